@@ -1,0 +1,358 @@
+#include "fts/index_file.h"
+
+#include <new>
+
+#include "fts/search_error.h"
+
+namespace tb::fts {
+
+namespace {
+
+constexpr size_t kMaxOccurrencesPerTopic = size_t(1) << 24;
+
+Status Damaged(const char* what, uint32_t page) {
+  return Corrupt(ERR_BAD_OPERATOR, std::string("|MVINDEX page ") + std::to_string(page) + ": " + what);
+}
+
+// Front-coded term against `previous`; false on damage.
+bool ReadTerm(ByteCursor& c, std::string& previous) {
+  uint8_t b = c.u8();
+  size_t prefix, suffix;
+  if (b & 0x80) {
+    prefix = (b >> 4) & 7;
+    suffix = b & 0x0F;
+  } else {
+    prefix = b;
+    suffix = c.u8();
+  }
+  if (!c.ok() || prefix > previous.size()) return false;
+  auto s = c.bytes(suffix);
+  if (!c.ok()) return false;
+  previous.resize(prefix);
+  previous.append(reinterpret_cast<const char*>(s.data()), s.size());
+  return true;
+}
+
+int CompareKey(std::string_view term, uint32_t field, std::string_view key, uint32_t keyField) {
+  int c = term.compare(key);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return field < keyField ? -1 : field > keyField ? 1 : 0;
+}
+
+bool InGroup(const DecodeOptions& o, uint32_t topic) {
+  if (!o.limitToGroup) return true;
+  size_t byte = topic >> 3;
+  return byte < o.group.size() && (o.group[byte] >> (topic & 7)) & 1;
+}
+
+bool Spend(size_t* budget, size_t n) {
+  if (!budget) return true;
+  if (*budget < n) {
+    *budget = 0;
+    return false;
+  }
+  *budget -= n;
+  return true;
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view p, std::string_view t) {
+  size_t pi = 0, ti = 0, starP = std::string_view::npos, starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && p[pi] == t[ti]))) {
+      ++pi;
+      ++ti;
+    } else if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starT = ti;
+    } else if (starP != std::string_view::npos) {
+      pi = starP + 1;
+      ti = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+Result<std::unique_ptr<IndexFile>> IndexFile::Open(std::unique_ptr<SearchFile> file) {
+  if (!file) return Fail(ERR_NO_FILE, "|MVINDEX not open");
+  std::array<uint8_t, 56> raw{};
+  if (file->size() < kIndexHeaderSize) return Fail(ERR_READ, "|MVINDEX shorter than its header");
+  if (Status s = file->readAt(0, raw); !s) return s;
+  ByteCursor c(raw.data(), raw.size());
+  IndexHeader h;
+  uint16_t marker = c.u16();
+  h.version = c.u16();
+  if (marker != 0 || (h.version != 7 && h.version != 8))
+    return Corrupt(ERR_BAD_FORMAT, "|MVINDEX header: version " + std::to_string(h.version));
+  h.topicCount = c.u32();
+  c.skip(4);
+  h.flags = c.u8();
+  h.weightFlags = c.u8();
+  h.rootPage = c.u32();
+  h.levels = c.u16();
+  h.topicCountCoding = Coding::FromRaw(c.u16());
+  h.occurrenceCountCoding = Coding::FromRaw(c.u16());
+  h.wordGapCoding = Coding::FromRaw(c.u16());
+  c.skip(4);
+  h.addressGapCoding = Coding::FromRaw(c.u16());
+  h.lengthCoding = Coding::FromRaw(c.u16());
+  h.lengthRunCoding = Coding::FromRaw(c.u16());
+  uint64_t pages = (file->size() - kIndexHeaderSize) / kIndexPageSize;
+  if (pages > UINT32_MAX) pages = UINT32_MAX;
+  if (h.rootPage >= pages || h.levels == 0 || h.levels > pages)
+    return Corrupt(ERR_BAD_OPERATOR, "|MVINDEX header: root page or levels outside the file");
+  return std::unique_ptr<IndexFile>(new IndexFile(std::move(file), h, uint32_t(pages)));
+}
+
+Status IndexFile::loadPage(uint32_t page) {
+  if (page == loaded_) return Status::Ok();
+  if (page >= pageCount_) return Damaged("page number outside the file", page);
+  loaded_ = UINT32_MAX;
+  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, page_); !s) return s;
+  loaded_ = page;
+  return Status::Ok();
+}
+
+Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found) {
+  uint32_t page = header_.rootPage;
+  *found = false;
+  for (uint16_t level = 1; level < header_.levels; ++level) {
+    if (Status s = loadPage(page); !s) return s;
+    ByteCursor c(page_.data(), header_.usableEnd());
+    c.seek(c.u16());
+    std::string term;
+    bool chosen = false;
+    while (c.ok() && !c.atEnd() && c.data()[c.position()] != 0xFF) {
+      if (!ReadTerm(c, term)) return Damaged("internal entry", page);
+      uint32_t f = header_.hasFields() ? c.varint32() : 0;
+      uint32_t child = c.varint32();
+      if (!c.ok()) return Damaged("internal entry", page);
+      if (first || CompareKey(term, f, key, field) >= 0) {
+        page = child;
+        chosen = true;
+        break;
+      }
+    }
+    if (!c.ok()) return Damaged("first-entry offset", page);
+    if (!chosen) return Status::Ok();  // the key is above every term
+  }
+  *leaf = page;
+  *found = true;
+  return Status::Ok();
+}
+
+// Moves the cursor to the next leaf page: to its first entry, or to offset 2 when a stream
+// continues there. Front coding restarts on every page.
+Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEntry, bool* end) {
+  uint32_t current = loaded_;
+  *end = false;
+  uint32_t next = uint32_t(page_[kLeafNextOffset]) | uint32_t(page_[kLeafNextOffset + 1]) << 8 |
+                  uint32_t(page_[kLeafNextOffset + 2]) << 16 | uint32_t(page_[kLeafNextOffset + 3]) << 24;
+  if (next == UINT32_MAX) {
+    *end = true;
+    return Status::Ok();
+  }
+  if (++leafSteps_ > pageCount_) return Damaged("leaf chain loops", current);
+  if (Status s = loadPage(next); !s) return s;
+  c = ByteCursor(page_.data(), header_.usableEnd());
+  c.seek(atFirstEntry ? c.u16() : 2);
+  if (!c.ok()) return Damaged("first-entry offset", next);
+  previous.clear();
+  return Status::Ok();
+}
+
+Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* out) {
+  const IndexHeader& h = header_;
+  bool single = br.bit();
+  Coding tc;
+  if (br.bit()) {
+    tc = {1, uint8_t(br.bits(5))};
+  } else if (br.bit()) {
+    tc = {2, uint8_t(br.bits(5))};
+  }
+  uint32_t topics = br.decode(h.topicCountCoding);
+  if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+  if (topics >= h.topicCount) return Damaged("topic count above the title's", loaded_);
+  ++topics;
+  const bool perOcc = h.flags & (INDEX_WORD_NUMBERS | INDEX_ADDRESSES | INDEX_LENGTHS);
+  uint32_t topic = 0;
+  uint32_t runLeft = 0;
+  bool runForever = false;
+  uint32_t length = 0;
+  for (uint32_t i = 0; i < topics; ++i) {
+    uint32_t gap = br.decode(tc);
+    uint64_t next = i == 0 ? gap : uint64_t(topic) + gap + 1;
+    if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+    if (next >= h.topicCount) return Damaged("topic number above the title's", loaded_);
+    topic = uint32_t(next);
+    uint16_t weight = h.hasWeights() ? uint16_t(br.bits(16)) : 0;
+    uint32_t occCount = 1;
+    if (perOcc && !single) {
+      uint32_t v = br.decode(h.occurrenceCountCoding);
+      if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
+      occCount = v + 1;
+    }
+    if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+    bool keep = out && InGroup(o, topic);
+    TopicHit* hit = nullptr;
+    if (keep) {
+      if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
+      if (o.weights && o.wordWeight != 65535) weight = uint16_t(uint32_t(weight) * o.wordWeight / 65535);
+      out->push_back(TopicHit{topic, weight, 0, {}});
+      hit = &out->back();
+    }
+    uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
+    uint32_t word = 0, address = 0;
+    for (uint32_t j = 0; j < occCount; ++j) {
+      if (h.flags & INDEX_WORD_NUMBERS) {
+        uint32_t g = br.decode(h.wordGapCoding);
+        uint64_t w = j == 0 ? g : uint64_t(word) + g + 1;
+        if (w > UINT32_MAX) return Damaged("word number overflow", loaded_);
+        word = uint32_t(w);
+      }
+      if (h.flags & INDEX_ADDRESSES) {
+        uint32_t g = br.decode(h.addressGapCoding);
+        uint64_t a = j == 0 ? g : uint64_t(address) + g + 1;
+        if (a > UINT32_MAX) return Damaged("text address overflow", loaded_);
+        address = uint32_t(a);
+      }
+      if (h.flags & INDEX_LENGTHS) {
+        if (runLeft == 0 && !runForever) {
+          runLeft = br.decode(h.lengthRunCoding);
+          runForever = runLeft == 0;
+          length = br.decode(h.lengthCoding);
+          if (length > 255) return Damaged("length above 255", loaded_);
+        }
+        if (!runForever) --runLeft;
+      }
+      if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+      if (hit) {
+        if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
+        hit->occurrences.push_back(Occurrence{word, address, uint8_t(length), occWeight, 0});
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
+                             const EntryVisitor& visit) {
+  leafSteps_ = 0;
+  if (Status s = loadPage(leaf); !s) return s;
+  ByteCursor c(page_.data(), header_.usableEnd());
+  c.seek(c.u16());
+  if (!c.ok()) return Damaged("first-entry offset", leaf);
+  std::string term;
+  for (;;) {
+    if (c.atEnd() || c.data()[c.position()] == 0xFF) {
+      bool end = false;
+      if (Status s = nextLeaf(c, term, true, &end); !s) return s;
+      if (end) return Status::Ok();
+      continue;
+    }
+    uint32_t entryPage = loaded_;
+    if (!ReadTerm(c, term)) return Damaged("leaf entry term", entryPage);
+    uint32_t dataLength = 0;
+    if (header_.version == 8) {
+      uint8_t b = c.u8();
+      dataLength = b & 0x80 ? uint32_t(b & 0x7F) << 8 | c.u8() : b;
+      if (dataLength > 4095) return Damaged("data length above 4095", entryPage);
+    }
+    uint32_t field = header_.hasFields() ? c.varint32() : 0;
+    if (!c.ok()) return Damaged("leaf entry head", entryPage);
+    Action action = decide(term, field);
+    if (action == Action::Stop) return Status::Ok();
+    if (action == Action::Skip && dataLength != 0) {
+      uint32_t left = dataLength;
+      while (left > c.remaining()) {
+        left -= uint32_t(c.remaining());
+        std::string scratch;
+        bool end = false;
+        if (Status s = nextLeaf(c, scratch, false, &end); !s) return s;
+        if (end) return Damaged("stream runs past the last leaf", entryPage);
+      }
+      c.skip(left);
+      if (loaded_ != entryPage) term.clear();
+      continue;
+    }
+    bool crossed = false;
+    BitReader br(c, [&](ByteCursor& cur) -> uint16_t {
+      std::string scratch;
+      bool end = false;
+      Status s = nextLeaf(cur, scratch, false, &end);
+      crossed = true;
+      if (!s) return s.code;
+      return end ? ERR_BAD_OPERATOR : uint16_t(0);
+    });
+    Postings postings;
+    Status s;
+    try {
+      s = decodeEntry(br, options, action == Action::Read ? &postings : nullptr);
+    } catch (const std::bad_alloc&) {
+      s = Fail(ERR_HIT_MEMORY, "hit memory");
+    }
+    if (s.code == ERR_HIT_MEMORY) {
+      if (Status v = visit(term, field, std::move(postings)); !v) return v;
+      return s;
+    }
+    if (!s) return s;
+    if (dataLength != 0 && br.bytesConsumed() != dataLength)
+      return Damaged("data length disagrees with the stream", entryPage);
+    if (action == Action::Read) {
+      if (Status v = visit(term, field, std::move(postings)); !v) return v;
+    }
+    if (crossed) term.clear();
+  }
+}
+
+Status IndexFile::lookup(const TermQuery& q, const DecodeOptions& options, const EntryVisitor& visit) {
+  const bool fields = header_.hasFields();
+  std::string key = q.term;
+  bool first = false;
+  uint32_t keyField = fields ? q.field : 0;
+  if (q.kind == TermQuery::Kind::Wildcard) {
+    key = q.term.substr(0, q.term.find_first_of("*?"));
+    first = key.empty();
+    keyField = 0;
+  } else if (q.kind == TermQuery::Kind::Range) {
+    keyField = 0;
+  }
+  uint32_t leaf = 0;
+  bool found = false;
+  if (Status s = descend(key, keyField, first, &leaf, &found); !s) return s;
+  if (!found) return Status::Ok();
+  auto fieldOk = [&](uint32_t f) { return !fields || f == q.field; };
+  Decider decide = [&](std::string_view term, uint32_t field) -> Action {
+    switch (q.kind) {
+      case TermQuery::Kind::Plain: {
+        int c = CompareKey(term, fields ? field : 0, q.term, keyField);
+        return c < 0 ? Action::Skip : c == 0 ? Action::Read : Action::Stop;
+      }
+      case TermQuery::Kind::Wildcard:
+        if (term.compare(key) < 0) return Action::Skip;
+        if (!term.starts_with(key)) return Action::Stop;
+        return WildcardMatch(q.term, term) && fieldOk(field) ? Action::Read : Action::Skip;
+      case TermQuery::Kind::Range:
+        if (term.compare(q.term) < 0) return Action::Skip;
+        if (term.compare(q.upper) > 0) return Action::Stop;
+        return fieldOk(field) ? Action::Read : Action::Skip;
+    }
+    return Action::Stop;
+  };
+  return scanLeaves(leaf, decide, options, visit);
+}
+
+Status IndexFile::forEachEntry(const EntryVisitor& visit) {
+  uint32_t leaf = 0;
+  bool found = false;
+  if (Status s = descend({}, 0, true, &leaf, &found); !s) return s;
+  if (!found) return Status::Ok();
+  DecodeOptions all;
+  return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit);
+}
+
+}  // namespace tb::fts

@@ -1,0 +1,141 @@
+#pragma once
+// Reader of the full-text index "|MVINDEX".
+//
+// File: a 2,048-byte header, then pages of 4,096 bytes (page n at 2,048 + n × 4,096).
+// Header (little-endian):
+// | off | size | meaning                                                                  |
+// |-----|------|--------------------------------------------------------------------------|
+// | 0   | 2    | must be 0                                                                |
+// | 2   | 2    | version, 7 or 8                                                          |
+// | 4   | 4    | number of topics of the title                                            |
+// | 12  | 1    | flags: 0x01 field numbers, 0x04 word numbers, 0x08 addresses, 0x10 lengths |
+// | 13  | 1    | bit 0: every topic of a term carries a 16-bit weight                     |
+// | 14  | 4    | root page                                                                |
+// | 18  | 2    | levels (1: the root is a leaf)                                           |
+// | 20  | 2    | coding of a term's topic count - 1                                       |
+// | 22  | 2    | coding of a topic's occurrence count - 1                                 |
+// | 24  | 2    | coding of word-number gaps                                               |
+// | 30  | 2    | coding of text-address gaps                                              |
+// | 32  | 2    | coding of length values                                                  |
+// | 34  | 2    | coding of length run counts                                              |
+//
+// Pages start with the 16-bit offset of their first entry. Terms are front-coded against the
+// previous term of the same page: a byte with bit 7 set holds prefix (bits 4-6) and suffix
+// (bits 0-3) lengths, else two bytes prefix, suffix; then the suffix bytes.
+// Internal entry: term, field varint (flag 0x01), child page varint; the child holds the terms
+// up to and including the entry's term.
+// Leaf entry: term, data length (version 8: 1 byte below 128, else 2 bytes high first with
+// bit 7 set), field varint (flag 0x01), then the occurrence bit stream, which continues at
+// offset 2 of the next leaf page when it reaches the usable end (4,088 in version 7, 4,084 in
+// version 8); the entry ends at a byte boundary. 0xFF or the usable end closes a page; the
+// next leaf page number (-1 after the last) is at offset 4,092.
+//
+// Occurrence stream: S bit (every topic has one occurrence); the term's topic coding (1 →
+// scheme 1, 01 → scheme 2, 00 → scheme 0; schemes 1 and 2 add a 5-bit parameter); topic
+// count - 1; per topic: topic gap, weight (16 bits, header byte 13 bit 0), occurrence count
+// - 1 (only when a flag of 0x1C is set and S is 0); per occurrence: word gap (0x04), address
+// gap (0x08), length (0x10, run-length: run count then value; count 0 = all the rest).
+// Gaps: the first value is the gap itself, each next is previous + gap + 1.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+#include "fts/bit_reader.h"
+#include "fts/posting.h"
+#include "fts/search_file.h"
+
+namespace tb::fts {
+
+constexpr uint32_t kIndexHeaderSize = 2048;
+constexpr uint32_t kIndexPageSize = 4096;
+constexpr uint32_t kLeafNextOffset = 4092;
+constexpr uint8_t INDEX_FIELDS = 0x01;
+constexpr uint8_t INDEX_WORD_NUMBERS = 0x04;
+constexpr uint8_t INDEX_ADDRESSES = 0x08;
+constexpr uint8_t INDEX_LENGTHS = 0x10;
+
+struct IndexHeader {
+  uint16_t version = 8;
+  uint32_t topicCount = 0;
+  uint8_t flags = 0;
+  uint8_t weightFlags = 0;
+  uint32_t rootPage = 0;
+  uint16_t levels = 1;
+  Coding topicCountCoding, occurrenceCountCoding, wordGapCoding, addressGapCoding, lengthCoding,
+      lengthRunCoding;
+
+  bool hasFields() const { return flags & INDEX_FIELDS; }
+  bool hasWeights() const { return weightFlags & 1; }
+  uint32_t usableEnd() const { return version == 7 ? kIndexPageSize - 8 : kIndexPageSize - 12; }
+};
+
+// What one term of a query looks for.
+struct TermQuery {
+  enum class Kind { Plain, Wildcard, Range };
+  Kind kind = Kind::Plain;
+  std::string term;   // plain term, wildcard pattern, or range lower bound
+  std::string upper;  // range upper bound
+  uint32_t field = 0;
+};
+
+// How matching entries are decoded.
+struct DecodeOptions {
+  std::span<const uint8_t> group;  // topic bit set limiting the search; empty: all topics
+  bool limitToGroup = false;
+  bool weights = false;       // compute occurrence weights (index must carry weights)
+  uint16_t wordWeight = 65535;
+  size_t* budget = nullptr;   // records still allowed (topics + occurrences); null: unlimited
+};
+
+bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+class IndexFile {
+ public:
+  // Reads and checks the header: ERR_BAD_FORMAT for a wrong version or marker, ERR_READ when
+  // the file is too short, ERR_BAD_OPERATOR for a root or level count outside the file.
+  static Result<std::unique_ptr<IndexFile>> Open(std::unique_ptr<SearchFile> file);
+
+  const IndexHeader& header() const { return header_; }
+  uint32_t pageCount() const { return pageCount_; }
+
+  // Called for each matching entry with its decoded topics (only those in the group).
+  using EntryVisitor = std::function<Status(std::string_view term, uint32_t field, Postings&& postings)>;
+
+  // Finds the entries matching `query` and hands each to `visit`. ERR_HIT_MEMORY when the
+  // budget runs out (the entry in hand is passed on, cut short, before returning).
+  Status lookup(const TermQuery& query, const DecodeOptions& options, const EntryVisitor& visit);
+  // Every entry of the index in order (listing and checking).
+  Status forEachEntry(const EntryVisitor& visit);
+
+ private:
+  enum class Action { Skip, Read, Stop };
+  using Decider = std::function<Action(std::string_view term, uint32_t field)>;
+
+  IndexFile(std::unique_ptr<SearchFile> file, const IndexHeader& header, uint32_t pages)
+      : file_(std::move(file)), header_(header), pageCount_(pages) {}
+
+  Status loadPage(uint32_t page);
+  // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
+  // the first child everywhere when `first` is set. Sets *found false when the key is above
+  // every entry.
+  Status descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found);
+  Status scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
+                    const EntryVisitor& visit);
+  Status nextLeaf(ByteCursor& cursor, std::string& previous, bool atFirstEntry, bool* end);
+  Status decodeEntry(BitReader& bits, const DecodeOptions& options, Postings* out);
+
+  std::unique_ptr<SearchFile> file_;
+  IndexHeader header_;
+  uint32_t pageCount_ = 0;
+  std::array<uint8_t, kIndexPageSize> page_{};
+  uint32_t loaded_ = UINT32_MAX;
+  uint32_t leafSteps_ = 0;
+};
+
+}  // namespace tb::fts

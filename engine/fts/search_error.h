@@ -1,0 +1,29 @@
+#pragma once
+// Error codes of the full-text index, hit lists and catalog, and the error record the search
+// layer fills (code, source module and line, position in the query text).
+
+#include <cstdint>
+
+namespace tb::fts {
+
+constexpr uint16_t ERR_OUT_OF_MEMORY = 2004;
+constexpr uint16_t ERR_WRITE = 2005;
+constexpr uint16_t ERR_BAD_FORMAT = 2007;
+constexpr uint16_t ERR_HIT_MEMORY = 2008;
+constexpr uint16_t ERR_READ = 2013;
+constexpr uint16_t ERR_BAD_ARGUMENT = 2015;
+constexpr uint16_t ERR_BAD_OPERATOR = 2022;
+constexpr uint16_t ERR_OPEN = 2023;
+constexpr uint16_t ERR_CATALOG_RANGE = 2025;
+constexpr uint16_t ERR_SEEK = 2026;
+constexpr uint16_t ERR_CREATE = 2027;
+constexpr uint16_t ERR_NO_FILE = 2031;
+
+struct SearchErrorRecord {
+  uint16_t code = 0;
+  const char* module = "";
+  int line = 0;
+  int32_t position = 0;  // position in the query text, when the error is tied to one
+};
+
+}  // namespace tb::fts
