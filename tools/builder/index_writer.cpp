@@ -81,7 +81,9 @@ struct ChildRef {
 }  // namespace
 
 void IndexWriter::addTopic(uint32_t topic, const std::vector<IndexWord>& words) {
-  for (const IndexWord& w : words) terms_[{w.term, w.field}][topic].push_back(Occ{w.word, w.address, w.length});
+  // Without field numbers in the index, one entry holds the term of every field.
+  const bool fields = options_.flags & fts::INDEX_FIELDS;
+  for (const IndexWord& w : words) terms_[{w.term, fields ? w.field : 0}][topic].push_back(Occ{w.word, w.address, w.length});
 }
 
 Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {

@@ -1,0 +1,273 @@
+// The index reader against the index writer: every entry decoded as written, across page
+// continuations, internal levels, both versions, weights and the three topic codings; term
+// lookups of each kind; damaged bytes.
+
+#include <gtest/gtest.h>
+
+#include "builder/index_writer.h"
+#include "common/byte_cursor.h"
+#include "fts/bit_writer.h"
+#include "fts/index_file.h"
+#include "fts/search_error.h"
+#include "index_test_util.h"
+
+namespace tb {
+namespace {
+
+using fts::Coding;
+using testing::Corpus;
+
+TEST(BitCoding, EveryCodingRoundTrips) {
+  const std::vector<Coding> codings = {{0, 0}, {1, 0}, {1, 4}, {1, 31}, {2, 0}, {2, 3}, {2, 10}};
+  const std::vector<uint32_t> values = {0, 1, 2, 3, 7, 8, 31, 32, 1000, 65535, 1u << 20};
+  fts::BitWriter w;
+  std::vector<std::pair<Coding, uint32_t>> written;
+  for (Coding c : codings)
+    for (uint32_t v : values)
+      if (fts::BitWriter::Fits(c, v) && (c.scheme != 1 || v < (1ull << (c.param + 1)))) {
+        w.encode(c, v);
+        written.push_back({c, v});
+      }
+  auto bytes = w.finish();
+  ByteCursor cur(bytes.data(), bytes.size());
+  fts::BitReader r(cur, nullptr);
+  for (auto [c, v] : written) EXPECT_EQ(r.decode(c), v) << int(c.scheme) << "/" << int(c.param);
+  EXPECT_FALSE(r.failed());
+}
+
+TEST(BitCoding, KnownBitPatterns) {
+  // unary 3 = 1110; fixed b=2 value 5 = 101; prefix b=2: 3 = 0 11, 9 = 1 1 0 + 001 (n = 3).
+  const uint8_t bytes[] = {0b11101010, 0b11110001};
+  ByteCursor cur(bytes, sizeof bytes);
+  fts::BitReader r(cur, nullptr);
+  EXPECT_EQ(r.decode({0, 0}), 3u);
+  EXPECT_EQ(r.decode({1, 2}), 5u);
+  EXPECT_EQ(r.decode({2, 2}), 3u);
+  EXPECT_EQ(r.decode({2, 2}), 9u);
+  EXPECT_FALSE(r.failed());
+  r.decode({1, 7});  // past the end, no continuation
+  EXPECT_EQ(r.error(), fts::ERR_BAD_OPERATOR);
+}
+
+struct Layout {
+  const char* name;
+  uint16_t version;
+  uint8_t flags;
+  bool weights;
+  size_t maxLeaf, maxInternal;
+  uint32_t topics, words, vocab;
+};
+
+class IndexRoundTrip : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
+  const Layout& l = GetParam();
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Corpus c = testing::RandomCorpus(seed, l.topics, l.words, l.vocab);
+    build::IndexWriterOptions o;
+    o.version = l.version;
+    o.flags = l.flags;
+    o.maxLeafEntries = l.maxLeaf;
+    o.maxInternalEntries = l.maxInternal;
+    if (l.weights) o.weight = [](const std::string& t, uint32_t, uint32_t topic, size_t n) { return uint16_t(t.size() * 100 + topic + n); };
+    auto bytes = testing::WriteIndex(c, o);
+    auto index = testing::OpenBytes(bytes);
+    ASSERT_TRUE(index);
+    auto model = c.model();
+    if (!(l.flags & fts::INDEX_FIELDS)) {
+      decltype(model) merged;
+      for (auto& [k, topics] : model)
+        for (auto& [t, occ] : topics)
+          for (auto& o2 : occ) merged[{k.first, 0}][t].push_back(o2);
+      model = merged;
+    }
+    auto it = model.begin();
+    size_t entries = 0;
+    Status s = index->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) -> Status {
+      ++entries;
+      if (it == model.end()) return Fail(1, "more entries than written");
+      EXPECT_EQ(term, it->first.first);
+      EXPECT_EQ(field, it->first.second);
+      EXPECT_EQ(p.size(), it->second.size()) << term;
+      auto mt = it->second.begin();
+      for (size_t i = 0; i < p.size() && mt != it->second.end(); ++i, ++mt) {
+        EXPECT_EQ(p[i].topic, mt->first);
+        auto want = mt->second;
+        std::sort(want.begin(), want.end(), fts::OccurrenceBefore);
+        if (!(l.flags & (fts::INDEX_WORD_NUMBERS | fts::INDEX_ADDRESSES | fts::INDEX_LENGTHS))) want.resize(1);
+        EXPECT_EQ(p[i].occurrences.size(), want.size()) << term << " topic " << p[i].topic;
+        if (p[i].occurrences.size() != want.size()) continue;
+        for (size_t j = 0; j < want.size(); ++j) {
+          if (l.flags & fts::INDEX_WORD_NUMBERS) {
+            EXPECT_EQ(p[i].occurrences[j].word, want[j].word);
+          }
+          if (l.flags & fts::INDEX_ADDRESSES) {
+            EXPECT_EQ(p[i].occurrences[j].address, want[j].address);
+          }
+          if (l.flags & fts::INDEX_LENGTHS) {
+            EXPECT_EQ(p[i].occurrences[j].length, want[j].length);
+          }
+        }
+      }
+      ++it;
+      return Status::Ok();
+    });
+    EXPECT_TRUE(s.ok()) << s.code << " " << s.where;
+    EXPECT_EQ(entries, model.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, IndexRoundTrip,
+    ::testing::Values(Layout{"v8_one_leaf", 8, 0x1D, false, 0, 0, 5, 30, 40},
+                      Layout{"v8_two_levels", 8, 0x1D, false, 0, 0, 150, 300, 3000},
+                      Layout{"v8_three_levels", 8, 0x1D, false, 3, 4, 40, 60, 300},
+                      Layout{"v7_crossing_streams", 7, 0x1D, false, 0, 0, 150, 300, 200},
+                      Layout{"v8_long_streams", 8, 0x1D, false, 0, 0, 700, 100, 30},
+                      Layout{"v8_weights", 8, 0x1D, true, 5, 0, 60, 80, 200},
+                      Layout{"addresses_only", 8, 0x08, false, 0, 0, 50, 80, 200},
+                      Layout{"no_occurrence_data", 8, 0x00, false, 0, 0, 50, 80, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A small fixed index for the lookup cases.
+std::unique_ptr<fts::IndexFile> LookupFixture(size_t maxLeaf) {
+  Corpus c;
+  c.topicCount = 4;
+  auto add = [&](uint32_t topic, const char* term, uint32_t field) {
+    auto& t = c.topics[topic];
+    uint32_t word = uint32_t(t.size());
+    t.push_back({term, field, word, topic * 32768 + word * 10, uint8_t(std::string(term).size())});
+  };
+  c.topics.resize(4);
+  for (const char* w : {"corn", "correspond", "correspondence", "cost", "grant", "regiment", "regimant"}) add(0, w, 0);
+  add(1, "grant", 11);
+  add(1, "harlow", 11);
+  add(2, "1861", 2);
+  add(2, "1863", 2);
+  add(2, "1866", 2);
+  add(3, "grant", 0);
+  add(3, "zulu", 0);
+  build::IndexWriterOptions o;
+  o.maxLeafEntries = maxLeaf;
+  o.maxInternalEntries = 2;
+  return testing::OpenBytes(testing::WriteIndex(c, o));
+}
+
+TEST(IndexLookup, PlainWildcardRangeAndField) {
+  struct Case {
+    fts::TermQuery::Kind kind;
+    const char* term;
+    const char* upper;
+    uint32_t field;
+    std::vector<std::string> entries;
+  };
+  using K = fts::TermQuery::Kind;
+  const std::vector<Case> cases = {
+      {K::Plain, "grant", "", 0, {"grant"}},
+      {K::Plain, "grant", "", 11, {"grant"}},
+      {K::Plain, "harlow", "", 0, {}},  // only under field 11
+      {K::Plain, "harlow", "", 11, {"harlow"}},
+      {K::Plain, "zzz", "", 0, {}},     // above every term
+      {K::Plain, "a", "", 0, {}},
+      {K::Wildcard, "corresp*", "", 0, {"correspond", "correspondence"}},
+      {K::Wildcard, "cor*", "", 0, {"corn", "correspond", "correspondence"}},
+      {K::Wildcard, "regim?nt", "", 0, {"regimant", "regiment"}},
+      {K::Wildcard, "?ulu", "", 0, {"zulu"}},
+      {K::Wildcard, "*nt", "", 0, {"grant", "regimant", "regiment"}},
+      {K::Wildcard, "*nt", "", 11, {"grant"}},
+      {K::Range, "1862", "1866", 2, {"1863", "1866"}},
+      {K::Range, "1800", "1900", 0, {}},
+  };
+  for (size_t maxLeaf : {0, 1, 2}) {
+    auto index = LookupFixture(maxLeaf);
+    ASSERT_TRUE(index);
+    for (const Case& c : cases) {
+      fts::TermQuery q{c.kind, c.term, c.upper, c.field};
+      std::vector<std::string> got;
+      Status s = index->lookup(q, {}, [&](std::string_view t, uint32_t f, fts::Postings&& p) {
+        EXPECT_FALSE(p.empty());
+        EXPECT_EQ(f, c.field);
+        got.emplace_back(t);
+        return Status::Ok();
+      });
+      EXPECT_TRUE(s.ok());
+      EXPECT_EQ(got, c.entries) << c.term << " field " << c.field << " maxLeaf " << maxLeaf;
+    }
+  }
+}
+
+TEST(IndexLookup, GroupDropsTopicsOutsideIt) {
+  auto index = LookupFixture(0);
+  const uint8_t group[] = {0b1000};  // topic 3 only
+  fts::DecodeOptions o;
+  o.group = group;
+  o.limitToGroup = true;
+  std::vector<uint32_t> topics;
+  ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "grant", "", 0}, o, [&](auto, auto, fts::Postings&& p) {
+    for (auto& h : p) topics.push_back(h.topic);
+    return Status::Ok();
+  }));
+  EXPECT_EQ(topics, std::vector<uint32_t>{3});
+}
+
+TEST(IndexOpen, HeaderChecks) {
+  Corpus c = testing::RandomCorpus(5, 10, 20, 50);
+  auto good = testing::WriteIndex(c);
+  struct Case {
+    const char* name;
+    size_t offset;
+    uint8_t value;
+    uint16_t code;
+  };
+  for (const Case& k : {Case{"version 6", 2, 6, fts::ERR_BAD_FORMAT}, Case{"version 9", 2, 9, fts::ERR_BAD_FORMAT},
+                        Case{"marker", 0, 1, fts::ERR_BAD_FORMAT}, Case{"root outside", 17, 0x40, fts::ERR_BAD_OPERATOR},
+                        Case{"no levels", 18, 0, fts::ERR_BAD_OPERATOR}}) {
+    auto bytes = good;
+    bytes[k.offset] = k.value;
+    auto r = fts::IndexFile::Open(fts::MemorySearchFile(bytes));
+    EXPECT_EQ(r.code(), k.code) << k.name;
+  }
+  auto shortFile = std::vector<uint8_t>(good.begin(), good.begin() + 100);
+  EXPECT_EQ(fts::IndexFile::Open(fts::MemorySearchFile(shortFile)).code(), fts::ERR_READ);
+  good[2] = 7;  // version 7 reads its pages with the version 7 layout: damaged here, but no crash
+  auto v7 = fts::IndexFile::Open(fts::MemorySearchFile(good));
+  ASSERT_TRUE(v7.ok());
+  (*v7)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+}
+
+// Cutting and flipping bytes of a written index gives an error or a result, never a crash or
+// a hang (run under the sanitizers in CI).
+TEST(IndexDamage, FlippedAndCutBytesAreContained) {
+  Corpus c = testing::RandomCorpus(9, 40, 120, 300);
+  build::IndexWriterOptions o;
+  o.maxLeafEntries = 20;
+  o.maxInternalEntries = 3;
+  auto good = testing::WriteIndex(c, o);
+  std::mt19937 rng(42);
+  int errors = 0;
+  for (int round = 0; round < 300; ++round) {
+    auto bytes = good;
+    size_t at = fts::kIndexHeaderSize + rng() % (bytes.size() - fts::kIndexHeaderSize);
+    bytes[at] ^= uint8_t(1 + rng() % 255);
+    if (round % 10 == 0) bytes.resize(fts::kIndexHeaderSize + rng() % (bytes.size() - fts::kIndexHeaderSize));
+    auto r = fts::IndexFile::Open(fts::MemorySearchFile(bytes));
+    if (!r.ok()) {
+      ++errors;
+      continue;
+    }
+    Status s = (*r)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+    Status l = (*r)->lookup({fts::TermQuery::Kind::Wildcard, "?*", "", 0}, {}, [](auto, auto, auto&&) { return Status::Ok(); });
+    if (!s.ok()) {
+      ++errors;
+      EXPECT_TRUE(s.code == fts::ERR_BAD_OPERATOR || s.code == fts::ERR_READ) << s.code << " " << s.where;
+    }
+    if (!l.ok()) {
+      EXPECT_TRUE(l.code == fts::ERR_BAD_OPERATOR || l.code == fts::ERR_READ) << l.code;
+    }
+  }
+  EXPECT_GT(errors, 0);  // the damage is noticed, not silently read as another index
+}
+
+}  // namespace
+}  // namespace tb
