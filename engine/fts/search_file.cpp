@@ -51,7 +51,56 @@ class DiskFile final : public SearchFile {
   uint64_t size_;
 };
 
+// An internal file of a title container; owns the container when it opened it itself.
+class SubfileSearchFile final : public SearchFile {
+ public:
+  SubfileSearchFile(fs::ContainerPtr owned, fs::SubfilePtr subfile, uint64_t size)
+      : owned_(std::move(owned)), subfile_(std::move(subfile)), size_(size) {}
+  ~SubfileSearchFile() override {
+    subfile_.reset();  // before the container it lives in
+  }
+  uint64_t size() const override { return size_; }
+
+ protected:
+  Status readRaw(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > INT32_MAX || fs::SubfileSeek(subfile_.get(), int32_t(offset), 0) < 0)
+      return Fail(ERR_SEEK, "search file: seek");
+    if (fs::SubfileRead(subfile_.get(), out.data(), int32_t(out.size())) != int32_t(out.size()))
+      return Fail(ERR_READ, "search file: short read");
+    return Status::Ok();
+  }
+
+ private:
+  fs::ContainerPtr owned_;
+  fs::SubfilePtr subfile_;
+  uint64_t size_;
+};
+
+Result<std::unique_ptr<SearchFile>> OpenSubfile(fs::Container* container, fs::ContainerPtr owned,
+                                                const std::string& internal) {
+  fs::SubfilePtr sub(fs::SubfileOpen(container, internal, fs::SF_READ_ONLY));
+  if (!sub) return Fail(ERR_OPEN, "cannot open internal file " + internal);
+  int32_t size = fs::SubfileSize(sub.get());
+  if (size < 0) return Fail(ERR_OPEN, "cannot size internal file " + internal);
+  return std::unique_ptr<SearchFile>(std::make_unique<SubfileSearchFile>(std::move(owned), std::move(sub), uint64_t(size)));
+}
+
 }  // namespace
+
+Result<std::unique_ptr<SearchFile>> OpenSearchFile(fs::Container* container, std::string_view name,
+                                                   std::string_view defaultName) {
+  if (container) return OpenSubfile(container, nullptr, std::string(name.empty() ? defaultName : name));
+  SearchFileName n = SplitSearchFileName(name);
+  if (!n.hasBang) {
+    auto f = DiskSearchFile(n.internal);
+    if (!f) return Fail(ERR_OPEN, "cannot open " + n.internal);
+    return f;
+  }
+  fs::ContainerPtr owned(fs::ContainerOpen(n.container, fs::CONTAINER_READ_ONLY));
+  if (!owned) return Fail(ERR_OPEN, "cannot open container " + n.container);
+  fs::Container* c = owned.get();
+  return OpenSubfile(c, std::move(owned), n.internal.empty() ? std::string(defaultName) : n.internal);
+}
 
 std::unique_ptr<SearchFile> MemorySearchFile(std::vector<uint8_t> bytes) {
   return std::make_unique<MemoryFile>(std::move(bytes));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "container/container_file.h"
 
 namespace tb::fts {
 
@@ -41,6 +42,13 @@ class SearchFile {
 std::unique_ptr<SearchFile> MemorySearchFile(std::vector<uint8_t> bytes);
 // A file on disk; nullptr when it cannot be opened.
 std::unique_ptr<SearchFile> DiskSearchFile(const std::string& path);
+
+// Opens a search file: with a title container, the internal file `name` (or `defaultName`
+// when `name` is empty); without one, "path!internal" opens an internal file of the container
+// at path ("path!" the default internal file) and any other name a plain disk file.
+// ERR_OPEN when it cannot be opened.
+Result<std::unique_ptr<SearchFile>> OpenSearchFile(fs::Container* container, std::string_view name,
+                                                   std::string_view defaultName);
 
 // Splits "container!internal" into its two parts; without "!" the container part is empty
 // and the whole name is the file.
