@@ -1,0 +1,184 @@
+#include "fts/search_api.h"
+
+#include <new>
+
+#include "fts/evaluate.h"
+
+namespace tb::fts {
+
+namespace {
+
+void Report(SearchErrorRecord* error, uint16_t code, int line, int32_t position = 0) {
+  if (!error) return;
+  error->code = code;
+  error->module = "search";
+  error->line = line;
+  error->position = position;
+}
+
+bool Valid(const Index* i) { return i && i->stamp == kIndexStamp && i->file; }
+bool Valid(const HitListHandle* h) { return h && h->stamp == kHitListStamp && h->list; }
+bool Valid(const CatalogHandle* c) { return c && c->stamp == kCatalogStamp && c->catalog; }
+
+void SetBit(std::vector<uint8_t>& bits, uint32_t topic) {
+  if (bits.size() <= topic >> 3) bits.resize((topic >> 3) + 1, 0);
+  bits[topic >> 3] |= uint8_t(1u << (topic & 7));
+}
+
+}  // namespace
+
+Index* OpenIndex(fs::Container* container, std::string_view name, SearchCallback callback, uintptr_t value,
+                 SearchErrorRecord* error) {
+  Report(error, 0, 0);
+  auto file = OpenSearchFile(container, name, "|MVINDEX");
+  if (!file.ok()) {
+    Report(error, file.code(), __LINE__);
+    return nullptr;
+  }
+  if (callback) (*file)->setCallback(std::move(callback), value);
+  auto index = IndexFile::Open(std::move(file).value());
+  if (!index.ok()) {
+    Report(error, index.code(), __LINE__);
+    return nullptr;
+  }
+  auto* handle = new (std::nothrow) Index;
+  if (!handle) {
+    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    return nullptr;
+  }
+  handle->file = std::move(index).value();
+  return handle;
+}
+
+void CloseIndex(Index* index) {
+  if (!Valid(index)) return;
+  index->stamp = 0;
+  delete index;
+}
+
+HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flags, std::vector<uint8_t>* setGroup,
+                           SearchErrorRecord* error, size_t maxRecords) {
+  Report(error, 0, 0);
+  if (!Valid(index)) {
+    Report(error, ERR_NO_FILE, __LINE__);
+    return nullptr;
+  }
+  if (!query.root) {
+    Report(error, ERR_BAD_ARGUMENT, __LINE__);
+    return nullptr;
+  }
+  EvalParams p;
+  p.flags = flags;
+  p.nearDistance = query.nearDistance;
+  p.group = query.group;
+  p.limitToGroup = query.limitToGroup;
+  p.maxRecords = maxRecords;
+  auto result = Evaluate(*index->file, *query.root, p);
+  if (!result.ok()) {
+    Report(error, result.code(), __LINE__, query.root->position);
+    return nullptr;
+  }
+  uint16_t searchError = result->error;
+  if (setGroup && (flags & SEARCH_SET_GROUP)) {
+    uint32_t topics = index->file->header().topicCount;
+    if (setGroup->size() < (topics + 7) / 8) setGroup->resize((topics + 7) / 8, 0);
+    for (const TopicHit& h : result->postings) SetBit(*setGroup, h.topic);
+  }
+  auto list = HitList::Make(std::move(result->postings), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
+  if (!list.ok()) {
+    Report(error, list.code(), __LINE__);
+    return nullptr;
+  }
+  auto* handle = new (std::nothrow) HitListHandle;
+  if (!handle) {
+    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    return nullptr;
+  }
+  handle->list = std::move(list).value();
+  handle->list->searchError = searchError;
+  if (searchError) Report(error, searchError, __LINE__);
+  return handle;
+}
+
+int32_t HitListTopicCount(HitListHandle* hits) {
+  return Valid(hits) ? int32_t(std::min<uint32_t>(hits->list->topicCount(), INT32_MAX)) : -1;
+}
+
+bool HitListTopicAt(HitListHandle* hits, uint32_t i, uint32_t* topic, uint32_t* occurrenceCount) {
+  if (!Valid(hits)) return false;
+  auto h = hits->list->topicAt(i);
+  if (!h.ok()) return false;
+  if (topic) *topic = h->topic;
+  if (occurrenceCount) *occurrenceCount = h->occurrenceCount;
+  return true;
+}
+
+int64_t HitListFindTopic(HitListHandle* hits, uint32_t topic) {
+  return Valid(hits) ? hits->list->findTopic(topic) : -1;
+}
+
+bool HitListOccurrenceAt(HitListHandle* hits, uint32_t topicIndex, uint32_t j, HitRecord* record) {
+  if (!Valid(hits) || !record) return false;
+  auto h = hits->list->topicAt(topicIndex);
+  if (!h.ok()) return false;
+  auto o = hits->list->occurrenceAt(*h, j);
+  if (!o.ok()) return false;
+  record->address = o->address;
+  record->length = o->length;
+  return true;
+}
+
+int64_t HitListTitleTopicCount(HitListHandle* hits) { return Valid(hits) ? hits->list->titleTopicCount() : -1; }
+
+bool HitListToGroup(HitListHandle* hits, std::vector<uint8_t>& bits) {
+  if (!Valid(hits)) return false;
+  for (uint32_t i = 0; i < hits->list->topicCount(); ++i) {
+    auto h = hits->list->topicAt(i);
+    if (!h.ok()) return false;
+    SetBit(bits, h->topic);
+  }
+  return true;
+}
+
+void FreeHitList(HitListHandle* hits) {
+  if (!Valid(hits)) return;
+  hits->stamp = 0;
+  delete hits;
+}
+
+CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, SearchErrorRecord* error) {
+  Report(error, 0, 0);
+  auto file = OpenSearchFile(container, name, "|CATALOG");
+  if (!file.ok()) {
+    Report(error, file.code(), __LINE__);
+    return nullptr;
+  }
+  auto catalog = Catalog::Open(std::move(file).value());
+  if (!catalog.ok()) {
+    Report(error, catalog.code(), __LINE__);
+    return nullptr;
+  }
+  auto* handle = new (std::nothrow) CatalogHandle;
+  if (!handle) {
+    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    return nullptr;
+  }
+  handle->catalog = std::move(catalog).value();
+  return handle;
+}
+
+uint16_t CatalogRecord(CatalogHandle* catalog, uint32_t n, std::span<uint8_t> buffer) {
+  if (!Valid(catalog)) return ERR_NO_FILE;
+  return catalog->catalog->record(n, buffer).code;
+}
+int64_t CatalogRecordCount(CatalogHandle* c) { return Valid(c) ? c->catalog->recordCount() : -1; }
+int64_t CatalogFirstRecord(CatalogHandle* c) { return Valid(c) ? c->catalog->firstRecord() : -1; }
+int32_t CatalogRecordSize(CatalogHandle* c) { return Valid(c) ? c->catalog->recordSize() : -1; }
+
+void CloseCatalog(CatalogHandle* catalog) {
+  if (!Valid(catalog)) return;
+  catalog->stamp = 0;
+  delete catalog;
+}
+
+}  // namespace tb::fts
