@@ -17,6 +17,7 @@ uint32_t StopList::Hash(std::string_view word) {
 }
 
 uint16_t StopList::Add(std::string_view word) {
+  if (word.size() > 255) return ERR_WORD_TOO_LONG;  // words are stored behind a length byte
   if (used_ + word.size() + 1 > kStopListCapacity) return ERR_STOPLIST_FULL;
   buckets_[Hash(word) % kStopBuckets].emplace_back(word);
   used_ += word.size() + 1;
