@@ -36,6 +36,7 @@ class TitleSetBuilder {
   explicit TitleSetBuilder(std::string titleFileName);
 
   const std::string& titleFileName() const { return titleFileName_; }
+  void setTitleFileName(std::string name) { titleFileName_ = std::move(name); }
 
   // System information (text in Windows-1252).
   void setText1(std::string text) { text1_ = std::move(text); }
