@@ -29,6 +29,8 @@ struct Index {
 struct HitListHandle {
   uint32_t stamp = kHitListStamp;
   std::unique_ptr<HitList> list;
+  // The last topic looked up by HitsOfTopic and its index (-1: none).
+  int64_t lastTopic = -1, lastIndex = -1;
 };
 struct CatalogHandle {
   uint32_t stamp = kCatalogStamp;

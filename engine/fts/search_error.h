@@ -4,15 +4,13 @@
 
 #include <cstdint>
 
+#include "fts/fts_error.h"
+
 namespace tb::fts {
 
-constexpr uint16_t ERR_OUT_OF_MEMORY = 2004;
+// Beside the codes shared with tables and parser (fts_error.h):
 constexpr uint16_t ERR_WRITE = 2005;
-constexpr uint16_t ERR_BAD_FORMAT = 2007;
 constexpr uint16_t ERR_HIT_MEMORY = 2008;
-constexpr uint16_t ERR_READ = 2013;
-constexpr uint16_t ERR_BAD_ARGUMENT = 2015;
-constexpr uint16_t ERR_BAD_OPERATOR = 2022;
 constexpr uint16_t ERR_OPEN = 2023;
 constexpr uint16_t ERR_CATALOG_RANGE = 2025;
 constexpr uint16_t ERR_SEEK = 2026;

@@ -7,11 +7,11 @@
 #include <span>
 
 #include "fts/index_file.h"
+#include "fts/query.h"
 
 namespace tb::fts {
 
-enum SearchOp : uint8_t { OP_AND = 0, OP_OR = 1, OP_NOT = 2, OP_PHRASE = 3, OP_NEAR = 4 };
-
+// Operators are the parser's tokens (OP_AND, OP_OR, OP_NOT, OP_PHRASE, OP_NEAR).
 struct SearchNode {
   enum class Kind { Term, Operator, Empty };
   Kind kind = Kind::Empty;

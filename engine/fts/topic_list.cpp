@@ -1,0 +1,251 @@
+// Topic lists, QueryRun and HitsOfTopic: the title programming interface over groups, the
+// query parser and index search.
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "fts/evaluate.h"
+#include "fts/query.h"
+#include "fts/query_tree.h"
+#include "fts/search_api.h"
+#include "fts/title_search.h"
+#include "title/group_loader.h"
+#include "title/title_state.h"
+#include "title/topic_group.h"
+#include "tomebox/search.h"
+#include "tomebox/title.h"
+
+namespace tb {
+
+struct TopicList {
+  uint32_t stamp = TOPIC_LIST_STAMP;
+  std::optional<TopicGroup> group;
+  fts::HitListHandle* hits = nullptr;  // owned
+  uint32_t titleTopics = 0;
+  // A group file not yet read: the title (or null for a disk path) and the name.
+  bool pending = false;
+  Title* title = nullptr;
+  std::string name;
+  ~TopicList() { fts::FreeHitList(hits); }
+};
+
+namespace {
+
+TopicList* Valid(TopicList* l) { return l && l->stamp == TOPIC_LIST_STAMP ? l : nullptr; }
+
+// Reads a pending group file; false when it cannot be read.
+bool Resolve(TopicList& l) {
+  if (!l.pending) return true;
+  auto g = l.title ? LoadTitleGroup(l.title, l.name) : LoadGroupFile(l.name);
+  if (!g.ok()) return false;
+  l.group = std::move(g).value();
+  l.pending = false;
+  return true;
+}
+
+// The list as a bit set: its group, or a group of capacity = topic count made from its hits.
+std::optional<TopicGroup> AsGroup(TopicList& l) {
+  if (!Resolve(l)) return std::nullopt;
+  if (l.group) return *l.group;
+  if (!l.hits) return std::nullopt;
+  auto g = MakeTopicGroup(l.titleTopics);
+  if (!g.ok()) return std::nullopt;
+  std::vector<uint8_t> bits = std::move(g->bits);
+  if (!fts::HitListToGroup(l.hits, bits)) return std::nullopt;
+  g->bits = std::move(bits);
+  NormaliseGroup(*g);
+  return std::move(g).value();
+}
+
+TopicList* NewList() { return new (std::nothrow) TopicList; }
+
+}  // namespace
+
+void HighlightListFree(HighlightList* list) { delete list; }
+
+TopicList* TopicListOfGroup(Title* title, std::string_view name) {
+  if (title && !TitleIsValid(title)) return nullptr;
+  TopicList* l = NewList();
+  if (!l) return nullptr;
+  l->pending = true;
+  l->title = title;
+  l->name = std::string(name);
+  return l;
+}
+
+TopicList* TopicListOfTopic(Title* title, int32_t topic) {
+  if (!TitleIsValid(title)) return nullptr;
+  intptr_t count = TitleGetInfo(title, TI_TOPIC_COUNT, 0, nullptr);
+  if (topic < 0 || count < 0 || topic >= count) return nullptr;
+  auto g = MakeTopicGroup(uint32_t(count));
+  if (!g.ok()) return nullptr;
+  g->bits[size_t(topic) >> 3] |= uint8_t(1u << (topic & 7));
+  NormaliseGroup(*g);
+  g->capacity = uint32_t(count);
+  TopicList* l = NewList();
+  if (!l) return nullptr;
+  l->group = std::move(g).value();
+  l->titleTopics = uint32_t(count);
+  return l;
+}
+
+TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicList* limit, uint16_t nearDistance,
+                    fts::HitListHandle** hits, QueryError* error) {
+  QueryError scratch;
+  QueryError& err = error ? *error : scratch;
+  err = {QUERY_ERR_NOT_AVAILABLE, 0, 0};
+  if (hits) *hits = nullptr;
+  if (!TitleIsValid(title)) return nullptr;
+  fts::Index* index = fts::TitleIndex(title);
+  auto* breakers = reinterpret_cast<const fts::WordBreakerTable*>(TitleGetInfo(title, TI_BREAKERS, 0, nullptr));
+  auto* operators = reinterpret_cast<const fts::OpTable*>(TitleGetInfo(title, TI_OPERATORS, 0, nullptr));
+  if (!index || !breakers || !operators) return nullptr;
+
+  std::optional<TopicGroup> limitGroup;
+  if (limit) {
+    if (!Valid(limit)) {
+      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+      return nullptr;
+    }
+    limitGroup = AsGroup(*limit);
+    if (!limitGroup) {
+      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+      return nullptr;
+    }
+  }
+  fts::QueryParams params;
+  params.text = text.data();
+  params.length = text.size();
+  params.breakers = breakers;
+  params.nearDistance = nearDistance;
+  params.flags = uint16_t(flags & 1);
+  params.operators = operators;
+  fts::QueryError parseError;
+  std::unique_ptr<fts::Query> query = fts::ParseQuery(params, parseError);
+  if (!query) {
+    err = {parseError.code, parseError.position, 0};
+    return nullptr;
+  }
+  auto tree = fts::BuildSearchTree(*query);
+  if (!tree.ok()) {
+    err = {tree.code(), 0, 0};
+    return nullptr;
+  }
+  fts::SearchQuery sq;
+  sq.root = tree->get();
+  sq.nearDistance = query->nearDistance;
+  if (limitGroup) {
+    sq.group = limitGroup->bits;
+    sq.limitToGroup = true;
+  }
+  std::vector<uint8_t> setBits;
+  fts::SearchErrorRecord searchError;
+  fts::HitListHandle* list = fts::SearchIndex(index, sq, flags & 0x0F00, &setBits, &searchError);
+  if (!list) {
+    err = {searchError.code, uint32_t(searchError.position), 0};
+    return nullptr;
+  }
+  TopicList* result = NewList();
+  if (!result) {
+    fts::FreeHitList(list);
+    err = {fts::ERR_OUT_OF_MEMORY, 0, 0};
+    return nullptr;
+  }
+  result->hits = list;
+  result->titleTopics = uint32_t(std::max<int64_t>(0, fts::HitListTitleTopicCount(list)));
+  if (flags & QUERY_SET_GROUP) {
+    auto g = MakeTopicGroup(result->titleTopics);
+    if (g.ok()) {
+      for (size_t i = 0; i < g->bits.size() && i < setBits.size(); ++i) g->bits[i] = setBits[i];
+      NormaliseGroup(*g);
+      g->capacity = result->titleTopics;
+      result->group = std::move(g).value();
+    }
+  }
+  if (hits) *hits = list;
+  err = {searchError.code, 0, 0};  // 0, or 2008 with the partial list
+  return result;
+}
+
+int32_t TopicListCount(TopicList* list) {
+  TopicList* l = Valid(list);
+  if (!l || !Resolve(*l)) return -1;
+  if (l->hits) return fts::HitListTopicCount(l->hits);
+  return l->group ? int32_t(l->group->count) : -1;
+}
+
+int32_t TopicListItem(TopicList* list, int32_t n) {
+  TopicList* l = Valid(list);
+  if (!l || n < 0 || !Resolve(*l)) return -1;
+  if (l->hits) {
+    uint32_t topic = 0;
+    return fts::HitListTopicAt(l->hits, uint32_t(n), &topic, nullptr) ? int32_t(topic) : -1;
+  }
+  if (!l->group || uint32_t(n) >= l->group->count) return -1;
+  return TopicGroupItem(*l->group, uint32_t(n));
+}
+
+TopicList* TopicListCombine(int operation, TopicList* a, TopicList* b) {
+  if (operation < 0 || operation > 2 || !Valid(a) || !Valid(b)) return nullptr;
+  auto ga = AsGroup(*a);
+  auto gb = AsGroup(*b);
+  if (!ga || !gb) return nullptr;
+  Result<TopicGroup> r = TopicGroup{};
+  if (operation == 0) {
+    r = GroupIntersection(*ga, *gb);
+  } else if (operation == 1) {
+    r = GroupUnion(*ga, *gb);
+  } else {
+    // a without b, bit by bit over a's topics.
+    TopicGroup g = *ga;
+    for (size_t i = 0; i < g.bits.size(); ++i) g.bits[i] &= uint8_t(i < gb->bits.size() ? ~gb->bits[i] : 0xFF);
+    uint32_t capacity = g.capacity;
+    NormaliseGroup(g);
+    g.capacity = capacity;
+    r = std::move(g);
+  }
+  if (!r.ok()) return nullptr;
+  TopicList* l = NewList();
+  if (!l) return nullptr;
+  l->group = std::move(r).value();
+  l->titleTopics = std::max(a->titleTopics, b->titleTopics);
+  return l;
+}
+
+void TopicListFree(TopicList* list) {
+  TopicList* l = Valid(list);
+  if (!l) return;
+  l->stamp = 0;
+  delete l;
+}
+
+HighlightList* HitsOfTopic(fts::HitListHandle* hits, uint32_t topic) {
+  if (fts::HitListTopicCount(hits) < 0) return nullptr;
+  int64_t index = hits->lastTopic == int64_t(topic) ? hits->lastIndex : fts::HitListFindTopic(hits, topic);
+  if (index < 0) return nullptr;
+  hits->lastTopic = topic;
+  hits->lastIndex = index;
+  uint32_t number = 0, count = 0;
+  if (!fts::HitListTopicAt(hits, uint32_t(index), &number, &count)) return nullptr;
+  auto* list = new (std::nothrow) HighlightList;
+  if (!list) return nullptr;
+  list->topic = number;
+  list->occurrenceCount = count;
+  for (uint32_t j = 0; j < count; ++j) {
+    fts::HitRecord r;
+    if (!fts::HitListOccurrenceAt(hits, uint32_t(index), j, &r)) break;
+    list->entries.push_back({r.address, r.value1, r.value2, r.length});
+  }
+  std::stable_sort(list->entries.begin(), list->entries.end(),
+                   [](const HighlightEntry& x, const HighlightEntry& y) { return x.address < y.address; });
+  return list;
+}
+
+int64_t TitleLookupTopic(Title* title, int32_t topic) {
+  if (topic < 0) return -1;
+  auto a = fts::TitleCatalogAddress(title, uint32_t(topic));
+  return a ? int64_t(*a) : -1;
+}
+
+}  // namespace tb

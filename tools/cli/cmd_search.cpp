@@ -1,0 +1,103 @@
+// tomebox-cli search: runs a full-text query over a title as the viewer does (QueryRun) and
+// lists the hit topics in hit-list order with their titles and occurrence addresses.
+
+#include <string>
+
+#include "cli/command.h"
+#include "common/cp1252.h"
+#include "title/title_state.h"
+#include "tomebox/search.h"
+#include "tomebox/title.h"
+
+namespace tb::cli {
+namespace {
+
+int RunSearch(const Args& args) {
+  if (args.positional.size() != 2)
+    return Fail("usage: tomebox-cli search TITLE QUERY [--or] [--near N] [--group KEY]... [--json]");
+  auto opened = OpenTitle(args.text(0), 0, 0);
+  if (!opened.ok()) {
+    Status s = opened.status();
+    return Fail("cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) + ")");
+  }
+  Title* t = *opened;
+  uint16_t near = 8;
+  if (args.has("--near")) {
+    std::string v = args.value("--near");
+    char* end = nullptr;
+    unsigned long n = std::strtoul(v.c_str(), &end, 10);
+    if (v.empty() || *end || n > 0xFFFF) {
+      TitleClose(t);
+      return Fail("--near needs a number of words (0-65535)");
+    }
+    near = uint16_t(n);
+  }
+  // Volumes to search, joined as the viewer joins a multiple selection.
+  TopicList* limit = nullptr;
+  for (const std::string& key : args.values("--group")) {
+    TopicList* g = TopicListOfGroup(t, Utf8ToCp1252(key));
+    if (TopicListCount(g) < 0) {
+      TopicListFree(g);
+      TopicListFree(limit);
+      TitleClose(t);
+      return Fail("no group '" + key + "' in the title");
+    }
+    if (!limit) {
+      limit = g;
+      continue;
+    }
+    TopicList* both = TopicListCombine(1, g, limit);
+    TopicListFree(g);
+    TopicListFree(limit);
+    limit = both;
+  }
+  uint16_t flags = args.has("--or") ? QUERY_DEFAULT_OR : 0;
+  fts::HitListHandle* hits = nullptr;
+  QueryError error;
+  TopicList* result = QueryRun(t, flags, args.text(1), limit, near, &hits, &error);
+
+  Json topics = Json::array();
+  int32_t count = result ? TopicListCount(result) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t topic = TopicListItem(result, i);
+    std::string title;
+    if (TitleGetInfo(t, TI_TOPIC_TITLE, topic, &title) < 0) title.clear();
+    Json hitsJson = Json::array();
+    HighlightList* h = HitsOfTopic(hits, uint32_t(topic));
+    for (const HighlightEntry& e : h ? h->entries : std::vector<HighlightEntry>{})
+      hitsJson.push(Json::array().push(e.address).push(e.length));
+    if (args.json) {
+      topics.push(Json::object().set("number", topic).set("title", Json::Text(title)).set("hits", hitsJson));
+    } else {
+      std::printf("%5d  %s\n", topic, Cp1252ToUtf8(title).c_str());
+      std::string line = "       hits:";
+      for (const HighlightEntry& e : h ? h->entries : std::vector<HighlightEntry>{})
+        line += " " + std::to_string(e.address) + "+" + std::to_string(e.length);
+      std::printf("%s\n", line.c_str());
+    }
+    HighlightListFree(h);
+  }
+  if (args.json) {
+    PrintJson(Json::object().set("error", error.code).set("position", error.position).set("topics", topics));
+  } else if (error.code) {
+    std::printf("error %u at position %u\n", error.code, error.position);
+  } else if (count == 0) {
+    std::printf("** No hits **\n");
+  }
+  TopicListFree(result);
+  TopicListFree(limit);
+  TitleClose(t);
+  return error.code && !result ? 2 : 0;
+}
+
+CommandRegistration search({"search", "search TITLE QUERY [--or] [--near N] [--group KEY]...",
+                            "Runs a full-text query (default operator AND, NEAR distance 8) and lists the hit "
+                            "topics in hit-list order: number, title and the occurrences (TopicAddress+length). "
+                            "--group limits the search to a volume (repeat for several). A rejected query "
+                            "prints its error code and position. --json: {\"error\", \"position\", \"topics\": "
+                            "[{\"number\", \"title\", \"hits\": [[address, length]...]}]}.",
+                            {"--near", "--group"},
+                            &RunSearch});
+
+}  // namespace
+}  // namespace tb::cli
