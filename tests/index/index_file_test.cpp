@@ -65,7 +65,7 @@ TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Corpus c = testing::RandomCorpus(seed, l.topics, l.words, l.vocab);
-    build::IndexWriterOptions o;
+    builder::IndexWriterOptions o;
     o.version = l.version;
     o.flags = l.flags;
     o.maxLeafEntries = l.maxLeaf;
@@ -148,7 +148,7 @@ std::unique_ptr<fts::IndexFile> LookupFixture(size_t maxLeaf) {
   add(2, "1866", 2);
   add(3, "grant", 0);
   add(3, "zulu", 0);
-  build::IndexWriterOptions o;
+  builder::IndexWriterOptions o;
   o.maxLeafEntries = maxLeaf;
   o.maxInternalEntries = 2;
   return testing::OpenBytes(testing::WriteIndex(c, o));
@@ -240,7 +240,7 @@ TEST(IndexOpen, HeaderChecks) {
 // a hang (run under the sanitizers in CI).
 TEST(IndexDamage, FlippedAndCutBytesAreContained) {
   Corpus c = testing::RandomCorpus(9, 40, 120, 300);
-  build::IndexWriterOptions o;
+  builder::IndexWriterOptions o;
   o.maxLeafEntries = 20;
   o.maxInternalEntries = 3;
   auto good = testing::WriteIndex(c, o);

@@ -16,7 +16,7 @@ namespace tb::testing {
 
 struct Corpus {
   uint32_t topicCount = 0;
-  std::vector<std::vector<build::IndexWord>> topics;  // per topic, in word order
+  std::vector<std::vector<builder::IndexWord>> topics;  // per topic, in word order
 
   // (term, field) → topic → occurrences, as the reader must deliver them.
   std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>> model() const {
@@ -59,8 +59,8 @@ inline Corpus RandomCorpus(uint32_t seed, uint32_t topicCount, uint32_t wordsPer
   return c;
 }
 
-inline std::vector<uint8_t> WriteIndex(const Corpus& c, build::IndexWriterOptions options = {}) {
-  build::IndexWriter w(std::move(options));
+inline std::vector<uint8_t> WriteIndex(const Corpus& c, builder::IndexWriterOptions options = {}) {
+  builder::IndexWriter w(std::move(options));
   for (uint32_t t = 0; t < c.topics.size(); ++t) w.addTopic(t, c.topics[t]);
   auto bytes = w.finish(c.topicCount);
   return bytes.ok() ? std::move(bytes).value() : std::vector<uint8_t>{};

@@ -2,7 +2,7 @@
 
 #include "common/byte_writer.h"
 
-namespace tb::build {
+namespace tb::builder {
 
 std::vector<uint8_t> WriteCatalog(uint16_t recordSize, uint32_t first, const std::vector<std::vector<uint8_t>>& records) {
   ByteWriter w;
@@ -26,4 +26,4 @@ std::vector<uint8_t> WriteAddressCatalog(const std::vector<uint32_t>& topicAddre
   return WriteCatalog(4, 0, records);
 }
 
-}  // namespace tb::build
+}  // namespace tb::builder

@@ -9,7 +9,7 @@
 #include "fts/index_file.h"
 #include "fts/search_error.h"
 
-namespace tb::build {
+namespace tb::builder {
 
 using fts::BitWriter;
 using fts::Coding;
@@ -303,4 +303,4 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
   return out.take();
 }
 
-}  // namespace tb::build
+}  // namespace tb::builder

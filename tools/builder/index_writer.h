@@ -15,7 +15,7 @@
 #include "common/status.h"
 #include "fts/bit_reader.h"
 
-namespace tb::build {
+namespace tb::builder {
 
 struct IndexWord {
   std::string term;  // the breaker's normalized form (Windows-1252)
@@ -56,4 +56,4 @@ class IndexWriter {
   std::map<Key, std::map<uint32_t, std::vector<Occ>>> terms_;
 };
 
-}  // namespace tb::build
+}  // namespace tb::builder

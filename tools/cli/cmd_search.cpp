@@ -65,9 +65,18 @@ int RunSearch(const Args& args) {
     Json hitsJson = Json::array();
     HighlightList* h = HitsOfTopic(hits, uint32_t(topic));
     for (const HighlightEntry& e : h ? h->entries : std::vector<HighlightEntry>{})
-      hitsJson.push(Json::array().push(e.address).push(e.length));
+    {
+      Json pair = Json::array();
+      pair.push(e.address);
+      pair.push(e.length);
+      hitsJson.push(std::move(pair));
+    }
     if (args.json) {
-      topics.push(Json::object().set("number", topic).set("title", Json::Text(title)).set("hits", hitsJson));
+      Json item = Json::object();
+      item.set("number", topic);
+      item.set("title", Json::Text(title));
+      item.set("hits", std::move(hitsJson));
+      topics.push(std::move(item));
     } else {
       std::printf("%5d  %s\n", topic, Cp1252ToUtf8(title).c_str());
       std::string line = "       hits:";
@@ -78,7 +87,11 @@ int RunSearch(const Args& args) {
     HighlightListFree(h);
   }
   if (args.json) {
-    PrintJson(Json::object().set("error", error.code).set("position", error.position).set("topics", topics));
+    Json doc = Json::object();
+    doc.set("error", error.code);
+    doc.set("position", error.position);
+    doc.set("topics", std::move(topics));
+    PrintJson(doc);
   } else if (error.code) {
     std::printf("error %u at position %u\n", error.code, error.position);
   } else if (count == 0) {
