@@ -64,9 +64,6 @@ int FBreakDate(BreakerBuffer& buffer, const uint8_t* text, size_t length, const 
 int FBreakTime(BreakerBuffer& buffer, const uint8_t* text, size_t length, const BreakParams& params);
 int FBreakEpoch(BreakerBuffer& buffer, const uint8_t* text, size_t length, const BreakParams& params);
 
-// The built-in breaker of a name as titles spell it ("FBreakWords", ...; case-insensitive), or null.
-BreakerFn FindBreaker(std::string_view name);
-
 // Convenience: breaks a whole text (one piece, then the flush).
 inline int BreakText(BreakerFn fn, std::string_view text, const BreakParams& params) {
   BreakerBuffer buffer;

@@ -1,34 +1,22 @@
 #include "fts/breaker_table.h"
 
 #include "fts/fts_error.h"
+#include "title/breaker_definition.h"
 
 namespace tb::fts {
 namespace {
 
-constexpr size_t kMaxRecordLength = 1023;
-
-std::vector<std::string> SplitOnSpaces(std::string_view s) {
-  std::vector<std::string> tokens;
-  size_t pos = 0;
-  while (pos <= s.size()) {
-    size_t end = s.find(' ', pos);
-    if (end == std::string_view::npos) end = s.size();
-    tokens.emplace_back(s.substr(pos, end - pos));
-    pos = end + 1;
+BreakerFn BreakerOfKind(BreakerKind kind) {
+  switch (kind) {
+    case BreakerKind::Words: return FBreakWords;
+    case BreakerKind::WordsStemmed: return FBreakAndStemWords;
+    case BreakerKind::Number: return FBreakNumber;
+    case BreakerKind::Date: return FBreakDate;
+    case BreakerKind::Time: return FBreakTime;
+    case BreakerKind::Epoch: return FBreakEpoch;
+    case BreakerKind::Unknown: break;
   }
-  return tokens;
-}
-
-bool ParseDataType(const std::string& s, size_t& out) {
-  if (s.empty() || s.size() > 2) return false;
-  size_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + size_t(c - '0');
-  }
-  if (v >= kDataTypes) return false;
-  out = v;
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -54,18 +42,15 @@ Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSourc
   for (const std::string& record : source.breakerRecords) {
     std::string_view text(record);
     text = text.substr(0, text.find('\0'));
-    if (text.size() > kMaxRecordLength) return Fail(ERR_BAD_FORMAT, "breaker record longer than 1023 bytes");
-    auto tokens = SplitOnSpaces(text);
-    size_t dtype = 0;
-    if (tokens.size() < 3 || !ParseDataType(tokens[0], dtype))
-      return Fail(ERR_BAD_FORMAT, "breaker record '" + std::string(text) + "'");
-    BreakerFn fn = FindBreaker(tokens[2]);
-    if (!fn) return Fail(ERR_BAD_FORMAT, "unknown breaker '" + tokens[2] + "'");
-    BreakerEntry& entry = table->entries[dtype];
+    auto def = ParseBreakerDefinition(text);
+    if (!def) return def.status();
+    BreakerFn fn = BreakerOfKind(def->kind);
+    if (!fn) return Fail(ERR_BAD_FORMAT, "unknown breaker '" + def->name + "'");
+    BreakerEntry& entry = table->entries[size_t(def->dataType)];
     entry.breaker = fn;
     entry.charTable = table->charTable.get();
     entry.stopList = nullptr;
-    const std::string stopName = tokens.size() > 3 ? tokens[3] : std::string();
+    const std::string& stopName = def->stopList;
     if (!stopName.empty()) {
       auto bytes = source.readFile ? source.readFile(stopName) : std::nullopt;
       if (!bytes) return Fail(ERR_READ, "stop list '" + stopName + "' not found");

@@ -1,7 +1,5 @@
 // FBreakWords and FBreakAndStemWords: text to words and numbers through the quick table.
 
-#include <strings.h>
-
 #include "fts/breaker.h"
 #include "fts/fts_error.h"
 #include "fts/stemmer.h"
@@ -149,17 +147,6 @@ int FBreakWords(BreakerBuffer& buffer, const uint8_t* text, size_t length, const
 
 int FBreakAndStemWords(BreakerBuffer& buffer, const uint8_t* text, size_t length, const BreakParams& params) {
   return Break(buffer, text, length, params, true);
-}
-
-BreakerFn FindBreaker(std::string_view name) {
-  static constexpr std::pair<const char*, BreakerFn> kBreakers[] = {
-      {"FBreakWords", FBreakWords}, {"FBreakAndStemWords", FBreakAndStemWords},
-      {"FBreakNumber", FBreakNumber}, {"FBreakDate", FBreakDate},
-      {"FBreakTime", FBreakTime},   {"FBreakEpoch", FBreakEpoch},
-  };
-  for (auto& [n, fn] : kBreakers)
-    if (std::string_view(n).size() == name.size() && strncasecmp(n, name.data(), name.size()) == 0) return fn;
-  return nullptr;
 }
 
 }  // namespace tb::fts
