@@ -10,6 +10,7 @@
 #include "fts/query_tree.h"
 #include "fts/search_api.h"
 #include "fts/title_search.h"
+#include "fts/title_tables.h"
 #include "title/group_loader.h"
 #include "title/title_state.h"
 #include "title/topic_group.h"
@@ -98,8 +99,8 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
   if (hits) *hits = nullptr;
   if (!TitleIsValid(title)) return nullptr;
   fts::Index* index = fts::TitleIndex(title);
-  auto* breakers = reinterpret_cast<const fts::WordBreakerTable*>(TitleGetInfo(title, TI_BREAKERS, 0, nullptr));
-  auto* operators = reinterpret_cast<const fts::OpTable*>(TitleGetInfo(title, TI_OPERATORS, 0, nullptr));
+  const fts::WordBreakerTable* breakers = fts::TitleWordBreakers(title);
+  const fts::OpTable* operators = fts::TitleOperators(title);
   if (!index || !breakers || !operators) return nullptr;
 
   std::optional<TopicGroup> limitGroup;
