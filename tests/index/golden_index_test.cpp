@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/cp1252.h"
 #include "fts/index_file.h"
 #include "fts/search_file.h"
 #include "support/mini_json.h"
+#include "tomebox/search.h"
+#include "tomebox/title.h"
 
 namespace tb {
 namespace {
@@ -84,6 +88,54 @@ TEST_P(GoldenIndex, EveryTermIsFoundByLookup) {
     EXPECT_EQ(found, 1u) << w[0].str;
     EXPECT_EQ(topics, size_t(w[2].integer())) << w[0].str;
   }
+}
+
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// Every golden query through QueryRun: the hit topics and, per topic, the highlighted
+// addresses and lengths; rejected queries give the parser's code.
+TEST_P(GoldenIndex, QueriesGiveTheExpectedHits) {
+  const auto& set = Sets()[GetParam()];
+  std::string path = std::string(TOMEBOX_GOLDEN_DIR) + "/" + GetParam() + "/" + set["title_file"].str;
+  Title* title = TitleOpen(path);
+  ASSERT_NE(title, nullptr);
+  for (const auto& q : set["queries"].items) {
+    const std::string text = Utf8ToCp1252(q["query"].str);
+    SCOPED_TRACE(q["query"].str);
+    fts::HitListHandle* hits = nullptr;
+    QueryError error;
+    TopicList* list = QueryRun(title, 0, text, nullptr, uint16_t(q["near_distance"].integer()), &hits, &error);
+    if (q.has("error") && q["error"].kind == test::JsonValue::Number && q["error"].integer() != 0) {
+      EXPECT_EQ(list, nullptr);
+      EXPECT_EQ(error.code, q["error"].integer());
+      continue;
+    }
+    ASSERT_NE(list, nullptr) << error.code;
+    EXPECT_EQ(error.code, 0);
+    std::vector<int64_t> topics;
+    for (int32_t i = 0; i < TopicListCount(list); ++i) topics.push_back(TopicListItem(list, i));
+    std::sort(topics.begin(), topics.end());
+    std::vector<int64_t> want;
+    for (const auto& t : q["topics"].items) want.push_back(t.integer());
+    EXPECT_EQ(topics, want);
+    for (const auto& [topic, occurrences] : q["occurrences"].members) {
+      HighlightList* h = HitsOfTopic(hits, uint32_t(std::stoul(topic)));
+      ASSERT_NE(h, nullptr) << topic;
+      std::vector<std::pair<int64_t, int64_t>> got, expected;
+      for (const auto& e : h->entries) got.push_back({e.address, e.length});
+      for (const auto& o : occurrences.items) expected.push_back({o[1].integer(), o[2].integer()});
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(got, expected) << "topic " << topic;
+      HighlightListFree(h);
+    }
+    TopicListFree(list);
+  }
+  TitleClose(title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GoldenIndex, ::testing::Values("letters1", "letters2"));
