@@ -1,5 +1,6 @@
 #include "fts/index_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "fts/search_error.h"
@@ -179,6 +180,11 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
   if (topics >= h.topicCount) return Damaged("topic count above the title's", loaded_);
   ++topics;
   const bool perOcc = h.flags & (INDEX_WORD_NUMBERS | INDEX_ADDRESSES | INDEX_LENGTHS);
+  // Without word numbers and addresses an occurrence may cost no bits at all, so a damaged
+  // count could ask for billions of them; bound them by the size of the file instead.
+  const bool freeOccurrences = !(h.flags & (INDEX_WORD_NUMBERS | INDEX_ADDRESSES));
+  const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
+  uint64_t occurrencesSoFar = 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
   bool runForever = false;
@@ -196,6 +202,8 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
       if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
       occCount = v + 1;
     }
+    occurrencesSoFar += occCount;
+    if (freeOccurrences && occurrencesSoFar > occurrenceLimit) return Damaged("occurrence count", loaded_);
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
     bool keep = out && InGroup(o, topic);
     TopicHit* hit = nullptr;
