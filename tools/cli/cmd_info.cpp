@@ -85,7 +85,10 @@ int RunInfo(const Args& args) {
   if (args.json) {
     Json records = Json::array(), groups = Json::array();
     for (const SystemRecord& r : sys.records()) {
-      records.push(Json::object().set("type", r.type).set("length", r.data.size()));
+      Json rec = Json::object();
+      rec.set("type", r.type);
+      rec.set("length", r.data.size());
+      records.push(std::move(rec));
       if (r.type == SYSREC_APP_STRING) groups.push(Json::Text(r.text()));
     }
     Json doc = Json::object();
