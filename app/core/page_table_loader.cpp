@@ -55,7 +55,7 @@ StartupResult LoadPageTables(CtomeboxApp& app) {
   if (auto keysPath = platform::ResolvePath(app.TitleSetDir + "vares.000")) keys = TextStream::Open(*keysPath);
   if (!keys) return Fatal("Unable to open required file vares.000", kExitPageKeysOpen);
 
-  return AssignPageTables(app.Groups, app.PageTableImage, *keys);
+  return AssignPageTables(app.GroupTable, app.PageTableImage, *keys);
 }
 
 StartupResult AssignPageTables(GroupTable& groups, std::span<const uint8_t> image, TextStream& keys) {

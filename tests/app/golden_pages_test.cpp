@@ -29,17 +29,17 @@ TEST(GoldenPages, GroupsPageTablesAndProbesAgree) {
     app.TitleSetDir = std::string(TOMEBOX_GOLDEN_DIR) + "/" + name + "/";
     std::vector<std::string> records;
     for (const JsonValue& r : set["system"]["record13"].array()) records.push_back(Utf8ToCp1252(r.str()));
-    LoadGroups(app.Groups, GroupEntriesFrom(records));
+    LoadGroups(app.GroupTable, GroupEntriesFrom(records));
 
     const auto& groups = set["groups_expected"].array();
-    ASSERT_EQ(app.Groups.size(), groups.size());
+    ASSERT_EQ(app.GroupTable.size(), groups.size());
     for (const JsonValue& g : groups)
-      EXPECT_EQ(app.Groups.at(g["key"].str()).title, Utf8ToCp1252(g["title"].str()));
+      EXPECT_EQ(app.GroupTable.at(g["key"].str()).title, Utf8ToCp1252(g["title"].str()));
 
     ASSERT_TRUE(LoadPageTables(app).ok());
     ASSERT_TRUE(app.PagesAvailable);
     for (const JsonValue& t : set["page_tables"].array()) {
-      const DatabaseGroup& g = app.Groups.at(t["key"].str());
+      const DatabaseGroup& g = app.GroupTable.at(t["key"].str());
       ASSERT_TRUE(g.pageTable) << t["key"].str();
       if (t["form"].str() == "empty") {
         EXPECT_TRUE(g.pageTable->IsEmptyForm());
@@ -53,7 +53,7 @@ TEST(GoldenPages, GroupsPageTablesAndProbesAgree) {
             << t["key"].str() << " page " << p["page"].integer();
     }
     for (const JsonValue& p : set["page_probes"].array())
-      EXPECT_EQ(PageOfTopic(uint32_t(p["record_address"].integer()), *app.Groups.at(p["key"].str()).pageTable),
+      EXPECT_EQ(PageOfTopic(uint32_t(p["record_address"].integer()), *app.GroupTable.at(p["key"].str()).pageTable),
                 p["page"].integer())
           << p["key"].str() << "@" << p["record_address"].integer();
   }

@@ -19,7 +19,7 @@ class PageTablesTest : public ::testing::Test {
  protected:
   PageTablesTest() {
     app.TitleSetDir = tmp.dir();
-    LoadGroups(app.Groups, GroupEntriesFrom({"VOL1.GRP \"One\"", "VOL2.GRP \"Two\"", "VOL3.GRP \"Three\""}));
+    LoadGroups(app.GroupTable, GroupEntriesFrom({"VOL1.GRP \"One\"", "VOL2.GRP \"Two\"", "VOL3.GRP \"Three\""}));
   }
   void WriteSet(const std::vector<GroupPageTable>& groups, const char* pagesName = "vares.001",
                 const char* keysName = "vares.000") {
@@ -51,9 +51,9 @@ TEST_F(PageTablesTest, AssignsRecordsInKeyOrderWithEmptyFormTakingEightBytes) {
   WriteSet({kVol1, kVol2Empty, kVol3}, "VARES.001", "Vares.000");  // names as a copied disc may spell them
   ASSERT_TRUE(LoadPageTables(app).ok());
   EXPECT_TRUE(app.PagesAvailable);
-  const PageTable& t1 = *app.Groups.at("VOL1").pageTable;
-  const PageTable& t2 = *app.Groups.at("VOL2").pageTable;
-  const PageTable& t3 = *app.Groups.at("VOL3").pageTable;
+  const PageTable& t1 = *app.GroupTable.at("VOL1").pageTable;
+  const PageTable& t2 = *app.GroupTable.at("VOL2").pageTable;
+  const PageTable& t3 = *app.GroupTable.at("VOL3").pageTable;
   EXPECT_EQ(t1.record.size(), 12u + 4 * 2);
   EXPECT_TRUE(t2.IsEmptyForm());
   EXPECT_EQ(t2.record.size(), 8u);
@@ -68,8 +68,8 @@ TEST_F(PageTablesTest, KeysMatchInAnyCaseAndAnEmptyLineEndsTheList) {
   tmp.Write("vares.001", std::string(image.begin(), image.end()));
   tmp.Write("vares.000", "vol1\r\n\r\nVOL3\r\n");
   ASSERT_TRUE(LoadPageTables(app).ok());
-  EXPECT_TRUE(app.Groups.at("VOL1").pageTable);
-  EXPECT_FALSE(app.Groups.at("VOL3").pageTable);
+  EXPECT_TRUE(app.GroupTable.at("VOL1").pageTable);
+  EXPECT_FALSE(app.GroupTable.at("VOL3").pageTable);
 }
 
 TEST_F(PageTablesTest, FatalConditionsAreReturnedWithTheirMessage) {
@@ -91,7 +91,7 @@ TEST_F(PageTablesTest, FatalConditionsAreReturnedWithTheirMessage) {
     tb::testing::TempDir set;
     CtomeboxApp a{Options(platform::ProfileFile(set.path() / "tomebox.ini"))};
     a.TitleSetDir = set.dir();
-    LoadGroups(a.Groups, GroupEntriesFrom({"VOL1.GRP \"One\"", "VOL3.GRP \"Three\""}));
+    LoadGroups(a.GroupTable, GroupEntriesFrom({"VOL1.GRP \"One\"", "VOL3.GRP \"Three\""}));
     auto image = builder::WritePageTables(c.records);
     set.Write("vares.001", std::string(image.begin(), image.end()));
     if (!c.keys.empty()) set.Write("vares.000", c.keys);
@@ -114,9 +114,9 @@ TEST_F(PageTablesTest, RecordsReachingPastTheImageAreRejected) {
     w.u32(7);
     tmp.Write("vares.001", std::string(w.buffer().begin(), w.buffer().end()));
     tmp.Write("vares.000", "VOL1\r\n");
-    app.Groups.at("VOL1").pageTable.reset();
+    app.GroupTable.at("VOL1").pageTable.reset();
     EXPECT_EQ(LoadPageTables(app).exitCode, kExitPageImageRead) << lo << ".." << hi;
-    EXPECT_FALSE(app.Groups.at("VOL1").pageTable);
+    EXPECT_FALSE(app.GroupTable.at("VOL1").pageTable);
   }
 }
 
