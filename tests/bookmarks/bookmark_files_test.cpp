@@ -182,6 +182,24 @@ TEST_F(BookmarkFilesTest, FailedSaveTellsTheUserKeepsTheChangesAndRetriesLater) 
   EXPECT_NE(user.Read("marks.lkt").find("precious"), std::string::npos);
 }
 
+TEST_F(BookmarkFilesTest, AReadOnlyBookmarkFileIsNotReplaced) {
+  const std::string old = File(kSet, {"old one"});
+  auto path = user.Write("lkmarks.lkt", old);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  app.BookmarkRoot->AddChild("", "B", "", 1, "new one", "", 0, 0, 0, "");
+  EXPECT_FALSE(SaveBookmarksIfModified(app));
+  EXPECT_EQ(user.Read("lkmarks.lkt"), old);
+  EXPECT_TRUE(app.BookmarkRoot->Modified);
+  EXPECT_EQ(ui.prompts.size(), 1u);
+
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  ASSERT_TRUE(SaveBookmarksIfModified(app));
+  EXPECT_NE(user.Read("lkmarks.lkt").find("new one"), std::string::npos);
+  // The replaced file keeps its permissions.
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+}
+
 // Makes every file write beyond `bytes` fail for the life of the object (also for root, which
 // folder permissions would not stop).
 class FileSizeLimit {
