@@ -10,7 +10,7 @@ namespace tb::builder {
 namespace {
 
 constexpr uint32_t kBlockData = kTopicBlockSize - kBlockHeaderSize;  // 4084
-constexpr int kMaxLayoutPasses = 32;
+constexpr int kMaxLayoutPasses = 200;
 
 struct Draft {
   int topic = 0;
@@ -51,7 +51,10 @@ Status MakeObject(const TopicObject& object, const PhraseSet* phrases, Draft* d)
   return Status::Ok();
 }
 
-std::vector<Chunk> Layout(const std::vector<uint8_t>& stream, bool compressed, Status* status) {
+// Splits the record stream into blocks. With `ends`, no block may end later than it did in
+// that earlier layout, so repeated layouts can only move block ends earlier and must settle.
+std::vector<Chunk> Layout(const std::vector<uint8_t>& stream, bool compressed, const std::vector<Chunk>* ends,
+                          Status* status) {
   std::vector<Chunk> chunks;
   size_t pos = 0;
   while (pos < stream.size() || chunks.empty()) {
@@ -60,7 +63,10 @@ std::vector<Chunk> Layout(const std::vector<uint8_t>& stream, bool compressed, S
     if (!compressed) {
       c.end = std::min(stream.size(), pos + kBlockData);
     } else {
-      auto block = LzssEncodeBlock(std::span<const uint8_t>(stream).subspan(pos), kMaxBlockDataWritten, kBlockData);
+      size_t maxData = kMaxBlockDataWritten;
+      const size_t b = chunks.size();
+      if (ends && b + 1 < ends->size() && (*ends)[b].end > pos) maxData = std::min(maxData, (*ends)[b].end - pos);
+      auto block = LzssEncodeBlock(std::span<const uint8_t>(stream).subspan(pos), maxData, kBlockData);
       if (block.consumed == 0 && pos < stream.size()) {
         *status = Fail(TITLE_ERR_BAD_ARGUMENT, "|TOPIC: block packing made no progress");
         return {};
@@ -160,7 +166,8 @@ Result<TopicFile> WriteTopicFile(const std::vector<TopicSource>& topics, const T
       stream.insert(stream.end(), w.buffer().begin(), w.buffer().end());
     }
     Status status;
-    chunks = Layout(stream, options.compressed, &status);
+    std::vector<Chunk> previous = std::move(chunks);
+    chunks = Layout(stream, options.compressed, pass >= 2 ? &previous : nullptr, &status);
     if (!status) return status;
 
     std::vector<RecordAddress> newAddr(drafts.size());
