@@ -153,6 +153,29 @@ Result<Fc> TopicStore::LoadFcObject(RecordAddress a) {
   return fc;
 }
 
+Status TopicStore::ReadTopicHeader(RecordAddress header, TopicInfo* info) {
+  auto hfc = LoadFcObject(header);
+  if (!hfc) return hfc.status();
+  if (hfc->object.type != TOPIC_TYPE_HEADER) return Corrupt(kBadRecord, At(header) + ": not a topic header");
+  ByteCursor fields(hfc->Part1());
+  fields.skip(5);  // type and 32-bit size
+  TopicInfo t;
+  if (!ReadTopicHeaderFields(fields, &t.header)) return Corrupt(kBadRecord, At(header) + ": topic header cut short");
+  // A title or context without its terminator runs to the end of the text.
+  auto text = hfc->Text();
+  auto str = [&](size_t from) {
+    size_t end = from;
+    while (end < text.size() && text[end]) ++end;
+    return std::string(reinterpret_cast<const char*>(text.data()) + from, end - from);
+  };
+  t.title = str(0);
+  if (t.title.size() < text.size()) t.context = str(t.title.size() + 1);
+  t.topicLength = hfc->object.size - int32_t(hfc->recordSize);
+  t.headerRecord = header;
+  *info = std::move(t);
+  return Status::Ok();
+}
+
 Result<Fc> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
   auto b = LoadNormalisedBlock(RecordBlock(a));
   if (!b) return b.status();
@@ -170,28 +193,8 @@ Result<Fc> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
   }
   if (current == kNoAddress) return Fail(TITLE_ERR_NO_LAYOUT, At(a) + ": no topic header before it");
 
-  auto hfc = LoadFcObject(current);
-  if (!hfc) return hfc.status();
-  if (hfc->object.type != TOPIC_TYPE_HEADER) return Corrupt(kBadRecord, At(current) + ": not a topic header");
-  ByteCursor fields(hfc->Part1());
-  fields.skip(5);  // type and 32-bit size
   TopicInfo t;
-  if (!ReadTopicHeaderFields(fields, &t.header)) return Corrupt(kBadRecord, At(current) + ": topic header cut short");
-  ByteCursor text(hfc->Text());
-  auto title = text.cstring();
-  auto context = text.cstring();
-  // A title or context without its terminator is taken to the end of the text.
-  if (text.ok()) {
-    t.title = title;
-    t.context = context;
-  } else {
-    ByteCursor again(hfc->Text());
-    t.title = again.cstring();
-    if (again.ok()) t.context.assign(reinterpret_cast<const char*>(again.rest().data()), again.rest().size());
-    else t.title.assign(reinterpret_cast<const char*>(hfc->Text().data()), hfc->Text().size());
-  }
-  t.topicLength = hfc->object.size - int32_t(hfc->recordSize);
-  t.headerRecord = current;
+  if (Status st = ReadTopicHeader(current, &t); !st) return st;
   t.contentRecord = r;
 
   auto fc = LoadFcObject(r);

@@ -67,6 +67,8 @@ class TopicStore {
 
   Result<Fc> LoadFcObject(RecordAddress a);
   Result<Fc> FindTopic(RecordAddress a, TopicInfo* info);
+  // The fields, title and context of the topic-header record at `header`.
+  Status ReadTopicHeader(RecordAddress header, TopicInfo* info);
   Result<Fc> LoadAdjacentFc(const Fc& fc, Direction direction, RecordAddress rangeStart, RecordAddress rangeEnd);
   // {RecordAddress, remaining characters}; {-1, -1} when no record holds the address.
   std::pair<RecordAddress, uint32_t> AddressToRecord(TopicAddress t);
