@@ -72,6 +72,17 @@ Result<RecordHead> TopicStore::ReadRecordHead(RecordAddress a) {
   return head;
 }
 
+Result<std::vector<uint8_t>> TopicStore::ReadStoredRecord(RecordAddress a) {
+  auto head = ReadRecordHead(a);
+  if (!head) return head.status();
+  const uint64_t reachable = uint64_t(blockCount_ - RecordBlock(a)) * kMaxDecompressedData;
+  if (head->fc.recordSize > reachable) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
+  std::vector<uint8_t> bytes(head->fc.recordSize);
+  auto got = ReadStream(a, 0, bytes, false);
+  if (!got) return got.status();
+  return bytes;
+}
+
 Result<TopicBlockView> TopicStore::LoadNormalisedBlock(uint32_t block) {
   auto b = cache_.Load(block);
   if (!b || b->normalised) return b;

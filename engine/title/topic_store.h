@@ -78,6 +78,8 @@ class TopicStore {
   Result<TopicAddress> TopicAddressOfRecord(RecordAddress a);
 
   Result<RecordHead> ReadRecordHead(RecordAddress a);
+  // The record's bytes as they lie in the decompressed blocks (block headers skipped).
+  Result<std::vector<uint8_t>> ReadStoredRecord(RecordAddress a);
   const PhraseTable* phrases() const { return phrases_; }
   uint32_t blockCount() const { return blockCount_; }
 
