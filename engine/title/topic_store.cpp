@@ -131,6 +131,9 @@ Result<Fc> TopicStore::LoadFcObject(RecordAddress a) {
   auto head = ReadRecordHead(a);
   if (!head) return head.status();
   const FcHeader& h = head->fc;
+  // Links that do not lead away from the record would send walks in circles.
+  if ((h.next != kNoAddress && h.next <= a) || (h.previous != kNoAddress && h.previous >= a))
+    return Corrupt(kBadRecord, At(a) + ": record links do not lead away from it");
   // The record's bytes must fit in the blocks that remain, before anything is allocated.
   const uint64_t reachable = uint64_t(blockCount_ - RecordBlock(a)) * kMaxDecompressedData;
   if (h.recordSize > reachable) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
@@ -224,6 +227,8 @@ Result<Fc> TopicStore::LoadAdjacentFc(const Fc& fc, Direction direction, RecordA
     candidate = direction == Direction::Forward ? fc.next : fc.previous;
   }
   if (candidate == kNoAddress) return Fail(TITLE_ERR_NO_MORE);
+  if ((direction == Direction::Forward) != (candidate > fc.address))
+    return Corrupt(kBadRecord, At(fc.address) + ": adjacent record lies the wrong way");
   if (direction == Direction::Forward && candidate == rangeEnd) return Fail(TITLE_ERR_NO_MORE);
   auto next = LoadFcObject(candidate);
   if (!next) return next;

@@ -56,7 +56,7 @@ std::vector<std::string> FixturePhrases() {
           "VOL", "letter"};
 }
 
-std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords) {
+std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords, int fillerChars) {
   std::vector<builder::TopicSource> topics;
   for (int i = 0; i < count; ++i) {
     builder::TopicSource t;
@@ -69,6 +69,12 @@ std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords) {
     for (int p = 0; p < paragraphs; ++p) {
       const int words = 40 + int((i * 37 + p * 11) % 90) + (i == 1 ? fillerWords : 0);
       t.scrolling.push_back(RichParagraph(uint32_t(i * 100 + p), words));
+    }
+    if (i == 1 && fillerChars > 0) {
+      std::string filler;
+      uint32_t seed = 99;
+      for (int k = 0; k < fillerChars; ++k) filler.push_back(char(0x21 + Next(seed) % 94));
+      t.scrolling.push_back(builder::TextObject().Font(1).Text(filler).ParaEnd().End());
     }
     t.scrolling.push_back(builder::TextObject::Spacer());
     if (i % 2 == 0) {

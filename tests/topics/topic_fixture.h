@@ -23,8 +23,9 @@ builder::TextObject RichParagraph(uint32_t seed, int words);
 
 // `count` topics, each with a non-scrolling heading (except every fifth topic), a scrolling
 // region of several paragraphs, a spacer, a table, a picture and an embedded window; browse
-// links chain the topics. `fillerWords` lengthens topic 1 to move later records around.
-std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords = 0);
+// links chain the topics. `fillerWords` and `fillerChars` (varied printable characters that
+// compress poorly) lengthen topic 1 to move later records around.
+std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords = 0, int fillerChars = 0);
 
 std::vector<std::string> FixturePhrases();
 
