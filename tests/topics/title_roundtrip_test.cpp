@@ -10,6 +10,8 @@
 #include "builder/context_writer.h"
 #include "builder/system_writer.h"
 #include "builder/title_file_writer.h"
+#include "builder/title_set_builder.h"
+#include "builder/topic_set_step.h"
 #include "container/btree.h"
 #include "title/context_hash.h"
 #include "title/title_state.h"
@@ -121,6 +123,32 @@ TEST_F(TitleRoundTrip, PhraseTableDecidesWhetherTheTitleOpens) {
                                         0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   auto refused = OpenTitle(Write(*b, false, {}, &damaged).string(), 0, 0);
   EXPECT_EQ(refused.code(), TITLE_ERR_BAD_TITLE);
+}
+
+TEST_F(TitleRoundTrip, TitleSetBuilderTakesTheTopicFiles) {
+  auto set = builder::PhraseSet::Make(testing::FixturePhrases());
+  ASSERT_TRUE(set.ok());
+  builder::TitleSetBuilder title("SET.M14");
+  builder::TopicSetOptions options;
+  options.file.compressed = true;
+  options.file.phrases = &*set;
+  builder::TopicFile built;
+  ASSERT_TRUE(builder::AddTopicFiles(title, testing::LetterTopics(8), options, &built).ok());
+  ASSERT_TRUE(title.build(dir_).ok());
+
+  auto opened = OpenTitle((dir_ / "SET.M14").string(), 0, 0);
+  ASSERT_TRUE(opened.ok()) << opened.status().where;
+  title_ = *opened;
+  EXPECT_TRUE(title_->compressed);
+  EXPECT_EQ(title_->topicCount, 8u);
+  for (const auto& t : built.topics) {
+    TopicInfo info;
+    ASSERT_TRUE(FindTopic(title_, t.header, &info).ok());
+    EXPECT_EQ(info.title, t.title);
+    if (!t.context.empty()) {
+      EXPECT_EQ(LookupContext(title_, ContextHash(t.context)), t.topicAddress);
+    }
+  }
 }
 
 TEST(ContextWriter, CollidingHashesAreRefused) {
