@@ -11,6 +11,8 @@ namespace {
 // A record walk that cannot reach its address, or a record that cannot be whole, fails the
 // load with the code a failed walk has always reported.
 constexpr uint16_t kBadRecord = TITLE_ERR_OUT_OF_MEMORY;
+// No record text comes near this; a claim beyond it is damage, not a reason to allocate.
+constexpr uint32_t kMaxRecordText = 1u << 24;
 
 std::string At(RecordAddress a) { return "|TOPIC record " + std::to_string(a); }
 
@@ -154,7 +156,7 @@ Result<Fc> TopicStore::LoadFcObject(RecordAddress a) {
 
   if (h.PhraseCompressed()) {
     const size_t stored = h.StoredTextSize();
-    if (h.textSize > MaxExpandedSize(stored, phrases_))
+    if (h.textSize > MaxExpandedSize(stored, phrases_) || h.textSize > kMaxRecordText)
       return Corrupt(kBadRecord, At(a) + ": text size larger than its phrases can give");
     std::vector<uint8_t> expanded(fc.part2Offset + size_t(h.textSize));
     std::memcpy(expanded.data(), fc.bytes.data(), fc.part2Offset);
