@@ -13,7 +13,10 @@ namespace tb::fs {
 
 #define FAIL(code) TB_SET_FS_ERROR(code)
 
+constexpr uint32_t kBtMapStamp = 0x42544D50;
+
 struct BtMap {
+  uint32_t stamp = kBtMapStamp;
   struct Entry {
     int32_t count_before;
     int16_t page;
@@ -43,10 +46,18 @@ BtMap* BtMapLoad(Container* c, std::string_view name) {
   return map.release();
 }
 
-void BtMapFree(BtMap* map) { delete map; }
+namespace {
+bool ValidMap(const BtMap* map) { return map && map->stamp == kBtMapStamp; }
+}  // namespace
+
+void BtMapFree(BtMap* map) {
+  if (!ValidMap(map)) return;
+  map->stamp = kDeadStamp;
+  delete map;
+}
 
 uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_view key) {
-  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
   if (!ValidBtree(t) || !ordinal) return FAIL(FS_BAD_ARGUMENT);
   BtPosition pos;
   uint16_t err = BtLookup(t, key, &pos, nullptr, 1);
@@ -61,7 +72,7 @@ uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_vie
 }
 
 uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buffer_size, int32_t ordinal) {
-  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (map->entries.empty()) return FAIL(FS_FAILURE);
   // The last leaf whose first key's ordinal is not beyond the one asked for.

@@ -306,6 +306,44 @@ TEST(BtreeBuild, ThreeLevelsWithSplitsAndNewRoots) {
   EXPECT_EQ(key, keys.back().substr(0, 3));
 }
 
+TEST(BtreeBuild, AStoredTreeTakesMoreKeysInAWritableContainer) {
+  TempDir dir;
+  auto path = (dir / "grow.m14").string();
+  builder::TitleFileWriter w;
+  std::vector<builder::BtreeEntry> entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({BtKeyFromLong(i * 2), Le32(i)});
+  w.addBtree("T", {"L4", 64, true, {}}, entries);
+  w.addSubfile("after", Pattern(100, 5));
+  ASSERT_TRUE(w.write(path).ok());
+  {
+    ContainerPtr c(ContainerOpen(path, 0));
+    BtreePtr t(BtOpen(c.get(), "T", 0));
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(BtInsert(t.get(), BtKeyFromLong(i * 2 + 1), Le32(-i)), FS_OK);
+    ASSERT_EQ(BtDelete(t.get(), BtKeyFromLong(0)), FS_OK);
+  }
+  ContainerPtr c(ContainerOpen(path, CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
+  ASSERT_TRUE(t);
+  int32_t count = 0;
+  BtGetInfo(t.get(), nullptr, &count, nullptr);
+  EXPECT_EQ(count, 49);
+  std::vector<uint8_t> rec;
+  EXPECT_EQ(BtLookup(t.get(), BtKeyFromLong(0), nullptr, &rec), FS_NOT_FOUND);
+  ASSERT_EQ(BtLookup(t.get(), BtKeyFromLong(79), nullptr, &rec), FS_OK);
+  EXPECT_EQ(rec, Le32(-39));
+  ASSERT_EQ(BtLookup(t.get(), BtKeyFromLong(18), nullptr, &rec), FS_OK);
+  EXPECT_EQ(rec, Le32(9));
+  // The grown tree moved to a new aligned block; its neighbour is intact.
+  SubfilePtr s(SubfileOpen(c.get(), "T", SF_READ_ONLY));
+  EXPECT_EQ((SubfileHeaderOffset(s.get()) + 9 + 38) % 2048, 0);
+  std::string after;
+  ASSERT_TRUE(SubfileReadAll(c.get(), "after", after));
+  auto want = Pattern(100, 5);
+  EXPECT_EQ(after, std::string(want.begin(), want.end()));
+}
+
 TEST(BtreeBuild, CreateRefusesUnknownKeyTypes) {
   TempDir dir;
   ContainerPtr c(ContainerCreate((dir / "k.m14").string()));
