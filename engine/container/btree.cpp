@@ -260,7 +260,7 @@ uint16_t WriteBtreeHeader(Btree& t) {
   return FS_OK;
 }
 
-Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
+static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -301,7 +301,7 @@ Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTable
   return t.release();
 }
 
-uint16_t BtClose(Btree* t) {
+static uint16_t BtCloseImpl(Btree* t) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   if (!t->read_only) {
@@ -315,7 +315,7 @@ uint16_t BtClose(Btree* t) {
   return FAIL(err);
 }
 
-uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
+static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   BtPosition pos;
   if (t->header.levels == 0) {
@@ -353,7 +353,7 @@ uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vec
   return FAIL(result);
 }
 
-uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
+static uint16_t BtReadAtImpl(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
                   std::vector<uint8_t>* record) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (position.page == -1) return FAIL(FS_BAD_POSITION);
@@ -363,7 +363,7 @@ uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t
   return FAIL(CopyEntry(*t, *leaf, size_t(position.index), key, key_buffer_size, record));
 }
 
-uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+static uint16_t BtFirstImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
   if (t->header.first_leaf == -1) return FAIL(FS_BAD_POSITION);
@@ -375,7 +375,7 @@ uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPos
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
-uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+static uint16_t BtLastImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
   if (t->header.last_leaf == -1) return FAIL(FS_BAD_POSITION);
@@ -390,7 +390,7 @@ uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosi
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
-uint16_t BtMove(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
+static uint16_t BtMoveImpl(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (position.page == -1) return FAIL(FS_BAD_POSITION);
   int32_t m = 0;
@@ -435,6 +435,35 @@ std::string BtKeyFromLong(int32_t value) {
   std::string k(4, '\0');
   for (int i = 0; i < 4; ++i) k[size_t(i)] = char(uint32_t(value) >> (8 * i));
   return k;
+}
+
+// Public entry points: no exception leaves the container layer.
+Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
+  return Guard<Btree*>(nullptr, [&] { return BtOpenImpl(c, name, flags, tables); });
+}
+
+uint16_t BtClose(Btree* t) {
+  return GuardCode([&] { return BtCloseImpl(t); });
+}
+
+uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
+  return GuardCode([&] { return BtLookupImpl(t, key, position, record, flags); });
+}
+
+uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size, std::vector<uint8_t>* record) {
+  return GuardCode([&] { return BtReadAtImpl(t, position, key, key_buffer_size, record); });
+}
+
+uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  return GuardCode([&] { return BtFirstImpl(t, key, record, position); });
+}
+
+uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  return GuardCode([&] { return BtLastImpl(t, key, record, position); });
+}
+
+uint16_t BtMove(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
+  return GuardCode([&] { return BtMoveImpl(t, position, delta, moved, new_position); });
 }
 
 }  // namespace tb::fs

@@ -24,7 +24,7 @@ struct BtMap {
   std::vector<Entry> entries;
 };
 
-BtMap* BtMapLoad(Container* c, std::string_view name) {
+static BtMap* BtMapLoadImpl(Container* c, std::string_view name) {
   std::string bytes;
   // A map holds at most one entry per page of 16-bit page numbers.
   if (!SubfileReadAll(c, name, bytes, 2 + 6 * 0x10000)) return nullptr;
@@ -88,6 +88,11 @@ uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buff
   if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return FAIL(FS_NOT_FOUND);
   if (err) return FAIL(err);
   return BtReadAt(t, pos, key, key_buffer_size, nullptr);
+}
+
+// Public entry points: no exception leaves the container layer.
+BtMap* BtMapLoad(Container* c, std::string_view name) {
+  return Guard<BtMap*>(nullptr, [&] { return BtMapLoadImpl(c, name); });
 }
 
 }  // namespace tb::fs
