@@ -176,7 +176,9 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
     slot.offsets.push_back(uint16_t(at));
     int32_t ks = StoredKeySize(t.key_type, slot.data, at, end);
     if (ks < 0) return false;
-    int32_t rs = slot.leaf ? StoredRecordSize(t.fields, slot.data, at + size_t(ks), end) : 2;
+    int32_t rs = !slot.leaf                   ? 2
+                 : t.fixed_record_size >= 0 ? t.fixed_record_size
+                                            : StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
     if (rs < 0 || at + size_t(ks) + size_t(rs) > end) return false;
     at += size_t(ks) + size_t(rs);
   }
