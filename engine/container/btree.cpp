@@ -91,10 +91,26 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
   int64_t base = 0;  // ordinal of this leaf's first key relative to the starting leaf's
   // A damaged chain may loop: no honest walk visits more leaves than the tree has pages.
   int32_t budget = t.header.page_count + 1;
-  auto go = [&](int16_t next) -> uint16_t {
+  // Keys must keep rising along the chain (falling going back): a chain that loops or
+  // crosses itself is damage, so that walks key by key always end.
+  std::string edge;
+  int edge_direction = 0;
+  auto go = [&](int16_t link, bool forward) -> uint16_t {
     if (--budget < 0) return FS_INVALID;
-    page = next;
-    return FetchLeaf(t, next, &leaf);
+    const int direction = forward ? 1 : -1;
+    if (edge_direction != direction) edge_direction = 0;
+    if (leaf->count() > 0) {
+      edge = std::string(EntryKey(t, *leaf, forward ? leaf->count() - 1u : 0u));
+      edge_direction = direction;
+    }
+    page = link;
+    if (uint16_t err = FetchLeaf(t, link, &leaf)) return err;
+    if (leaf->count() > 0 && edge_direction == direction) {
+      std::string_view near = EntryKey(t, *leaf, forward ? 0u : leaf->count() - 1u);
+      int order = CompareKeys(t.key_type, t.tables, near, edge);
+      if (forward ? order <= 0 : order >= 0) return FS_INVALID;
+    }
+    return FS_OK;
   };
   bool backward_stop = false;
   while (index < 0) {
@@ -104,7 +120,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       *hit_end = backward_stop = true;
       break;
     }
-    if (uint16_t err = go(prev)) return err;
+    if (uint16_t err = go(prev, false)) return err;
     index += leaf->count();
     base -= leaf->count();
   }
@@ -116,7 +132,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       break;
     }
     int64_t count = leaf->count();
-    if (uint16_t err = go(next)) return err;
+    if (uint16_t err = go(next, true)) return err;
     index -= count;
     base += count;
   }
@@ -129,7 +145,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       *hit_end = true;
       return FS_OK;
     }
-    if (uint16_t err = go(link)) return err;
+    if (uint16_t err = go(link, backward_stop)) return err;
     if (backward_stop) {
       index = 0;
     } else {

@@ -243,22 +243,45 @@ TEST(BtreeDamage, HeadersAndPagesAreCheckedOnLoad) {
 TEST(BtreeDamage, ALoopingLeafChainEndsTheWalk) {
   TempDir dir;
   size_t at = 0;
-  auto b = TreeTitle(dir, "L4", 30, &at);
-  ASSERT_FALSE(b.empty());
-  // Every leaf's next link points back at the first leaf.
-  const uint16_t first = uint16_t(b[at + 22] | b[at + 23] << 8);
-  const uint16_t pages = uint16_t(b[at + 30] | b[at + 31] << 8);
-  const size_t first_page = at + 38 + size_t(first) * 64;
-  b[first_page + 6] = uint8_t(first);
-  b[first_page + 7] = uint8_t(first >> 8);
-  ContainerPtr c(OpenBytes(b));
-  BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
-  ASSERT_TRUE(t);
-  BtPosition pos;
-  ASSERT_EQ(BtFirst(t.get(), nullptr, nullptr, &pos), FS_OK);
-  int32_t moved = 0;
-  EXPECT_EQ(BtMove(t.get(), pos, 1000000, &moved, &pos), FS_INVALID);
-  EXPECT_GT(pages, 1);
+  const auto bytes = TreeTitle(dir, "L4", 30, &at);
+  ASSERT_FALSE(bytes.empty());
+  const uint16_t first = uint16_t(bytes[at + 22] | bytes[at + 23] << 8);
+  const uint16_t last = uint16_t(bytes[at + 24] | bytes[at + 25] << 8);
+  auto link = [&](std::vector<uint8_t>& b, uint16_t page, size_t field, uint16_t to) {
+    size_t p = at + 38 + size_t(page) * 64 + field;
+    b[p] = uint8_t(to);
+    b[p + 1] = uint8_t(to >> 8);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } cases[] = {
+      {"first leaf points at itself", [&](auto& b) { link(b, first, 6, first); }},
+      {"last leaf leads back to the first", [&](auto& b) { link(b, last, 6, first); }},
+      {"a consistent ring", [&](auto& b) { link(b, last, 6, first), link(b, first, 4, last); }},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto b = bytes;
+    tc.damage(b);
+    ContainerPtr c(OpenBytes(b));
+    BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
+    ASSERT_TRUE(t);
+    BtPosition pos, start;
+    ASSERT_EQ(BtFirst(t.get(), nullptr, nullptr, &start), FS_OK);
+    int32_t moved = 0;
+    EXPECT_EQ(BtMove(t.get(), start, 1000000, &moved, &pos), FS_INVALID);
+    // Key by key, the walk ends too.
+    pos = start;
+    uint16_t err = FS_OK;
+    int steps = 0;
+    while (err == FS_OK && steps < 1000) {
+      err = BtMove(t.get(), pos, 1, &moved, &pos);
+      ++steps;
+    }
+    EXPECT_EQ(err, FS_INVALID);
+    EXPECT_LE(steps, 31);
+  }
 }
 
 uint16_t Levels(Container* c, const std::string& name) {
