@@ -1,0 +1,145 @@
+// Full-text search over a synthetic title of 100,000 topics, beside an SQLite FTS5 table of the
+// same text answering the same queries in the same run.
+//
+// Topics draw their words from a Zipf-like vocabulary ("w0" most common), so there are rare
+// and common words, frequent adjacent pairs for phrases and prefixes shared by many words.
+// The index is built in memory by the index writer and read through the engine's reader.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/index_writer.h"
+#include "fts/evaluate.h"
+#include "fts/index_file.h"
+#include "fts/search_file.h"
+
+namespace tb {
+namespace {
+
+constexpr uint32_t kTopics = 100000;
+constexpr uint32_t kWordsPerTopic = 60;
+constexpr uint32_t kVocabulary = 20000;
+constexpr uint32_t kGroupTopics = kTopics / 66;  // about one "book"
+
+struct Corpus {
+  std::unique_ptr<fts::IndexFile> index;
+  std::vector<uint8_t> group;  // topic bit set of the first kGroupTopics topics
+  sqlite3* db = nullptr;
+};
+
+Corpus& Shared() {
+  static Corpus c = [] {
+    Corpus c;
+    std::mt19937 rng(1234);
+    // Zipf weights 1/(k+1).
+    std::vector<double> weights(kVocabulary);
+    for (uint32_t k = 0; k < kVocabulary; ++k) weights[k] = 1.0 / (k + 1);
+    std::discrete_distribution<uint32_t> pick(weights.begin(), weights.end());
+    builder::IndexWriter writer;
+    sqlite3_open(":memory:", &c.db);
+    sqlite3_exec(c.db, "CREATE VIRTUAL TABLE t USING fts5(body); BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(c.db, "INSERT INTO t(rowid, body) VALUES(?, ?)", -1, &insert, nullptr);
+    for (uint32_t t = 0; t < kTopics; ++t) {
+      std::vector<builder::IndexWord> words;
+      std::string text;
+      uint32_t address = t * 32768;
+      for (uint32_t i = 0; i < kWordsPerTopic; ++i) {
+        std::string w = "w" + std::to_string(pick(rng));
+        words.push_back({w, 0, i, address, uint8_t(w.size())});
+        address += uint32_t(w.size()) + 1;
+        text += w;
+        text += ' ';
+      }
+      writer.addTopic(t, words);
+      sqlite3_bind_int64(insert, 1, t);
+      sqlite3_bind_text(insert, 2, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(c.db, "COMMIT;", nullptr, nullptr, nullptr);
+    auto bytes = writer.finish(kTopics);
+    c.index = std::move(fts::IndexFile::Open(fts::MemorySearchFile(std::move(bytes).value())).value());
+    c.group.assign((kTopics + 7) / 8, 0);
+    for (uint32_t t = 0; t < kGroupTopics; ++t) c.group[t >> 3] |= uint8_t(1u << (t & 7));
+    return c;
+  }();
+  return c;
+}
+
+using Tree = std::unique_ptr<fts::SearchNode>;
+Tree T(const char* w) { return fts::SearchNode::Term(w); }
+Tree Op(uint8_t op, Tree a, Tree b) { return fts::SearchNode::Op(op, std::move(a), std::move(b)); }
+
+struct Query {
+  const char* name;
+  Tree tree;
+  const char* fts5;  // the same question for SQLite
+  bool group = false;
+};
+
+// w3000 is rare (about 0.1 % of topics), w1 common (in most topics).
+std::vector<Query>& Queries() {
+  static std::vector<Query> q = [] {
+    std::vector<Query> q;
+    q.push_back({"rare", T("w3000"), "SELECT count(*) FROM t WHERE t MATCH 'w3000'"});
+    q.push_back({"common", T("w1"), "SELECT count(*) FROM t WHERE t MATCH 'w1'"});
+    q.push_back({"and", Op(fts::OP_AND, T("w5"), T("w40")), "SELECT count(*) FROM t WHERE t MATCH 'w5 AND w40'"});
+    q.push_back({"or", Op(fts::OP_OR, T("w5"), T("w40")), "SELECT count(*) FROM t WHERE t MATCH 'w5 OR w40'"});
+    q.push_back({"not", Op(fts::OP_NOT, T("w5"), T("w40")), "SELECT count(*) FROM t WHERE t MATCH 'w5 NOT w40'"});
+    q.push_back({"phrase", Op(fts::OP_PHRASE, T("w0"), T("w1")), "SELECT count(*) FROM t WHERE t MATCH '\"w0 w1\"'"});
+    q.push_back({"near", Op(fts::OP_NEAR, T("w7"), T("w30")), "SELECT count(*) FROM t WHERE t MATCH 'NEAR(w7 w30, 8)'"});
+    q.push_back({"prefix", T("w12*"), "SELECT count(*) FROM t WHERE t MATCH 'w12*'"});
+    q.push_back({"group", T("w20"), "SELECT count(*) FROM t WHERE t MATCH 'w20' AND rowid < 1515", true});
+    return q;
+  }();
+  return q;
+}
+
+void BM_Index(benchmark::State& state) {
+  Corpus& c = Shared();
+  Query& q = Queries()[size_t(state.range(0))];
+  state.SetLabel(q.name);
+  fts::EvalParams p;
+  p.flags = 0;  // ranked, as the viewer asks
+  if (q.group) {
+    p.group = c.group;
+    p.limitToGroup = true;
+  }
+  size_t topics = 0;
+  for (auto _ : state) {
+    auto r = fts::Evaluate(*c.index, *q.tree, p);
+    topics = r.ok() ? r->postings.size() : 0;
+    benchmark::DoNotOptimize(topics);
+  }
+  state.counters["topics"] = double(topics);
+}
+
+void BM_Fts5(benchmark::State& state) {
+  Corpus& c = Shared();
+  Query& q = Queries()[size_t(state.range(0))];
+  state.SetLabel(q.name);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(c.db, q.fts5, -1, &stmt, nullptr);
+  int64_t topics = 0;
+  for (auto _ : state) {
+    sqlite3_reset(stmt);
+    if (sqlite3_step(stmt) == SQLITE_ROW) topics = sqlite3_column_int64(stmt, 0);
+    benchmark::DoNotOptimize(topics);
+  }
+  sqlite3_finalize(stmt);
+  state.counters["topics"] = double(topics);
+}
+
+BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tb
