@@ -138,6 +138,9 @@ void BM_Fts5(benchmark::State& state) {
   state.counters["topics"] = double(topics);
 }
 
+// Built before the benchmarks run, so no measurement carries the set-up.
+const bool kBuilt = (Shared(), Queries(), true);
+
 BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 

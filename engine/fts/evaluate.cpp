@@ -123,17 +123,21 @@ class Evaluator {
     o.weights = (params_.flags & SEARCH_WEIGHTS) && index_.header().hasWeights();
     o.wordWeight = n.wordWeight;
     o.budget = params_.maxRecords ? &budget_ : nullptr;
-    bool firstEntry = true;
-    return index_.lookup(n.term, o, [&](std::string_view, uint32_t, Postings&& p) -> Status {
-      // A wildcard or range matches several entries: their topics are joined.
-      if (firstEntry) {
-        out = std::move(p);
-        firstEntry = false;
-      } else {
-        out = CombineOr(std::move(out), std::move(p));
-      }
+    // A wildcard or range matches several entries: their topics are joined, pairwise so that
+    // many matching entries do not re-copy one growing list for each entry.
+    std::vector<Postings> parts;
+    Status s = index_.lookup(n.term, o, [&](std::string_view, uint32_t, Postings&& p) -> Status {
+      if (!p.empty()) parts.push_back(std::move(p));
       return Status::Ok();
     });
+    while (parts.size() > 1) {
+      std::vector<Postings> joined;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(CombineOr(std::move(parts[i]), std::move(parts[i + 1])));
+      if (parts.size() % 2) joined.push_back(std::move(parts.back()));
+      parts = std::move(joined);
+    }
+    if (!parts.empty()) out = std::move(parts.front());
+    return s;
   }
 
   IndexFile& index_;
