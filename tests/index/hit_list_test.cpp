@@ -99,6 +99,16 @@ TEST(HitList, SpilledListReadsThroughWindowsOfOneHundred) {
   EXPECT_EQ(l.windowReads(), 3u);
 }
 
+// More topics than the spill files number stay in memory instead of failing the search.
+TEST(HitList, VeryLongListStaysInMemory) {
+  auto list = fts::HitList::Make(MakeHits(70000), 300000, true);
+  ASSERT_TRUE(list.ok());
+  EXPECT_FALSE((*list)->spilled());
+  auto last = (*list)->topicAt(69999);
+  ASSERT_TRUE(last.ok());
+  EXPECT_EQ(last->topic, 69999u * 3);
+}
+
 TEST(HitList, HandlesCheckTheirStamp) {
   testing::Corpus c = testing::RandomCorpus(4, 30, 40, 60);
   auto bytes = testing::WriteIndex(c);
