@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "builder/index_writer.h"
 #include "common/cp1252.h"
 #include "fts/index_file.h"
 #include "fts/search_file.h"
@@ -136,6 +137,38 @@ TEST_P(GoldenIndex, QueriesGiveTheExpectedHits) {
     TopicListFree(list);
   }
   TitleClose(title);
+}
+
+// The index writer, given the golden index's words and header codings, writes the same bytes
+// as the independent generator: page layout, front coding, data lengths, continuations,
+// per-term codings and the internal level all agree.
+TEST_P(GoldenIndex, WriterReproducesTheGoldenIndexByteForByte) {
+  const auto& t = Sets()[GetParam()];
+  auto file = fts::OpenSearchFile(nullptr, std::string(TOMEBOX_GOLDEN_DIR) + "/" + GetParam() + "/" + t["title_file"].str + "!",
+                                  "|MVINDEX");
+  ASSERT_TRUE(file.ok());
+  std::vector<uint8_t> golden((*file)->size());
+  ASSERT_TRUE((*file)->readAt(0, golden).ok());
+  auto index = fts::IndexFile::Open(fts::MemorySearchFile(golden));
+  ASSERT_TRUE(index.ok());
+  const fts::IndexHeader& h = (*index)->header();
+  std::vector<std::vector<builder::IndexWord>> topics(h.topicCount);
+  ASSERT_TRUE((*index)->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) {
+    for (const auto& hit : p)
+      for (const auto& o : hit.occurrences) topics[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
+    return Status::Ok();
+  }));
+  builder::IndexWriterOptions options;
+  options.headerCodings = std::array<fts::Coding, 6>{h.topicCountCoding, h.occurrenceCountCoding, h.wordGapCoding,
+                                                     h.addressGapCoding,  h.lengthCoding,          h.lengthRunCoding};
+  builder::IndexWriter writer(options);
+  for (uint32_t n = 0; n < topics.size(); ++n) writer.addTopic(n, topics[n]);
+  auto written = writer.finish(h.topicCount);
+  ASSERT_TRUE(written.ok());
+  ASSERT_EQ(written->size(), golden.size());
+  size_t first = 0;
+  while (first < golden.size() && (*written)[first] == golden[first]) ++first;
+  EXPECT_EQ(first, golden.size()) << "first differing byte at " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GoldenIndex, ::testing::Values("letters1", "letters2"));

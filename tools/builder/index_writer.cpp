@@ -20,17 +20,19 @@ constexpr size_t kPage = fts::kIndexPageSize;
 
 // The cheapest coding for a set of values (unary, fixed of the widest value's width, or the
 // prefix code with its best parameter).
-Coding Cheapest(const std::vector<uint32_t>& values) {
+// With `termCoding`, the bits that announce a term's own coding in its stream count too
+// (00 for scheme 0, 1 + 5 bits for scheme 1, 01 + 5 bits for scheme 2).
+Coding Cheapest(const std::vector<uint32_t>& values, bool termCoding = false) {
   uint32_t maxV = 0;
   for (uint32_t v : values) maxV = std::max(maxV, v);
   std::vector<Coding> candidates;
-  if (maxV < 64) candidates.push_back({0, 0});
+  if (maxV < (1u << 20)) candidates.push_back({0, 0});
   candidates.push_back({1, uint8_t(std::max(1, int(std::bit_width(maxV))) - 1)});
   for (uint8_t b = 0; b < 32; ++b) candidates.push_back({2, b});
   Coding best = candidates.front();
   uint64_t bestCost = UINT64_MAX;
   for (Coding c : candidates) {
-    uint64_t cost = 0;
+    uint64_t cost = !termCoding ? 0 : c.scheme == 0 ? 2 : c.scheme == 1 ? 6 : 7;
     for (uint32_t v : values) cost += BitWriter::Cost(c, v);
     if (cost < bestCost) {
       bestCost = cost;
@@ -134,6 +136,15 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
   h.addressGapCoding = Cheapest(addressGaps);
   h.lengthCoding = Cheapest(lengths);
   h.lengthRunCoding = Cheapest(runs);
+  if (o.headerCodings) {
+    const auto& c = *o.headerCodings;
+    h.topicCountCoding = c[0];
+    h.occurrenceCountCoding = c[1];
+    h.wordGapCoding = c[2];
+    h.addressGapCoding = c[3];
+    h.lengthCoding = c[4];
+    h.lengthRunCoding = c[5];
+  }
 
   // Leaves.
   std::vector<Page> pages;
@@ -156,7 +167,7 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
       prev = topic;
       firstTopic = false;
     }
-    Coding tc = Cheapest(gaps);
+    Coding tc = Cheapest(gaps, true);
     std::vector<Occ> all;
     for (auto& [topic, occs] : topics) all.insert(all.end(), occs.begin(), occs.end());
     std::vector<uint8_t> stream;

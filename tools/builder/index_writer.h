@@ -5,7 +5,9 @@
 // header whose codings are chosen from the data. Each term gets the cheapest of the three topic
 // codings for its own gaps.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,6 +33,9 @@ struct IndexWriterOptions {
   // Per (term, field, topic, occurrence count) weight; when set, header byte 13 bit 0 is set
   // and every topic of a term carries it.
   std::function<uint16_t(const std::string&, uint32_t, uint32_t, size_t)> weight;
+  // Header codings to use instead of the cheapest ones (offsets 20, 22, 24, 30, 32, 34 in
+  // that order), e.g. to reproduce another writer's choice.
+  std::optional<std::array<fts::Coding, 6>> headerCodings;
   // Small limits force more pages and levels for tests (0: as many as fit).
   size_t maxLeafEntries = 0;
   size_t maxInternalEntries = 0;
