@@ -69,12 +69,13 @@ TEST(TitleTables, LoadedOnFirstUseAndKeptInTheTitle) {
   TitleClose(t);
 }
 
-TEST(TitleTables, UnknownBreakerOrMissingStopListGivesNoTable) {
+TEST(TitleTables, UnknownBreakerOrDamagedStopListGivesNoTable) {
   TempDir dir;
-  for (auto [name, stop] : {std::pair{"FBreakRunes", ""}, std::pair{"FBreakWords", "|NOSTOP"}}) {
+  for (auto [name, stop] : {std::pair{"FBreakRunes", ""}, std::pair{"FBreakWords", "|BADSTOP"}}) {
     builder::TitleSetBuilder b("T.M14");
     b.addBreaker(0, "FBreakWords", "");
     b.addBreaker(1, name, stop);
+    b.addInternalFile("|BADSTOP", {0x22, 0x22, 6, 0});
     Title* t = TitleOpen(Build(b, dir.path()).string());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TitleGetInfo(t, TI_BREAKERS, 0, nullptr), 0) << name;
