@@ -1,0 +1,20 @@
+// "|MVSTOP" loading; a list that loads must save and load back to the same words.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "fts/stop_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tb::fts::StopList list;
+  if (tb::fts::LoadStopList(list, std::span<const uint8_t>(data, size))) return 0;
+  const auto saved = tb::fts::SaveStopList(list);
+  tb::fts::StopList again;
+  if (tb::fts::LoadStopList(again, saved) || again.WordCount() != list.WordCount()) std::abort();
+  for (const auto& bucket : list.Buckets())
+    for (const auto& word : bucket)
+      if (!again.Contains(word)) std::abort();
+  return 0;
+}
