@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "title/topic_title.h"
 #include "common/cp1252.h"
 #include "title/breaker_definition.h"
 #include "title/dll_alias.h"
@@ -96,6 +97,10 @@ int RunInfo(const Args& args) {
     doc.set("topic_count", TitleGetInfo(t, TI_TOPIC_COUNT, 0, nullptr));
     doc.set("compressed", t->compressed);
     doc.set("contents_topic_address", contents ? Json(*contents) : Json());
+    if (contents) {
+      const uint32_t record = AddressToRecord(t, *contents).first;
+      doc.set("contents_record_address", record == kNoAddress ? Json(-1) : Json(record));
+    }
     doc.set("text1", text1 ? Json::Text(*text1) : Json());
     doc.set("text2", text2 ? Json::Text(*text2) : Json());
     doc.set("records", std::move(records));
