@@ -1,0 +1,122 @@
+#include "bookmarks/core/bookmark_files.h"
+
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+
+namespace tb::app {
+namespace {
+
+using platform::MsgIcon;
+using platform::Ui;
+
+std::string Lower(std::string s) { return platform::AsciiLower(s); }
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool WriteCurrent(CtomeboxApp& app) {
+  std::string name = CurrentBookmarkFile(app);
+  if (app.BookmarkRoot->ExportTo("1000", name, app.TitleSetName, app.UserDir)) return true;
+  Ui().MessageBox("Unable to save the bookmark file [" + name + "]; your changes are kept and will be saved later",
+                  "Problem", MsgIcon::Warning);
+  return false;
+}
+
+}  // namespace
+
+std::string CurrentBookmarkFile(const CtomeboxApp& app) {
+  std::string name = app.options.ReadOption(app.CurMarkFileKey);
+  // An empty name would mean the contents file of the title set; never write there.
+  return name.empty() ? std::string(kDefaultBookmarkFile) : name;
+}
+
+bool SaveBookmarksIfModified(CtomeboxApp& app) {
+  if (!app.BookmarkRoot->Modified) return true;
+  return WriteCurrent(app);
+}
+
+bool SaveBookmarks(CtomeboxApp& app) { return WriteCurrent(app); }
+
+std::unique_ptr<CDBDispList> OpenBookmarkFile(const CtomeboxApp& app, const std::string& name) {
+  auto db = std::make_unique<CDBDispList>(name, app.UserDir);
+  if (!db->OpenDB()) return nullptr;
+  return db;
+}
+
+std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path) {
+  if (!app.UserDir.empty() && path.compare(0, app.UserDir.size(), app.UserDir) == 0)
+    return path.substr(app.UserDir.size());
+  return path;
+}
+
+bool CreateBookmarkFile(CtomeboxApp& app, std::string name) {
+  name = Lower(std::move(name));
+  if (!EndsWith(name, ".lkt")) name += ".lkt";
+  if (platform::ResolvePath(name, app.UserDir)) {
+    Ui().MessageBox("A bookmark file of that name already exists", "Problem", MsgIcon::Warning);
+    return false;
+  }
+  app.options.WriteOption(app.CurMarkFileKey, MakeUserRelative(app, name));
+  app.BookmarkRoot = std::make_unique<CDispList>();
+  app.BookmarkRoot->Modified = true;
+  app.SelectedBookmark = nullptr;
+  return true;
+}
+
+bool SwitchBookmarkFile(CtomeboxApp& app, std::string path) {
+  path = Lower(std::move(path));
+  // Replacing a tree whose changes could not be written would lose them.
+  if (!SaveBookmarksIfModified(app)) return false;
+  std::string name = MakeUserRelative(app, path);
+  auto db = OpenBookmarkFile(app, name);
+  if (!db) {
+    Ui().MessageBox("Unable to open bookmark database", "Problem", MsgIcon::Error);
+    return false;
+  }
+  if (db->Header() != app.TitleSetName) {
+    Ui().MessageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem", MsgIcon::Error);
+    return false;
+  }
+  app.SelectedBookmark = nullptr;
+  app.BookmarkRoot = std::make_unique<CDispList>();
+  int exitCode = app.BookmarkRoot->InputRelDB(*db, kBookmarkPrefixLength);
+  db->CloseDB(false);
+  if (exitCode) {
+    app.FatalExitCode = exitCode;
+    return false;
+  }
+  app.BookmarkRoot->Modified = false;
+  app.LimitToBookmark = false;
+  app.options.WriteOption(app.CurMarkFileKey, name);
+  return true;
+}
+
+CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
+  auto db = OpenBookmarkFile(app, path);
+  if (!db) {
+    platform::ShowWarning("** Problem importing bookmarks");
+    return nullptr;
+  }
+  CDispList* folder =
+      app.BookmarkRoot->AddChild({}, "+", {}, 0, "Import Folder (" + BaseName(path) + ")", {}, 0, 0, 0, {});
+  int exitCode = folder->InputRelDB(*db, kBookmarkPrefixLength);
+  db->CloseDB(false);
+  if (exitCode) app.FatalExitCode = exitCode;
+  return folder;
+}
+
+bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path) {
+  bool wasModified = app.BookmarkRoot->Modified;
+  bool ok = item->ExportTo("1000", path, app.TitleSetName, app.UserDir);
+  app.BookmarkRoot->Modified = wasModified;
+  if (!ok) Ui().MessageBox("Unable to write the bookmark file [" + path + "]", "Problem", MsgIcon::Warning);
+  return ok;
+}
+
+}  // namespace tb::app

@@ -1,0 +1,108 @@
+#include "bookmarks/core/db_disp_list.h"
+
+#include "platform/paths.h"
+#include "platform/ui_services.h"
+
+namespace tb::app {
+namespace {
+
+constexpr size_t kRecordLineBuffer = 3999;
+constexpr size_t kHeaderBuffer = 63;
+constexpr const char* kEol = "\r\n";
+
+}  // namespace
+
+uint32_t ParseWrappingU32(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  uint32_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10u + uint32_t(s[i] - '0');
+  return negative ? 0u - v : v;
+}
+
+CDBDispList::CDBDispList(std::string fileName, std::filesystem::path baseDir)
+    : fileName_(fileName.empty() ? std::string("contents.lkt") : std::move(fileName)), baseDir_(std::move(baseDir)) {}
+
+bool CDBDispList::OpenDB() {
+  auto path = platform::ResolvePath(fileName_, baseDir_);
+  if (!path) return false;
+  in_ = TextStream::Open(*path);
+  if (!in_) return false;
+  atEnd_ = false;
+  header_ = ReadTextLine(*in_, kHeaderBuffer).value_or(std::string());
+  ReadRecord();
+  return true;
+}
+
+bool CDBDispList::CreateDB(std::string_view header) {
+  if (!out_.Begin(platform::ResolveForCreate(fileName_, baseDir_))) return false;
+  header_ = std::string(header);
+  out_.Write(header);
+  out_.Write(kEol);
+  return true;
+}
+
+std::string CDBDispList::Line() { return ReadTextLine(*in_, kRecordLineBuffer).value_or(std::string()); }
+
+void CDBDispList::ReadRecord() {
+  if (!in_ || atEnd_) return;
+  std::optional<std::string> marker = ReadTextLine(*in_, kRecordLineBuffer);
+  if (!marker || *marker == "!") {
+    // A file that simply stops where a record should start is taken as complete.
+    atEnd_ = true;
+    in_.reset();
+    return;
+  }
+  if (*marker != "@") {
+    platform::Ui().MessageBox("Invalid bookmark file", "Problem", platform::MsgIcon::Warning);
+    in_.reset();
+    return;
+  }
+  DispRecord& r = record_;
+  r.id = Line();
+  r.kind = Line();
+  r.ref = Line();
+  r.context = Line();
+  r.unused = Line();
+  r.annotation = Line();
+  r.label = Line();
+  r.address = ParseWrappingU32(Line());
+  r.offset = ParseWrappingU32(Line());
+  r.page = ParseWrappingU32(Line());
+  r.topicNo = ParseWrappingU32(Line());
+}
+
+bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->AtEnd(); }
+
+void CDBDispList::WriteRecord() {
+  if (!out_.is_open()) return;
+  const DispRecord& r = record_;
+  std::string text = "@";
+  text += kEol;
+  for (const std::string* s : {&r.id, &r.kind, &r.ref, &r.context, &r.unused, &r.annotation, &r.label}) {
+    text += *s;
+    text += kEol;
+  }
+  for (uint32_t n : {r.address, r.offset, r.page, r.topicNo}) {
+    text += std::to_string(n);
+    text += kEol;
+  }
+  out_.Write(text);
+}
+
+bool CDBDispList::CloseDB(bool writeEndMarker) {
+  if (in_) {
+    in_.reset();
+    return true;
+  }
+  if (!out_.is_open()) return true;
+  if (writeEndMarker) {
+    out_.Write("!");
+    out_.Write(kEol);
+  }
+  return out_.Commit();
+}
+
+}  // namespace tb::app

@@ -1,0 +1,70 @@
+#pragma once
+// The Title behind a handle: the open container, its system records, the "|TOPIC" subfile and
+// the slots other engine modules fill. Engine-internal; the application sees only the opaque
+// handle of tomebox/title.h.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/status.h"
+#include "container/btree.h"
+#include "container/container_file.h"
+#include "title/title_part.h"
+#include "title/system_records.h"
+#include "tomebox/title.h"
+
+namespace tb {
+
+// The full-text layer's error record kept with the title.
+struct TitleErrorRecord {
+  uint16_t code = 0;
+  std::string module;
+  int line = 0;
+  int32_t position = 0;
+};
+
+struct Title {
+  Title() = default;
+  Title(const Title&) = delete;
+  Title& operator=(const Title&) = delete;
+  ~Title();  // closes in the fixed order (see title_part.h)
+
+  uint32_t stamp = TITLE_STAMP_OPEN;
+  uint16_t refCount = 1;
+  std::thread::id thread;
+  fs::PathName path;
+  fs::ContainerPtr container;
+  SystemRecords system;
+  uint32_t topicCount = 0;
+  bool compressed = false;
+  fs::SubfilePtr topicFile;
+  std::array<std::unique_ptr<TitlePart>, kTitleSlotCount> parts;
+  std::vector<const fs::CharMapTable*> charMaps;
+  int32_t openValue1 = 0, openValue2 = 0;  // handed to the full-text index when it opens
+  TitleErrorRecord error;
+
+  template <typename T>
+  T* part(TitleSlot slot) const {
+    return dynamic_cast<T*>(parts[static_cast<size_t>(slot)].get());
+  }
+  void setPart(TitleSlot slot, std::unique_ptr<TitlePart> p) { parts[static_cast<size_t>(slot)] = std::move(p); }
+};
+
+// TitleOpenEx with the reason for a failure (for tools and messages): 3 (FS_NOT_FOUND) when
+// the file cannot be found, the container's code when it cannot be opened, 1007 when
+// "|SYSTEM" is damaged or "|TOPIC" is missing, or an open step's code.
+Result<Title*> OpenTitle(std::string_view name, int32_t value1, int32_t value2);
+
+// The handle when it is a live, open Title; null otherwise.
+Title* CheckTitle(const Title* title);
+
+// TopicAddress of the contents topic: record 3, else the catalog entry of topic 0.
+std::optional<uint32_t> TitleContentsAddress(Title* title);
+
+}  // namespace tb
