@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "container/fs_error.h"
 
 namespace tb::fs {
 
+class Storage;
 struct Container;
 struct Subfile;
 
@@ -46,6 +48,8 @@ struct PathName {
 };
 
 Container* ContainerOpen(std::string_view path, int flags);
+// Opens a container over a storage of the caller's (bytes in memory for tests and fuzzing).
+Container* ContainerOpenStorage(std::unique_ptr<Storage> storage, int flags);
 uint16_t ContainerClose(Container* container);
 
 Subfile* SubfileOpen(Container* container, std::string_view name, int flags);
@@ -55,6 +59,8 @@ int32_t SubfileTell(Subfile* subfile);
 int32_t SubfileSize(Subfile* subfile);
 bool SubfileAtEnd(Subfile* subfile);
 bool SubfileExists(Container* container, std::string_view name);
+// Every subfile name in directory order.
+bool ContainerListSubfiles(Container* container, std::vector<std::string>* names);
 uint16_t SubfileClose(Subfile* subfile);
 
 std::unique_ptr<PathName> LocateFile(std::string_view name, int search_flags);

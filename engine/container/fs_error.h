@@ -5,28 +5,29 @@
 
 namespace tb::fs {
 
-enum FsError : uint16_t {
-  FS_OK = 0,
-  FS_FAILURE = 1,
-  FS_EXISTS = 2,
-  FS_NOT_FOUND = 3,
-  FS_INVALID = 4,
-  FS_BAD_HANDLE = 5,
-  FS_BAD_ARGUMENT = 6,
-  FS_UNSUPPORTED = 7,
-  FS_OUT_OF_MEMORY = 8,
-  FS_NO_PERMISSION = 9,
-  FS_BAD_VERSION = 10,
-  FS_DISK_FULL = 11,
-  FS_CANCELLED = 18,
-  FS_CANT_CREATE = 20,
-  FS_SEEK_FAILED = 21,
-  FS_READ_FAILED = 23,
-  FS_BAD_POSITION = 24,
-  FS_DELETE_FAILED = 25,
-  FS_TELL_FAILED = 26,
-  FS_CLOSE_FAILED = 28,
-};
+// Plain constants rather than an enum, so that codes mix freely with uint16_t results.
+using FsError = uint16_t;
+constexpr uint16_t FS_OK = 0;
+constexpr uint16_t FS_FAILURE = 1;
+constexpr uint16_t FS_EXISTS = 2;
+constexpr uint16_t FS_NOT_FOUND = 3;
+constexpr uint16_t FS_INVALID = 4;
+constexpr uint16_t FS_BAD_HANDLE = 5;
+constexpr uint16_t FS_BAD_ARGUMENT = 6;
+constexpr uint16_t FS_UNSUPPORTED = 7;
+constexpr uint16_t FS_OUT_OF_MEMORY = 8;
+constexpr uint16_t FS_NO_PERMISSION = 9;
+constexpr uint16_t FS_BAD_VERSION = 10;
+constexpr uint16_t FS_DISK_FULL = 11;
+constexpr uint16_t FS_CANCELLED = 18;
+constexpr uint16_t FS_CANT_CREATE = 20;
+constexpr uint16_t FS_SEEK_FAILED = 21;
+constexpr uint16_t FS_READ_FAILED = 23;
+constexpr uint16_t FS_BAD_POSITION = 24;
+constexpr uint16_t FS_DELETE_FAILED = 25;
+constexpr uint16_t FS_TELL_FAILED = 26;
+constexpr uint16_t FS_CLOSE_FAILED = 28;
+
 
 // The calling thread's last container error (FS_OK before any).
 uint16_t GetFsError();

@@ -1,0 +1,440 @@
+// B-tree internal files: opening, page loading, lookup and stepping.
+//
+// BtreeHeader, 38 bytes at subfile offset 0:
+//   0  u16  magic 0x293B
+//   2  u8   version, 2
+//   3  u8   flags: bit 0/1 read only, bit 3 header changed (never stored), bit 5 pages aligned
+//   4  u16  page size (1024 by default)
+//   6  16   format: zero-terminated; character 0 the key type, the rest the record fields
+//  22  i16  first leaf   24 i16 last leaf   26 i16 root   28 i16 first free page (-1: none)
+//  30  u16  page count   32 u16 levels (0 empty, 1 the root is a leaf)   34 i32 entry count
+// Page n lies at subfile offset 38 + n * page size.
+//
+// Leaf page:  u16 free bytes, u16 key count, i16 previous leaf, i16 next leaf, then the
+//             entries (key immediately followed by its record) in ascending key order.
+// Index page: u16 free bytes, u16 key count, i16 leftmost child, then entries (key followed
+//             by the i16 child holding keys >= that key).
+// Free bytes is the unused tail of the page. A free page's first two bytes link the next one.
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_cursor.h"
+#include "common/byte_writer.h"
+#include "container/btree_internal.h"
+#include "container/btree_keys.h"
+
+namespace tb::fs {
+namespace {
+
+#define FAIL(code) TB_SET_FS_ERROR(code)
+
+bool ParseHeader(const uint8_t (&raw)[kBtreeHeaderSize], BtreeHeader* h) {
+  ByteCursor cur(raw, sizeof raw);
+  h->magic = cur.u16();
+  h->version = cur.u8();
+  h->flags = cur.u8();
+  h->page_size = cur.u16();
+  cur.copy(h->format, sizeof h->format);
+  h->first_leaf = cur.i16();
+  h->last_leaf = cur.i16();
+  h->root = cur.i16();
+  h->free_page = cur.i16();
+  h->page_count = cur.u16();
+  h->levels = cur.u16();
+  h->entry_count = cur.i32();
+  return cur.ok();
+}
+
+bool PageInRange(const BtreeHeader& h, int32_t page) { return page >= 0 && page < h.page_count; }
+
+// Leaf-level slot of a non-empty tree.
+uint16_t FetchLeaf(Btree& t, int32_t page, PageSlot** out) {
+  if (t.header.levels == 0) return FS_BAD_POSITION;
+  return FetchPage(t, t.header.levels - 1, page, true, out);
+}
+
+uint16_t CopyEntry(const Btree& t, const PageSlot& leaf, size_t i, std::string* key, size_t key_max,
+                   std::vector<uint8_t>* record) {
+  int32_t key_size = 0;
+  std::string_view k = EntryKey(t, leaf, i, &key_size);
+  if (key) key->assign(k.substr(0, std::min(k.size(), key_max)));
+  if (record) {
+    size_t from = leaf.offsets[i] + size_t(key_size), to = leaf.offsets[i + 1];
+    record->assign(leaf.data.begin() + from, leaf.data.begin() + to);
+  }
+  return FS_OK;
+}
+
+// Finds the first entry of a leaf whose key is >= key.
+size_t LowerBoundInLeaf(const Btree& t, const PageSlot& leaf, std::string_view key, int* cmp) {
+  size_t n = leaf.count();
+  for (size_t i = 0; i < n; ++i) {
+    int c = CompareKeys(t.key_type, t.tables, key, EntryKey(t, leaf, i));
+    if (c <= 0) {
+      *cmp = c;
+      return i;
+    }
+  }
+  *cmp = 1;
+  return n;
+}
+
+// Steps `delta` keys from `from`; stops at either end of the tree (reported as hit_end).
+uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPosition* to, bool* hit_end) {
+  *hit_end = false;
+  PageSlot* leaf = nullptr;
+  if (uint16_t err = FetchLeaf(t, from.page, &leaf)) return err;
+  if (from.index < 0 || from.index > int32_t(leaf->count())) return FS_BAD_POSITION;
+  int32_t page = from.page;
+  int64_t index = int64_t(from.index) + delta;
+  int64_t base = 0;  // ordinal of this leaf's first key relative to the starting leaf's
+  // A damaged chain may loop: no honest walk visits more leaves than the tree has pages.
+  int32_t budget = t.header.page_count + 1;
+  auto go = [&](int16_t next) -> uint16_t {
+    if (--budget < 0) return FS_INVALID;
+    page = next;
+    return FetchLeaf(t, next, &leaf);
+  };
+  bool backward_stop = false;
+  while (index < 0) {
+    int16_t prev = leaf->prevLeaf();
+    if (prev == -1) {
+      index = 0;
+      *hit_end = backward_stop = true;
+      break;
+    }
+    if (uint16_t err = go(prev)) return err;
+    index += leaf->count();
+    base -= leaf->count();
+  }
+  while (!*hit_end && index >= int64_t(leaf->count())) {
+    int16_t next = leaf->nextLeaf();
+    if (next == -1) {
+      index = int64_t(leaf->count()) - 1;
+      *hit_end = true;
+      break;
+    }
+    int64_t count = leaf->count();
+    if (uint16_t err = go(next)) return err;
+    index -= count;
+    base += count;
+  }
+  // Leaves emptied by deletes at an end of the tree: settle on the nearest key.
+  while (leaf->count() == 0) {
+    int16_t link = backward_stop ? leaf->nextLeaf() : leaf->prevLeaf();
+    if (link == -1) {
+      *to = from;
+      *moved = 0;
+      *hit_end = true;
+      return FS_OK;
+    }
+    if (uint16_t err = go(link)) return err;
+    if (backward_stop) {
+      index = 0;
+    } else {
+      base -= leaf->count();
+      index = int64_t(leaf->count()) - 1;
+    }
+  }
+  to->page = int16_t(page);
+  to->index = int32_t(index);
+  to->offset = leaf->offsets[size_t(index)];
+  *moved = int32_t(base + index - from.index);
+  return FS_OK;
+}
+
+}  // namespace
+
+bool ValidBtree(const Btree* t) { return t && t->stamp == kBtreeStamp; }
+
+std::string_view CallerKey(const Btree& t, std::string_view key) {
+  return t.key_type == 'L' ? key : key.substr(0, key.find('\0'));
+}
+
+std::string_view EntryKey(const Btree& t, const PageSlot& slot, size_t i, int32_t* key_size) {
+  size_t at = slot.offsets[i];
+  int32_t ks = StoredKeySize(t.key_type, slot.data, at, slot.offsets[i + 1]);
+  if (key_size) *key_size = ks;
+  return StoredKey(t.key_type, slot.data, at, ks);
+}
+
+int16_t EntryChild(const PageSlot& slot, size_t i) { return slot.word(slot.offsets[i + 1] - 2); }
+
+bool ParsePage(const Btree& t, PageSlot& slot) {
+  const int32_t size = t.header.page_size;
+  const int32_t hdr = slot.leaf ? kLeafHeaderSize : kIndexHeaderSize;
+  if (int32_t(slot.data.size()) != size) return false;
+  const int32_t free_bytes = slot.freeBytes();
+  if (free_bytes > size - hdr) return false;
+  const size_t end = size_t(size - free_bytes);
+  const size_t count = slot.count();
+  slot.offsets.clear();
+  slot.offsets.reserve(count + 1);
+  size_t at = size_t(hdr);
+  for (size_t i = 0; i < count; ++i) {
+    slot.offsets.push_back(uint16_t(at));
+    int32_t ks = StoredKeySize(t.key_type, slot.data, at, end);
+    if (ks < 0) return false;
+    int32_t rs = slot.leaf ? StoredRecordSize(t.fields, slot.data, at + size_t(ks), end) : 2;
+    if (rs < 0 || at + size_t(ks) + size_t(rs) > end) return false;
+    at += size_t(ks) + size_t(rs);
+  }
+  if (at != end) return false;
+  slot.offsets.push_back(uint16_t(end));
+  if (slot.leaf) {
+    for (int16_t link : {slot.prevLeaf(), slot.nextLeaf()})
+      if (link != -1 && !PageInRange(t.header, link)) return false;
+  } else {
+    if (!PageInRange(t.header, slot.leftmostChild())) return false;
+    for (size_t i = 0; i < count; ++i)
+      if (!PageInRange(t.header, EntryChild(slot, i))) return false;
+  }
+  return true;
+}
+
+uint16_t WritePage(Btree& t, int32_t page, const std::vector<uint8_t>& data) {
+  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.page_size;
+  if (SubfileSeek(t.subfile, int32_t(at), 0) < 0) return FS_SEEK_FAILED;
+  if (SubfileWrite(t.subfile, data.data(), int32_t(data.size())) != int32_t(data.size())) {
+    uint16_t err = GetFsError();
+    return err ? err : FS_DISK_FULL;
+  }
+  return FS_OK;
+}
+
+uint16_t FetchPage(Btree& t, int level, int32_t page, bool leaf, PageSlot** out) {
+  if (level < 0 || level >= int(t.cache.size())) return FS_BAD_POSITION;
+  PageSlot& slot = t.cache[size_t(level)];
+  if (slot.valid && slot.page == page && slot.leaf == leaf) {
+    *out = &slot;
+    return FS_OK;
+  }
+  if (!PageInRange(t.header, page)) return FS_BAD_POSITION;
+  if (slot.valid && slot.dirty) {
+    if (uint16_t err = WritePage(t, slot.page, slot.data)) return err;
+  }
+  slot.valid = slot.dirty = false;
+  slot.data.resize(t.header.page_size);
+  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.page_size;
+  if (SubfileSeek(t.subfile, int32_t(at), 0) < 0) return FS_SEEK_FAILED;
+  int32_t n = SubfileRead(t.subfile, slot.data.data(), t.header.page_size);
+  if (n < 0) return GetFsError() ? GetFsError() : FS_INVALID;
+  if (n != t.header.page_size) return FS_INVALID;
+  slot.page = page;
+  slot.leaf = leaf;
+  if (!ParsePage(t, slot)) return FS_INVALID;
+  slot.valid = true;
+  *out = &slot;
+  return FS_OK;
+}
+
+uint16_t FlushCache(Btree& t) {
+  for (PageSlot& slot : t.cache) {
+    if (slot.valid && slot.dirty) {
+      if (uint16_t err = WritePage(t, slot.page, slot.data)) return err;
+      slot.dirty = false;
+    }
+  }
+  return FS_OK;
+}
+
+uint16_t WriteBtreeHeader(Btree& t) {
+  const BtreeHeader& h = t.header;
+  ByteWriter w;
+  w.u16(h.magic);
+  w.u8(h.version);
+  w.u8(uint8_t(h.flags & ~BT_HEADER_CHANGED));
+  w.u16(h.page_size);
+  w.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(h.format), sizeof h.format));
+  for (int16_t v : {h.first_leaf, h.last_leaf, h.root, h.free_page}) w.i16(v);
+  w.u16(h.page_count);
+  w.u16(h.levels);
+  w.i32(h.entry_count);
+  if (SubfileSeek(t.subfile, 0, 0) < 0) return FS_SEEK_FAILED;
+  if (SubfileWrite(t.subfile, w.buffer().data(), int32_t(w.size())) != int32_t(w.size())) {
+    uint16_t err = GetFsError();
+    return err ? err : FS_DISK_FULL;
+  }
+  t.header.flags &= uint8_t(~BT_HEADER_CHANGED);
+  return FS_OK;
+}
+
+Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
+  if (!ValidContainer(c)) {
+    FAIL(FS_BAD_ARGUMENT);
+    return nullptr;
+  }
+  Subfile* s = SubfileOpen(c, name, flags);
+  if (!s) return nullptr;
+  auto fail = [&](uint16_t code) -> Btree* {
+    SubfileClose(s);
+    FAIL(code);
+    return nullptr;
+  };
+  uint8_t raw[kBtreeHeaderSize];
+  if (SubfileRead(s, raw, kBtreeHeaderSize) != kBtreeHeaderSize) return fail(FS_INVALID);
+  auto t = std::make_unique<Btree>();
+  BtreeHeader& h = t->header;
+  ParseHeader(raw, &h);
+  if (h.magic != kBtreeMagic) return fail(FS_INVALID);
+  if (h.version != kBtreeVersion) return fail(FS_BAD_VERSION);
+  const char* nul = static_cast<const char*>(std::memchr(h.format, 0, sizeof h.format));
+  if (!nul || nul == h.format || !IsKeyType(h.format[0])) return fail(FS_INVALID);
+  t->key_type = h.format[0];
+  t->fields.assign(static_cast<const char*>(h.format + 1), nul);
+  if (!ParseRecordFormat(t->fields, &t->fixed_record_size)) return fail(FS_INVALID);
+  if (h.page_size < kMinPageSize || h.page_count > kMaxPages || h.levels > kMaxLevels ||
+      h.levels > h.page_count)
+    return fail(FS_INVALID);
+  if (kBtreeHeaderSize + int64_t(h.page_count) * h.page_size > SubfileSize(s)) return fail(FS_INVALID);
+  if (h.levels > 0 && (!PageInRange(h, h.root) || !PageInRange(h, h.first_leaf) || !PageInRange(h, h.last_leaf)))
+    return fail(FS_INVALID);
+  if (h.free_page != -1 && !PageInRange(h, h.free_page)) return fail(FS_INVALID);
+  h.flags &= uint8_t(~BT_HEADER_CHANGED);
+  t->subfile = s;
+  t->container = c;
+  t->tables = tables;
+  t->read_only = (flags & SF_READ_ONLY) || (h.flags & BT_READ_ONLY_BITS);
+  t->cache.resize(h.levels);
+  FAIL(FS_OK);
+  return t.release();
+}
+
+uint16_t BtClose(Btree* t) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  uint16_t err = FS_OK;
+  if (!t->read_only) {
+    err = FlushCache(*t);
+    if (!err && (t->header.flags & BT_HEADER_CHANGED)) err = WriteBtreeHeader(*t);
+  }
+  uint16_t close_err = SubfileCloseWithBias(t->subfile, (t->header.flags & BT_ALIGNED) ? kBtreeAlignBias : 0);
+  if (!err) err = close_err;
+  t->stamp = kDeadStamp;
+  delete t;
+  return FAIL(err);
+}
+
+uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  BtPosition pos;
+  if (t->header.levels == 0) {
+    if (position) *position = pos;
+    return FAIL(FS_NOT_FOUND);
+  }
+  key = CallerKey(*t, key);
+  if (t->key_type == 'L' && key.size() != 4) return FAIL(FS_BAD_ARGUMENT);
+  int32_t page = t->header.root;
+  const int levels = t->header.levels;
+  for (int level = 0; level < levels - 1; ++level) {
+    PageSlot* slot = nullptr;
+    if (uint16_t err = FetchPage(*t, level, page, false, &slot)) return FAIL(err);
+    int32_t child = slot->leftmostChild();
+    for (size_t i = 0; i < slot->count(); ++i) {
+      if (CompareKeys(t->key_type, t->tables, key, EntryKey(*t, *slot, i)) < 0) break;
+      child = EntryChild(*slot, i);
+    }
+    page = child;
+  }
+  PageSlot* leaf = nullptr;
+  if (uint16_t err = FetchPage(*t, levels - 1, page, true, &leaf)) return FAIL(err);
+  int cmp = 0;
+  size_t i = LowerBoundInLeaf(*t, *leaf, key, &cmp);
+  pos = BtPosition{int16_t(page), int32_t(i), leaf->offsets[i]};
+  uint16_t result = FS_NOT_FOUND;
+  if (i < leaf->count() && cmp == 0) {
+    result = FS_OK;
+    CopyEntry(*t, *leaf, i, nullptr, 0, record);
+  } else if (i == leaf->count() && flags == 0) {
+    int16_t next = leaf->nextLeaf();
+    pos = next == -1 ? BtPosition{} : BtPosition{next, 0, kLeafHeaderSize};
+  }
+  if (position) *position = pos;
+  return FAIL(result);
+}
+
+uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
+                  std::vector<uint8_t>* record) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (position.page == -1) return FAIL(FS_BAD_POSITION);
+  PageSlot* leaf = nullptr;
+  if (uint16_t err = FetchLeaf(*t, position.page, &leaf)) return FAIL(err);
+  if (position.index < 0 || position.index >= int32_t(leaf->count())) return FAIL(FS_BAD_POSITION);
+  return FAIL(CopyEntry(*t, *leaf, size_t(position.index), key, key_buffer_size, record));
+}
+
+uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
+  if (t->header.first_leaf == -1) return FAIL(FS_BAD_POSITION);
+  BtPosition pos{t->header.first_leaf, 0, kLeafHeaderSize};
+  int32_t moved = 0;
+  bool end = false;
+  if (uint16_t err = Step(*t, pos, 0, &moved, &pos, &end)) return FAIL(err == FS_NOT_FOUND ? FS_NOT_FOUND : err);
+  if (position) *position = pos;
+  return BtReadAt(t, pos, key, SIZE_MAX, record);
+}
+
+uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
+  if (t->header.last_leaf == -1) return FAIL(FS_BAD_POSITION);
+  PageSlot* leaf = nullptr;
+  if (uint16_t err = FetchLeaf(*t, t->header.last_leaf, &leaf)) return FAIL(err);
+  BtPosition pos{t->header.last_leaf, int32_t(leaf->count()), leaf->offsets.back()};
+  int32_t moved = 0;
+  bool end = false;
+  if (uint16_t err = Step(*t, pos, -1, &moved, &pos, &end)) return FAIL(err);
+  if (moved != -1) return FAIL(FS_NOT_FOUND);
+  if (position) *position = pos;
+  return BtReadAt(t, pos, key, SIZE_MAX, record);
+}
+
+uint16_t BtMove(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (position.page == -1) return FAIL(FS_BAD_POSITION);
+  int32_t m = 0;
+  bool end = false;
+  BtPosition to = position;
+  uint16_t err = Step(*t, position, delta, &m, &to, &end);
+  if (err && err != FS_NOT_FOUND) return FAIL(err);
+  if (moved) *moved = m;
+  if (new_position) *new_position = to;
+  return FAIL(end || err ? FS_NOT_FOUND : FS_OK);
+}
+
+uint16_t BtGetInfo(Btree* t, std::string* format, int32_t* entry_count, uint16_t* page_size) {
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (format) format->assign(1, t->key_type).append(t->fields);
+  if (entry_count) *entry_count = t->header.entry_count;
+  if (page_size) *page_size = t->header.page_size;
+  return FAIL(FS_OK);
+}
+
+bool BtKeysEqual(Btree* t, std::string_view a, std::string_view b) {
+  if (!ValidBtree(t)) {
+    FAIL(FS_BAD_ARGUMENT);
+    return false;
+  }
+  switch (t->key_type) {
+    case 'z':
+    case 'i':
+    case 'S':
+      FAIL(FS_OK);
+      return CompareKeys(t->key_type, t->tables, a, b) == 0;
+    case 'P':
+      FAIL(FS_OK);
+      return CompareKeys(t->key_type, t->tables, a, b) <= 0;
+    default:
+      FAIL(FS_INVALID);
+      return false;
+  }
+}
+
+std::string BtKeyFromLong(int32_t value) {
+  std::string k(4, '\0');
+  for (int i = 0; i < 4; ++i) k[size_t(i)] = char(uint32_t(value) >> (8 * i));
+  return k;
+}
+
+}  // namespace tb::fs

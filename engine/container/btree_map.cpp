@@ -1,0 +1,82 @@
+// Ordinal maps beside some B-trees: ordinal <-> key without walking the leaf chain.
+//
+// BtMap subfile: u16 entry count, then per leaf in chain order 6 bytes
+//   {i32 number of keys in all earlier leaves, i16 leaf page}.
+
+#include <algorithm>
+#include <string>
+
+#include "common/byte_cursor.h"
+#include "container/btree_internal.h"
+
+namespace tb::fs {
+
+#define FAIL(code) TB_SET_FS_ERROR(code)
+
+struct BtMap {
+  struct Entry {
+    int32_t count_before;
+    int16_t page;
+  };
+  std::vector<Entry> entries;
+};
+
+BtMap* BtMapLoad(Container* c, std::string_view name) {
+  std::string bytes;
+  // A map holds at most one entry per page of 16-bit page numbers.
+  if (!SubfileReadAll(c, name, bytes, 2 + 6 * 0x10000)) return nullptr;
+  ByteCursor cur(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  uint16_t count = cur.u16();
+  if (!cur.ok() || !cur.has(size_t(count) * 6)) {
+    FAIL(FS_INVALID);
+    return nullptr;
+  }
+  auto map = std::make_unique<BtMap>();
+  map->entries.reserve(count);
+  for (uint16_t i = 0; i < count; ++i) {
+    BtMap::Entry e;
+    e.count_before = cur.i32();
+    e.page = cur.i16();
+    map->entries.push_back(e);
+  }
+  FAIL(FS_OK);
+  return map.release();
+}
+
+void BtMapFree(BtMap* map) { delete map; }
+
+uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_view key) {
+  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidBtree(t) || !ordinal) return FAIL(FS_BAD_ARGUMENT);
+  BtPosition pos;
+  uint16_t err = BtLookup(t, key, &pos, nullptr, 1);
+  if (err != FS_OK && err != FS_NOT_FOUND) return FAIL(err);
+  for (const auto& e : map->entries) {
+    if (e.page == pos.page) {
+      *ordinal = e.count_before + pos.index;
+      return FAIL(err);
+    }
+  }
+  return FAIL(FS_FAILURE);
+}
+
+uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buffer_size, int32_t ordinal) {
+  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (map->entries.empty()) return FAIL(FS_FAILURE);
+  // The last leaf whose first key's ordinal is not beyond the one asked for.
+  auto it = std::upper_bound(map->entries.begin(), map->entries.end(), ordinal,
+                             [](int32_t n, const BtMap::Entry& e) { return n < e.count_before; });
+  const BtMap::Entry& e = it == map->entries.begin() ? map->entries.front() : *(it - 1);
+  BtPosition start{e.page, 0, kLeafHeaderSize};
+  BtPosition pos;
+  int32_t moved = 0;
+  int64_t delta = int64_t(ordinal) - e.count_before;
+  if (delta < INT32_MIN || delta > INT32_MAX) return FAIL(FS_NOT_FOUND);
+  uint16_t err = BtMove(t, start, int32_t(delta), &moved, &pos);
+  if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return FAIL(FS_NOT_FOUND);
+  if (err) return FAIL(err);
+  return BtReadAt(t, pos, key, key_buffer_size, nullptr);
+}
+
+}  // namespace tb::fs
