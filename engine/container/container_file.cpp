@@ -346,6 +346,15 @@ bool SubfileAtEnd(Subfile* s) {
   return s->position == s->size;
 }
 
+int32_t SubfileHeaderOffset(Subfile* s) {
+  if (!ValidSubfile(s)) {
+    FAIL(FS_BAD_ARGUMENT);
+    return -1;
+  }
+  FAIL(FS_OK);
+  return (s->flags & SF_NEW) ? -1 : s->header_offset;
+}
+
 bool SubfileExists(Container* c, std::string_view name) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);

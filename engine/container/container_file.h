@@ -58,6 +58,8 @@ int32_t SubfileSeek(Subfile* subfile, int32_t offset, int origin);
 int32_t SubfileTell(Subfile* subfile);
 int32_t SubfileSize(Subfile* subfile);
 bool SubfileAtEnd(Subfile* subfile);
+// Offset of the subfile's 9-byte header in the container (-1 while a new subfile is unstored).
+int32_t SubfileHeaderOffset(Subfile* subfile);
 bool SubfileExists(Container* container, std::string_view name);
 // Every subfile name in directory order.
 bool ContainerListSubfiles(Container* container, std::vector<std::string>* names);

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "title/system_records.h"
+#include "tomebox/title.h"
+
 namespace tb {
 namespace {
 
@@ -60,6 +63,17 @@ Result<BreakerDefinition> ParseBreakerDefinition(std::string_view text) {
   def.kind = BreakerKindFromName(def.name);
   def.stopList = std::string(NextToken(rest));
   return def;
+}
+
+Result<std::vector<BreakerDefinition>> ParseBreakerRecords(const SystemRecords& system) {
+  std::vector<BreakerDefinition> out;
+  for (const SystemRecord& r : system.records()) {
+    if (r.type != SYSREC_BREAKER) continue;
+    auto def = ParseBreakerDefinition(r.text());
+    if (!def) return def.status();
+    out.push_back(std::move(*def));
+  }
+  return out;
 }
 
 }  // namespace tb

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.h"
 
@@ -44,5 +45,10 @@ BreakerKind BreakerKindFromName(std::string_view name);
 // An unknown breaker name is not an error here: it is kept as BreakerKind::Unknown so that
 // the breaker table can refuse the title as a whole.
 Result<BreakerDefinition> ParseBreakerDefinition(std::string_view text);
+
+class SystemRecords;
+// Every record 12 of a title in file order, for building its breaker table; the first
+// malformed record fails the whole list.
+Result<std::vector<BreakerDefinition>> ParseBreakerRecords(const SystemRecords& system);
 
 }  // namespace tb

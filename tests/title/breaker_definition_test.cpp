@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "builder/system_writer.h"
 #include "title/breaker_definition.h"
+#include "title/system_records.h"
 #include "title/dll_alias.h"
 
 namespace tb {
@@ -48,6 +50,25 @@ TEST(BreakerDefinition, RejectsMalformed) {
   const std::string longest = "0 0 FBreakWords " + std::string(1006, 'S') + " ";
   ASSERT_EQ(longest.size(), 1023u);
   EXPECT_TRUE(ParseBreakerDefinition(longest).ok());
+}
+
+TEST(BreakerDefinition, AllRecordsOfATitle) {
+  builder::SystemWriter w;
+  w.addBreaker(0, "FBreakWords", "|MVSTOP");
+  w.addString(1, "not a breaker");
+  w.addBreaker(2, "FBreakDate", "");
+  auto system = SystemRecords::Parse(*w.write());
+  ASSERT_TRUE(system.ok());
+  auto defs = ParseBreakerRecords(*system);
+  ASSERT_TRUE(defs.ok());
+  ASSERT_EQ(defs->size(), 2u);
+  EXPECT_EQ((*defs)[0].stopList, "|MVSTOP");
+  EXPECT_EQ((*defs)[1].kind, BreakerKind::Date);
+
+  w.addString(12, "99 0 FBreakWords  ");
+  system = SystemRecords::Parse(*w.write());
+  ASSERT_TRUE(system.ok());
+  EXPECT_EQ(ParseBreakerRecords(*system).code(), 2007);
 }
 
 TEST(DllAlias, TakesFirstAndFourthStringWithinTheBuffer) {

@@ -66,9 +66,12 @@ Status TitleSetBuilder::build(const std::filesystem::path& dir) {
     if (Status s = step(*this); !s) return s;
 
   std::map<std::string, InternalFile> files = internal_;
-  auto system = systemBytes();
-  if (!system) return system.status();
-  files["|SYSTEM"] = InternalFile{std::move(*system), 0};
+  // A "|SYSTEM" added as a raw internal file stands as given (for damaged test titles).
+  if (!files.count("|SYSTEM")) {
+    auto system = systemBytes();
+    if (!system) return system.status();
+    files["|SYSTEM"] = InternalFile{std::move(*system), 0};
+  }
   for (const GroupDefinition& g : groups_) {
     GroupFileSpec spec = g.file;
     if (spec.capacity == 0) spec.capacity = topicCount_;

@@ -36,6 +36,7 @@ class TitleSetBuilder {
   explicit TitleSetBuilder(std::string titleFileName);
 
   const std::string& titleFileName() const { return titleFileName_; }
+  void setTitleFileName(std::string name) { titleFileName_ = std::move(name); }
 
   // System information (text in Windows-1252).
   void setText1(std::string text) { text1_ = std::move(text); }
@@ -55,7 +56,8 @@ class TitleSetBuilder {
   const std::vector<GroupDefinition>& groups() const { return groups_; }
 
   // Internal files by name; a second file of one name replaces the first. `flags` are the
-  // container's subfile creation flags (SF_ALIGNED, ...).
+  // container's subfile creation flags (SF_ALIGNED, ...). A "|SYSTEM" given here replaces the
+  // one the builder would write.
   void addInternalFile(std::string name, std::vector<uint8_t> bytes, int flags = 0);
   bool hasInternalFile(const std::string& name) const { return internal_.count(name) != 0; }
   // Files beside the title file (contents list, page tables, tips ...).

@@ -1,0 +1,95 @@
+#pragma once
+// Records of "|TOPIC": loading FCs, locating topics, and turning TopicAddresses into
+// RecordAddresses. (Byte layout in topic_format.h.)
+//
+// Every walk along next-record links demands strictly increasing addresses, so a damaged chain
+// that loops or goes backwards ends the walk with an error instead of hanging.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/status.h"
+#include "title/phrase_table.h"
+#include "title/topic_block_cache.h"
+#include "title/topic_format.h"
+
+namespace tb {
+
+// One loaded record.
+struct Fc {
+  RecordAddress previous = kNoAddress;
+  RecordAddress address = kNoAddress;
+  RecordAddress next = kNoAddress;
+  uint32_t part2Offset = 0;  // where part 2 starts in `bytes`
+  uint32_t textSize = 0;     // as stored in the record header
+  uint32_t recordSize = 0;
+  uint32_t baseCount = 0;    // characters of the records before it in its block
+  ObjectHeader object;
+  const PhraseTable* phrases = nullptr;
+  std::vector<uint8_t> bytes;  // the record from offset 20: part 1, then part 2 (expanded)
+
+  std::span<const uint8_t> Part1() const { return std::span<const uint8_t>(bytes).first(part2Offset); }
+  std::span<const uint8_t> Text() const { return std::span<const uint8_t>(bytes).subspan(part2Offset); }
+  // TopicAddress of the record's first character.
+  TopicAddress FirstCharAddress() const { return MakeTopicAddress(RecordBlock(address), baseCount); }
+};
+
+struct TopicInfo {
+  int32_t topicLength = 0;  // header ObjectHeader size minus the header record's size
+  TopicHeaderFields header;
+  std::string title;        // Windows-1252
+  std::string context;
+  RecordAddress headerRecord = kNoAddress;
+  RecordAddress contentRecord = kNoAddress;
+};
+
+// The record header and object header at an address, read across a block end when needed.
+struct RecordHead {
+  FcHeader fc;
+  ObjectHeader object;
+};
+
+enum class Direction { Backward = 0, Forward = 1 };
+
+class TopicStore {
+ public:
+  // subfileSize bounds how far records may reach; phrases may be null (no phrase compression)
+  // and must outlive the store.
+  TopicStore(TopicReader reader, uint32_t subfileSize, bool compressed, const PhraseTable* phrases);
+
+  Result<TopicBlockView> LoadTopicBlock(uint32_t block) { return cache_.Load(block); }
+  // The block with its header normalised: a first record that began in an earlier block
+  // becomes the previous record, and its successor the first.
+  Result<TopicBlockView> LoadNormalisedBlock(uint32_t block);
+
+  Result<Fc> LoadFcObject(RecordAddress a);
+  Result<Fc> FindTopic(RecordAddress a, TopicInfo* info);
+  // The fields, title and context of the topic-header record at `header`.
+  Status ReadTopicHeader(RecordAddress header, TopicInfo* info);
+  Result<Fc> LoadAdjacentFc(const Fc& fc, Direction direction, RecordAddress rangeStart, RecordAddress rangeEnd);
+  // {RecordAddress, remaining characters}; {-1, -1} when no record holds the address.
+  std::pair<RecordAddress, uint32_t> AddressToRecord(TopicAddress t);
+  // Characters of the records that begin in `block` before the record at a.
+  Result<uint32_t> RecordCharOffset(uint32_t block, RecordAddress a);
+  // The TopicAddress of a record's first character.
+  Result<TopicAddress> TopicAddressOfRecord(RecordAddress a);
+
+  Result<RecordHead> ReadRecordHead(RecordAddress a);
+  const PhraseTable* phrases() const { return phrases_; }
+  uint32_t blockCount() const { return blockCount_; }
+
+ private:
+  // Copies out.size() bytes of the record stream starting `skip` bytes after a, stepping over
+  // each following block's header. Returns the bytes copied (fewer only at the end of
+  // "|TOPIC" when allowShort).
+  Result<size_t> ReadStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort);
+
+  TopicBlockCache cache_;
+  uint32_t blockCount_;
+  const PhraseTable* phrases_;
+};
+
+}  // namespace tb

@@ -1,0 +1,459 @@
+// The compound title file: reading, damage, the write half and locating files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "common/byte_cursor.h"
+#include "container/fs_error.h"
+#include "fixture.h"
+#include "platform/paths.h"
+
+namespace tb::fs {
+namespace {
+
+using namespace testing_support;
+
+int32_t I32At(const std::vector<uint8_t>& b, size_t at) {
+  ByteCursor c(b.data() + at, 4);
+  return c.i32();
+}
+void PutI32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+}
+// Offset of a subfile's header as its directory record gives it (finds "name\0" in the file).
+size_t RecordOffsetOf(const std::vector<uint8_t>& b, const std::string& name) {
+  std::string needle = name + '\0';
+  auto it = std::search(b.begin(), b.end(), needle.begin(), needle.end());
+  return size_t(it - b.begin()) + needle.size();
+}
+
+class SmallTitle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes_ = SmallTitleBytes(dir_);
+    ASSERT_FALSE(bytes_.empty());
+  }
+  TempDir dir_;
+  std::vector<uint8_t> bytes_;
+};
+
+TEST_F(SmallTitle, ReadAndSeekFollowTheSubfileBounds) {
+  ContainerPtr c(OpenBytes(bytes_));
+  ASSERT_TRUE(c);
+  SubfilePtr s(SubfileOpen(c.get(), "|TOPIC", SF_READ_ONLY));
+  ASSERT_TRUE(s);
+  const auto want = Pattern(300, 2);
+  ASSERT_EQ(SubfileSize(s.get()), 300);
+
+  uint8_t buf[100];
+  EXPECT_EQ(SubfileSeek(s.get(), -10, 2), 290);
+  EXPECT_EQ(SubfileRead(s.get(), buf, 100), 10);
+  EXPECT_TRUE(std::equal(buf, buf + 10, want.begin() + 290));
+  EXPECT_TRUE(SubfileAtEnd(s.get()));
+  EXPECT_EQ(SubfileRead(s.get(), buf, 100), 0);
+  EXPECT_EQ(GetFsError(), FS_OK);
+
+  EXPECT_EQ(SubfileRead(s.get(), buf, -1), -1);
+  EXPECT_EQ(GetFsError(), FS_BAD_ARGUMENT);
+
+  EXPECT_EQ(SubfileSeek(s.get(), 5, 0), 5);
+  EXPECT_EQ(SubfileSeek(s.get(), -1, 0), -1);
+  EXPECT_EQ(GetFsError(), FS_INVALID);
+  EXPECT_EQ(SubfileTell(s.get()), 5);
+  EXPECT_EQ(SubfileSeek(s.get(), 3, 1), 8);
+  EXPECT_EQ(SubfileRead(s.get(), buf, 4), 4);
+  EXPECT_TRUE(std::equal(buf, buf + 4, want.begin() + 8));
+  EXPECT_EQ(SubfileSeek(s.get(), 0, 7), -1);
+
+  EXPECT_EQ(SubfileSeek(s.get(), 1000, 0), 1000);
+  EXPECT_FALSE(SubfileAtEnd(s.get()));
+  EXPECT_EQ(SubfileRead(s.get(), buf, 4), 0);
+}
+
+TEST_F(SmallTitle, NamesAreCaseSensitiveAndPermissionsHold) {
+  ContainerPtr c(OpenBytes(bytes_));
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(SubfileExists(c.get(), "|SYSTEM"));
+  EXPECT_FALSE(SubfileExists(c.get(), "|system"));
+  EXPECT_EQ(SubfileOpen(c.get(), "|system", SF_READ_ONLY), nullptr);
+  EXPECT_EQ(GetFsError(), FS_NOT_FOUND);
+  EXPECT_EQ(SubfileOpen(c.get(), "|SYSTEM", 0), nullptr);
+  EXPECT_EQ(GetFsError(), FS_NO_PERMISSION);
+  EXPECT_EQ(SubfileCreate(c.get(), "new", 0), nullptr);
+  EXPECT_EQ(GetFsError(), FS_NO_PERMISSION);
+  // The directory is open for the container's own use.
+  EXPECT_EQ(SubfileOpen(c.get(), {}, SF_DIRECTORY | SF_READ_ONLY), nullptr);
+  EXPECT_EQ(GetFsError(), FS_BAD_ARGUMENT);
+}
+
+TEST_F(SmallTitle, DamagedHeadersGiveTheirCodes) {
+  const int32_t size = I32At(bytes_, 12);
+  const int32_t dir = I32At(bytes_, 4);
+  const size_t topic = size_t(I32At(bytes_, RecordOffsetOf(bytes_, "|TOPIC")));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    uint16_t code;  // FS_OK: opens
+  } cases[] = {
+      {"free list -1", [](auto&) {}, FS_OK},
+      {"bad magic", [](auto& b) { b[0] = 0x40; }, FS_INVALID},
+      {"version 2", [](auto& b) { b[2] = 2; }, FS_BAD_VERSION},
+      {"free list 5", [](auto& b) { PutI32(b, 8, 5); }, FS_INVALID},
+      {"free list past the end", [&](auto& b) { PutI32(b, 8, size + 1); }, FS_INVALID},
+      {"directory at 15", [](auto& b) { PutI32(b, 4, 15); }, FS_INVALID},
+      {"directory past the end", [&](auto& b) { PutI32(b, 4, size + 1); }, FS_INVALID},
+      {"short header", [](auto& b) { b.resize(12); }, FS_INVALID},
+      {"directory block smaller than used + 9", [&](auto& b) { PutI32(b, size_t(dir), I32At(b, size_t(dir) + 4) + 8); },
+       FS_INVALID},
+      {"negative used size", [&](auto& b) { PutI32(b, size_t(dir) + 4, -1); }, FS_INVALID},
+      {"directory tree magic", [&](auto& b) { b[size_t(dir) + 9] ^= 0xFF; }, FS_INVALID},
+      {"directory tree version 1", [&](auto& b) { b[size_t(dir) + 9 + 2] = 1; }, FS_BAD_VERSION},
+      {"directory key type K", [&](auto& b) { b[size_t(dir) + 9 + 6] = 'K'; }, FS_INVALID},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto b = bytes_;
+    tc.damage(b);
+    ContainerPtr c(OpenBytes(b));
+    EXPECT_EQ(c != nullptr, tc.code == FS_OK);
+    if (!c) {
+      EXPECT_EQ(GetFsError(), tc.code);
+    }
+  }
+
+  struct SubCase {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } sub_cases[] = {
+      {"header at 15", [&](auto& b) { PutI32(b, RecordOffsetOf(b, "|TOPIC"), 15); }},
+      {"header past the end", [&](auto& b) { PutI32(b, RecordOffsetOf(b, "|TOPIC"), size + 1); }},
+      {"block smaller than used + 9", [&](auto& b) { PutI32(b, topic, 300 + 8); }},
+      {"block past the end", [&](auto& b) { PutI32(b, topic, size); }},
+  };
+  for (const auto& tc : sub_cases) {
+    SCOPED_TRACE(tc.what);
+    auto b = bytes_;
+    tc.damage(b);
+    ContainerPtr c(OpenBytes(b));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(SubfileOpen(c.get(), "|TOPIC", SF_READ_ONLY), nullptr);
+    EXPECT_EQ(GetFsError(), FS_INVALID);
+  }
+}
+
+// Every prefix and every single-byte change of a title file: opening and reading may fail,
+// but only with a code, and never crash or hang (run under ASan in CI).
+TEST_F(SmallTitle, CutAndFlippedFilesFailCleanly) {
+  auto attempt = [](std::vector<uint8_t> b) {
+    ContainerPtr c(OpenBytes(std::move(b)));
+    if (!c) {
+      EXPECT_NE(GetFsError(), FS_OK);
+      return;
+    }
+    std::vector<std::string> names;
+    if (!ContainerListSubfiles(c.get(), &names)) return;
+    for (const auto& n : names) {
+      std::string data;
+      if (!SubfileReadAll(c.get(), n, data)) {
+        EXPECT_NE(GetFsError(), FS_OK);
+      }
+    }
+  };
+  for (size_t n = 0; n < bytes_.size(); ++n) attempt(std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(n)));
+  for (size_t i = 0; i < bytes_.size(); ++i) {
+    auto b = bytes_;
+    b[i] ^= 0xA5;
+    attempt(std::move(b));
+  }
+}
+
+// A storage whose seeks fail a given number of times (a medium that is briefly away).
+class FlakyStorage : public Storage {
+ public:
+  FlakyStorage(std::vector<uint8_t> bytes, std::atomic<int>* failures, std::atomic<int>* reopens)
+      : inner_(std::move(bytes)), failures_(failures), reopens_(reopens) {}
+  uint16_t open(bool w) override {
+    ++*reopens_;
+    return inner_.open(w);
+  }
+  uint16_t close() override { return inner_.close(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  bool seek(int64_t pos) override {
+    if (*failures_ > 0) {
+      --*failures_;
+      return false;
+    }
+    return inner_.seek(pos);
+  }
+  int32_t read(void* b, int32_t n) override { return inner_.read(b, n); }
+  int32_t write(const void* b, int32_t n) override { return inner_.write(b, n); }
+  bool truncate(int64_t n) override { return inner_.truncate(n); }
+  uint16_t lastError() const override { return 0; }
+
+ private:
+  MemoryStorage inner_;
+  std::atomic<int>* failures_;
+  std::atomic<int>* reopens_;
+};
+
+TEST_F(SmallTitle, AFailedSeekReopensTheFileOnce) {
+  std::atomic<int> failures{0}, reopens{0};
+  ContainerPtr c(ContainerOpenStorage(std::make_unique<FlakyStorage>(bytes_, &failures, &reopens), CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  SubfilePtr s(SubfileOpen(c.get(), "|SYSTEM", SF_READ_ONLY));
+  ASSERT_TRUE(s);
+  uint8_t buf[40];
+  int before = reopens;
+  failures = 1;
+  ASSERT_EQ(SubfileRead(s.get(), buf, 40), 40);
+  EXPECT_EQ(reopens, before + 1);
+  auto want = Pattern(40, 1);
+  EXPECT_TRUE(std::equal(buf, buf + 40, want.begin()));
+
+  SubfileSeek(s.get(), 0, 0);
+  failures = 2;
+  EXPECT_EQ(SubfileRead(s.get(), buf, 40), -1);
+  EXPECT_EQ(GetFsError(), FS_INVALID);
+  EXPECT_EQ(SubfileTell(s.get()), 0);
+}
+
+TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
+  auto path = dir_ / "small.m14";
+  ContainerPtr c(ContainerOpen(path.string(), CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  const auto want = Pattern(300, 2);
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      SetFsError(uint16_t(100 + t), "test", 0);
+      SubfilePtr s(SubfileOpen(c.get(), "|TOPIC", SF_READ_ONLY));
+      for (int round = 0; round < 200 && s; ++round) {
+        uint8_t buf[30];
+        int32_t at = (round * 13 + t * 7) % 270;
+        SubfileSeek(s.get(), at, 0);
+        if (SubfileRead(s.get(), buf, 30) != 30 || !std::equal(buf, buf + 30, want.begin() + at)) ++bad;
+      }
+      SubfileRead(s.get(), nullptr, -t - 1);  // each thread's own failure
+      if (GetFsError() != FS_BAD_ARGUMENT) ++bad;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(GetFsError(), FS_OK);  // this thread's slot is untouched by the others
+}
+
+TEST(ContainerWrite, RoundTripKeepsBytesFlagsAndAlignment) {
+  TempDir dir;
+  builder::TitleFileWriter w;
+  const auto big = Pattern(200000, 9);  // read in several OS pieces
+  w.addSubfile("|SYSTEM", Pattern(33, 3));
+  w.addSubfile("empty", {});
+  w.addSubfile("|bm1", big, /*aligned=*/true);
+  w.addSubfile("locked", Pattern(5, 4), false, /*read_only=*/true);
+  std::vector<builder::BtreeEntry> entries;
+  for (int i = 0; i < 50; ++i) entries.push_back({BtKeyFromLong(i), Le32(-i)});
+  w.addBtree("|CONTEXT", {"L4", 128, true, {}}, entries);
+  auto path = dir / "t.m14";
+  ASSERT_TRUE(w.write(path).ok());
+
+  ContainerPtr c(ContainerOpen(path.string(), CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  std::vector<std::string> names;
+  ASSERT_TRUE(ContainerListSubfiles(c.get(), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"empty", "locked", "|CONTEXT", "|SYSTEM", "|bm1"}));
+
+  std::string data;
+  ASSERT_TRUE(SubfileReadAll(c.get(), "|bm1", data));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), big.begin(), big.end(),
+                         [](char a, uint8_t b) { return uint8_t(a) == b; }));
+  ASSERT_TRUE(SubfileReadAll(c.get(), "empty", data));
+  EXPECT_TRUE(data.empty());
+
+  SubfilePtr bm(SubfileOpen(c.get(), "|bm1", SF_READ_ONLY));
+  EXPECT_EQ((SubfileHeaderOffset(bm.get()) + 9) % 2048, 0);
+  SubfilePtr ctx(SubfileOpen(c.get(), "|CONTEXT", SF_READ_ONLY));
+  EXPECT_EQ((SubfileHeaderOffset(ctx.get()) + 9 + 38) % 2048, 0);
+  c.reset();
+
+  // The stored flag SUBFILE_READ_ONLY holds even in a writable container.
+  ContainerPtr rw(ContainerOpen(path.string(), 0));
+  ASSERT_TRUE(rw);
+  EXPECT_EQ(SubfileOpen(rw.get(), "locked", 0), nullptr);
+  EXPECT_EQ(GetFsError(), FS_NO_PERMISSION);
+  SubfilePtr locked(SubfileOpen(rw.get(), "locked", SF_READ_ONLY));
+  EXPECT_TRUE(locked);
+}
+
+class FreeList : public ::testing::Test {
+ protected:
+  int32_t offsetOf(Container* c, const std::string& name) {
+    SubfilePtr s(SubfileOpen(c, name, SF_READ_ONLY));
+    return s ? SubfileHeaderOffset(s.get()) : -1;
+  }
+  void add(Container* c, const std::string& name, size_t n, int flags = 0) {
+    Subfile* s = SubfileCreate(c, name, flags);
+    ASSERT_TRUE(s);
+    auto bytes = Pattern(n, uint8_t(name[0]));
+    ASSERT_EQ(SubfileWrite(s, bytes.data(), int32_t(n)), int32_t(n));
+    ASSERT_EQ(SubfileClose(s), FS_OK);
+  }
+  std::string content(Container* c, const std::string& name) {
+    std::string d;
+    EXPECT_TRUE(SubfileReadAll(c, name, d));
+    return d;
+  }
+  static std::string Expect(const std::string& name, size_t n) {
+    auto p = Pattern(n, uint8_t(name[0]));
+    return std::string(p.begin(), p.end());
+  }
+  TempDir dir_;
+};
+
+TEST_F(FreeList, FirstFitReuseMergeAndShrink) {
+  auto path = (dir_ / "f.m14").string();
+  ContainerPtr c(ContainerCreate(path, 256));
+  ASSERT_TRUE(c);
+  add(c.get(), "a", 100);
+  add(c.get(), "b", 200);
+  add(c.get(), "c", 300);
+  add(c.get(), "d", 50);
+  const int32_t a = offsetOf(c.get(), "a"), b = offsetOf(c.get(), "b"), cc = offsetOf(c.get(), "c");
+  EXPECT_EQ(a, 16);
+  EXPECT_EQ(b, a + 109);
+  EXPECT_EQ(cc, b + 209);
+
+  // b's block is free: a smaller subfile takes it whole (first fit).
+  ASSERT_EQ(SubfileDelete(c.get(), "b"), FS_OK);
+  EXPECT_FALSE(SubfileExists(c.get(), "b"));
+  add(c.get(), "e", 150);
+  EXPECT_EQ(offsetOf(c.get(), "e"), b);
+
+  // a and e (holding b's block) merge into one free block; a subfile of their joint size fits.
+  ASSERT_EQ(SubfileDelete(c.get(), "a"), FS_OK);
+  ASSERT_EQ(SubfileDelete(c.get(), "e"), FS_OK);
+  add(c.get(), "f", 109 + 209 - 9);
+  EXPECT_EQ(offsetOf(c.get(), "f"), a);
+
+  // Freeing the last block shrinks the container, absorbing a free block that then ends it.
+  ASSERT_EQ(SubfileDelete(c.get(), "c"), FS_OK);  // free, in the middle
+  ASSERT_EQ(SubfileDelete(c.get(), "d"), FS_OK);  // at the end: shrinks past c too
+  add(c.get(), "g", 400);                          // larger than c: goes to the end, now c's start
+  EXPECT_EQ(offsetOf(c.get(), "g"), cc);
+  ASSERT_EQ(SubfileDelete(c.get(), "g"), FS_OK);
+  EXPECT_EQ(content(c.get(), "f"), Expect("f", 109 + 209 - 9));
+  c.reset();
+  // The directory was written at the end after the shrink; the file holds no dead tail.
+  ContainerPtr again(ContainerOpen(path, CONTAINER_READ_ONLY));
+  ASSERT_TRUE(again);
+  std::vector<std::string> names;
+  ASSERT_TRUE(ContainerListSubfiles(again.get(), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"f"}));
+  EXPECT_EQ(content(again.get(), "f"), Expect("f", 109 + 209 - 9));
+  auto bytes = ReadBytes(path);
+  EXPECT_EQ(int32_t(bytes.size()), I32At(bytes, 12));
+  EXPECT_EQ(I32At(bytes, 8), -1);
+  EXPECT_EQ(bytes[3], 0);  // in-memory flag bits never reach the file
+}
+
+TEST_F(FreeList, RewriteRenameReplaceAndCancel) {
+  auto path = (dir_ / "g.m14").string();
+  {
+    ContainerPtr c(ContainerCreate(path));
+    ASSERT_TRUE(c);
+    add(c.get(), "one", 10);
+    add(c.get(), "two", 10);
+  }
+  ContainerPtr c(ContainerOpen(path, 0));
+  ASSERT_TRUE(c);
+  // Growing a stored subfile moves it to a new block; its old contents are kept.
+  {
+    SubfilePtr s(SubfileOpen(c.get(), "one", 0));
+    ASSERT_TRUE(s);
+    SubfileSeek(s.get(), 0, 2);
+    const char more[] = "0123456789";
+    ASSERT_EQ(SubfileWrite(s.get(), more, 10), 10);
+    EXPECT_EQ(SubfileSize(s.get()), 20);
+  }
+  EXPECT_EQ(content(c.get(), "one"), Expect("one", 10) + "0123456789");
+
+  ASSERT_EQ(SubfileRename(c.get(), "two", "three"), FS_OK);
+  EXPECT_FALSE(SubfileExists(c.get(), "two"));
+  EXPECT_EQ(content(c.get(), "three"), Expect("two", 10));
+  EXPECT_EQ(SubfileRename(c.get(), "missing", "x"), FS_NOT_FOUND);
+  EXPECT_EQ(SubfileRename(c.get(), "one", "three"), FS_EXISTS);
+
+  // A new subfile under an existing name replaces it.
+  add(c.get(), "three", 4);
+  EXPECT_EQ(content(c.get(), "three"), Expect("three", 4));
+
+  // A progress callback that says stop cancels the commit; nothing is stored.
+  Subfile* s = SubfileCreate(c.get(), "big", 0);
+  auto bytes = Pattern(5000, 1);
+  ASSERT_EQ(SubfileWrite(s, bytes.data(), 5000), 5000);
+  int calls = 0;
+  SubfileSetProgress(s, [&] { return ++calls == 3 ? 1 : 0; });
+  EXPECT_EQ(SubfileClose(s), FS_CANCELLED);
+  EXPECT_FALSE(SubfileExists(c.get(), "big"));
+  c.reset();
+  ContainerPtr ro(ContainerOpen(path, CONTAINER_READ_ONLY));
+  ASSERT_TRUE(ro);
+  EXPECT_EQ(content(ro.get(), "one"), Expect("one", 10) + "0123456789");
+  EXPECT_EQ(content(ro.get(), "three"), Expect("three", 4));
+}
+
+TEST(ContainerWrite, TemporaryFilesArePrivateAndRemoved) {
+  TempDir dir;
+  ContainerPtr c(ContainerCreate((dir / "p.m14").string()));
+  ASSERT_TRUE(c);
+  uint16_t err = 0;
+  auto temp = FileStorage::CreateTemporary("TOPIC", &err);
+  ASSERT_TRUE(temp);
+  struct stat st {};
+  ASSERT_EQ(::stat(temp->path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto other = FileStorage::CreateTemporary("TOPIC", &err);
+  EXPECT_NE(temp->path(), other->path());
+  std::string p = temp->path();
+  temp->remove();
+  other->remove();
+  EXPECT_FALSE(std::filesystem::exists(p));
+}
+
+TEST(LocateFile, SearchesTheFoldersWithoutRegardToCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "CONF");
+  { std::ofstream(dir / "TITLE.M14") << "x"; }
+  { std::ofstream(dir / "CONF" / "Other.Dat") << "x"; }
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  platform::SetConfigDir(dir / "CONF");
+
+  auto t = LocateTitleFile("title");  // no file "title": the ".M14" fallback finds it
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->path, (dir / "TITLE.M14").string());
+  EXPECT_EQ(t->key, platform::AsciiUpper((dir / "TITLE.M14").string()));
+
+  auto o = LocateFile("other.dat", SEARCH_CURRENT_DIR | SEARCH_WINDOWS_DIR);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->path, (dir / "CONF" / "Other.Dat").string());
+  EXPECT_FALSE(LocateFile("other.dat", SEARCH_CURRENT_DIR | 2));
+  EXPECT_EQ(GetFsError(), FS_NOT_FOUND);
+  EXPECT_FALSE(LocateFile((dir / "nothing.m14").string(), SEARCH_CURRENT_DIR));
+  EXPECT_EQ(GetFsError(), FS_NOT_FOUND);
+  auto abs = LocateFile((dir / "title.m14").string(), 0);  // absolute: taken as written
+  ASSERT_TRUE(abs);
+  EXPECT_TRUE(*abs == *t);
+
+  std::filesystem::current_path(old);
+  platform::SetConfigDir({});
+}
+
+}  // namespace
+}  // namespace tb::fs

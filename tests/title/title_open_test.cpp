@@ -1,0 +1,238 @@
+// Opening, sharing and closing titles, and the information queries.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "container/container_file.h"
+#include "title/group_loader.h"
+#include "title/title_info_registry.h"
+#include "title/title_state.h"
+#include "title_fixture.h"
+#include "tomebox/title.h"
+
+namespace tb {
+namespace {
+
+using testing::Build;
+using testing::FullTitle;
+using testing::TempDir;
+
+class TitleOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto b = FullTitle();
+    path = Build(b, dir.path());
+  }
+  TempDir dir;
+  std::filesystem::path path;
+};
+
+TEST_F(TitleOpenTest, SameThreadSharesOneHandle) {
+  Title* a = TitleOpen(path.string());
+  ASSERT_NE(a, nullptr);
+  // Without its extension the name still finds the ".M14" file.
+  Title* b = TitleOpen((dir.path() / "SAMPLE").string());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->refCount, 2);
+
+  Title* other = nullptr;
+  std::thread([&] {
+    other = TitleOpen(path.string());
+    EXPECT_TRUE(TitleIsValid(other));
+    TitleClose(other);
+  }).join();
+  EXPECT_NE(other, a);
+
+  TitleClose(a);
+  EXPECT_TRUE(TitleIsValid(a));
+  TitleClose(b);
+  EXPECT_FALSE(TitleIsValid(a));
+  TitleClose(a);  // ignored: no longer valid
+  EXPECT_EQ(TitleGetInfo(a, TI_TOPIC_COUNT, 0, nullptr), -1);
+
+  // A fresh open after the last close makes a new title.
+  Title* again = TitleOpen(path.string());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->refCount, 1);
+  TitleClose(again);
+}
+
+TEST_F(TitleOpenTest, InformationQueries) {
+  Title* t = TitleOpen(path.string());
+  ASSERT_NE(t, nullptr);
+  char buf[256];
+
+  EXPECT_EQ(TitleGetInfo(t, TI_TOPIC_COUNT, 0, nullptr), 12);
+  EXPECT_EQ(TitleGetInfo(t, TI_TOPIC_COUNT, 1, nullptr), -1);
+  EXPECT_TRUE(t->compressed);
+
+  // Title information 1; an empty record 2 counts as absent.
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_TEXT_1, sizeof buf, buf), 30);
+  EXPECT_STREQ(buf, "Letters of the Harbour Office");
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_TEXT_2, sizeof buf, buf), -1);
+
+  // Record enumeration: p = 0x00010100 is the second record of the type into 256 bytes.
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_APP_STRING, 0x00010100, buf), 30);  // the full length, terminator included
+  EXPECT_STREQ(buf, "VOL2.GRP \"Volume II. Returns\"");
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_APP_STRING, 0x00020100, buf), -1);
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_APP_STRING, 0x00000005, buf), 29);  // cut to 4 characters
+  EXPECT_STREQ(buf, "VOL1");
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_BREAKER, 0x00010100, buf), 17);
+  EXPECT_STREQ(buf, "2 0 FBreakDate  ");
+  EXPECT_EQ(TitleGetInfo(t, SYSREC_CONTENTS, 0, nullptr), 4);
+  EXPECT_EQ(TitleGetInfo(t, 7, 0x100, buf), -1);  // no record of that type
+  EXPECT_EQ(TitleContentsAddress(t), 0x8004u);
+
+  // Window record: byte 1, and the name at offset 30 into the buffer.
+  std::memset(buf, 'z', sizeof buf);
+  EXPECT_EQ(TitleGetInfo(t, TI_WINDOW, 0x00000100, buf), 1);
+  EXPECT_STREQ(buf, "main");
+  EXPECT_EQ(TitleGetInfo(t, TI_WINDOW, 0x00000003, buf), 1);
+  EXPECT_STREQ(buf, "ma");
+  EXPECT_EQ(TitleGetInfo(t, TI_WINDOW, 0x00010100, buf), 0);  // no second window record
+
+  // Container and path.
+  EXPECT_EQ(TitleGetInfo(t, TI_CONTAINER, 0, nullptr), reinterpret_cast<intptr_t>(t->container.get()));
+  EXPECT_NE(t->container, nullptr);
+  intptr_t len = TitleGetInfo(t, TI_PATH, 0, nullptr);
+  ASSERT_EQ(size_t(len), t->path.path.size() + 1);
+  std::memset(buf, 'z', sizeof buf);
+  EXPECT_EQ(TitleGetInfo(t, TI_PATH, int32_t(len - 1), buf), len);
+  EXPECT_EQ(buf[0], 'z');  // too small: nothing copied
+  EXPECT_EQ(TitleGetInfo(t, TI_PATH, int32_t(len), buf), len);
+  EXPECT_EQ(std::string(buf), t->path.path);
+  EXPECT_TRUE(t->path.path.ends_with("SAMPLE.M14"));
+
+  uint16_t error = 0;
+  EXPECT_EQ(TitleLoadLibrary(t, "viewer", &error), nullptr);
+  EXPECT_EQ(error, 3);
+  TitleClose(t);
+  EXPECT_EQ(TitleLoadLibrary(t, "viewer", &error), nullptr);
+  EXPECT_EQ(error, TITLE_ERR_BAD_ARGUMENT);
+}
+
+intptr_t FakeOperatorCount(Title& t, int32_t, void*) { return intptr_t(t.topicCount) + 1000; }
+
+TEST_F(TitleOpenTest, LaterCodesGoThroughProviders) {
+  Title* t = TitleOpen(path.string());
+  ASSERT_NE(t, nullptr);
+  // Nothing registers these yet: each gives its failure value.
+  for (int code : {TI_INDEX, TI_INDEX_HANDLE, TI_BREAKERS, TI_OPERATORS, TI_CHARMAPS})
+    EXPECT_EQ(TitleGetInfo(t, code, 0, nullptr), 0) << code;
+  for (int code : {TI_CATALOG_LOOKUP, TI_TOPIC_TITLE, TI_OPERATOR_TEXT, TI_TITLE_AT})
+    EXPECT_EQ(TitleGetInfo(t, code, 0, nullptr), -1) << code;
+
+  EXPECT_FALSE(RegisterTitleInfoProvider(TI_PATH, &FakeOperatorCount));  // answered by the core
+  ASSERT_TRUE(RegisterTitleInfoProvider(TI_OPERATOR_COUNT, &FakeOperatorCount));
+  EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), 1012);
+  RegisterTitleInfoProvider(TI_OPERATOR_COUNT, nullptr);
+  TitleClose(t);
+  EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), -1);
+}
+
+bool gFailOpenStep = false;
+Status FailingStep(Title&) { return gFailOpenStep ? Fail(TITLE_ERR_BAD_TITLE, "|Phrases damaged") : Status::Ok(); }
+TitleOpenStepRegistration gStep(&FailingStep);
+
+TEST_F(TitleOpenTest, FailedOpenStepLeavesNothingOpen) {
+  gFailOpenStep = true;
+  auto r = OpenTitle(path.string(), 0, 0);
+  gFailOpenStep = false;
+  EXPECT_EQ(r.code(), TITLE_ERR_BAD_TITLE);
+  // Nothing stays listed: the next open starts a fresh title with one reference.
+  Title* t = TitleOpen(path.string());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->refCount, 1);
+  TitleClose(t);
+  EXPECT_FALSE(TitleIsValid(t));
+}
+
+// A part that still needs the container while it is closed, as an index does.
+struct ContainerUser : TitlePart {
+  Title* title;
+  bool* sawSystem;
+  ContainerUser(Title* t, bool* saw) : title(t), sawSystem(saw) {}
+  ~ContainerUser() override { *sawSystem = fs::SubfileExists(title->container.get(), "|SYSTEM"); }
+};
+
+TEST_F(TitleOpenTest, PartsCloseWhileTheContainerIsOpen) {
+  Title* t = TitleOpen(path.string());
+  ASSERT_NE(t, nullptr);
+  bool sawIndex = false, sawOperators = false;
+  t->setPart(TitleSlot::FullTextIndex, std::make_unique<ContainerUser>(t, &sawIndex));
+  t->setPart(TitleSlot::Operators, std::make_unique<ContainerUser>(t, &sawOperators));
+  EXPECT_NE(t->part<ContainerUser>(TitleSlot::Operators), nullptr);
+  TitleClose(t);
+  EXPECT_TRUE(sawIndex);
+  EXPECT_TRUE(sawOperators);
+}
+
+TEST_F(TitleOpenTest, GroupsFromTheTitle) {
+  Title* t = TitleOpen(path.string());
+  ASSERT_NE(t, nullptr);
+  auto g1 = LoadTitleGroup(t, "vol1");  // name upper-cased, ".GRP" appended
+  ASSERT_TRUE(g1.ok()) << g1.status().where;
+  EXPECT_EQ(g1->topics(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(g1->capacity, 12u);  // the title's topic count
+  auto g2 = LoadTitleGroup(t, "VOL2");
+  ASSERT_TRUE(g2.ok());
+  EXPECT_EQ(g2->topics(), (std::vector<uint32_t>{6, 8, 11}));
+  EXPECT_EQ(LoadTitleGroup(t, "VOL9").code(), TITLE_ERR_BAGGAGE_NOT_FOUND);
+  TitleClose(t);
+  EXPECT_EQ(LoadTitleGroup(t, "VOL1").code(), TITLE_ERR_BAD_ARGUMENT);
+}
+
+TEST(TitleOpenFailures, RefusedTitles) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    uint16_t code;
+  };
+  auto withSystem = [](uint16_t version) {
+    return [version](const std::filesystem::path& p) {
+      builder::SystemWriter w;
+      w.setVersion(version);
+      w.addU32(SYSREC_TOPIC_COUNT, 1);
+      builder::TitleSetBuilder b(p.filename().string());
+      b.addInternalFile("|SYSTEM", *w.write());
+      Build(b, p.parent_path());
+    };
+  };
+  auto withoutFile = [](const char* missing) {
+    return [missing](const std::filesystem::path& p) {
+      builder::SystemWriter w;
+      fs::ContainerPtr c(fs::ContainerCreate(p.string()));
+      ASSERT_NE(c, nullptr);
+      for (const char* name : {"|SYSTEM", "|TOPIC"}) {
+        if (!std::strcmp(name, missing)) continue;
+        auto bytes = *w.write();
+        fs::SubfilePtr sf(fs::SubfileCreate(c.get(), name, 0));
+        ASSERT_NE(sf, nullptr);
+        ASSERT_EQ(fs::SubfileWrite(sf.get(), bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+      }
+    };
+  };
+  const Case cases[] = {
+      {"|SYSTEM version 26", withSystem(26), TITLE_ERR_BAD_TITLE},
+      {"no |TOPIC", withoutFile("|TOPIC"), TITLE_ERR_BAD_TITLE},
+      {"no |SYSTEM", withoutFile("|SYSTEM"), TITLE_ERR_BAD_TITLE},
+      {"not a container", [](const std::filesystem::path& p) { std::ofstream(p) << "plain text, not a title"; },
+       fs::FS_INVALID},
+      {"no file at all", [](const std::filesystem::path&) {}, fs::FS_NOT_FOUND},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    auto p = dir.path() / ("T" + std::to_string(n++) + ".M14");
+    c.make(p);
+    EXPECT_EQ(OpenTitle(p.string(), 0, 0).code(), c.code) << c.what;
+    EXPECT_EQ(TitleOpen(p.string()), nullptr) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,120 @@
+// The tomebox-build source format: a source in, a title set out, and errors that name the line.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "builder/title_source.h"
+#include "title/breaker_definition.h"
+#include "title/dll_alias.h"
+#include "title/group_loader.h"
+#include "title/title_state.h"
+#include "title_fixture.h"
+
+namespace tb {
+namespace {
+
+using testing::TempDir;
+
+Status Read(std::string_view text, builder::TitleSetBuilder& b, const std::filesystem::path& base = {}) {
+  builder::SourceContext ctx{b, base, {}};
+  return builder::ReadTitleSource(text, ctx);
+}
+
+TEST(TitleSource, BuildsATitleSet) {
+  TempDir dir;
+  std::ofstream(dir.path() / "stop.bin", std::ios::binary) << "stop words";
+  std::ofstream(dir.path() / "tips.txt", std::ios::binary) << "A tip.\r\n";
+  const char* source =
+      "# sample\n"
+      "title-file HARBOUR.M14\n"
+      "text1 Letters of the Harbour Office, caf\xC3\xA9 edition\r\n"
+      "  text2 Second line\n"
+      "topic-count 0x10\n"
+      "contents 32772\n"
+      "compressed yes\n"
+      "breaker 0 FBreakWords |MVSTOP\n"
+      "breaker 2 FBreakDate\n"
+      "window main 1\n"
+      "dll-alias viewer VIEWER32.DLL\n"
+      "record 40 custom text\n"
+      "record-hex 41 01 ff\n"
+      "group VOL1 1-3,5 \"Volume I. Letters, 1871\"\n"
+      "group vol2 6-9 \"Volume II\" kind=1 version=10\n"
+      "group VOL3 10,12 \"Volume III\" version=8\n"
+      "file |MVSTOP stop.bin aligned\n"
+      "companion tips.txt tips.txt\n";
+  builder::TitleSetBuilder b("UNUSED.M14");
+  ASSERT_TRUE(Read(source, b, dir.path()).ok());
+  ASSERT_TRUE(b.build(dir.path() / "out").ok());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "tips.txt"));
+
+  Title* t = TitleOpen((dir.path() / "out" / "HARBOUR.M14").string());
+  ASSERT_NE(t, nullptr);
+  char buf[256];
+  TitleGetInfo(t, SYSREC_TEXT_1, sizeof buf, buf);
+  EXPECT_STREQ(buf, "Letters of the Harbour Office, caf\xE9 edition");  // Windows-1252 inside
+  TitleGetInfo(t, SYSREC_TEXT_2, sizeof buf, buf);
+  EXPECT_STREQ(buf, "Second line");
+  EXPECT_EQ(t->topicCount, 16u);
+  EXPECT_TRUE(t->compressed);
+  EXPECT_EQ(TitleContentsAddress(t), 32772u);
+  auto breaker = ParseBreakerDefinition(t->system.find(SYSREC_BREAKER, 1)->text());
+  ASSERT_TRUE(breaker.ok());
+  EXPECT_EQ(breaker->kind, BreakerKind::Date);
+  EXPECT_EQ(breaker->dataType, 2);
+  EXPECT_EQ(ParseDllAlias(t->system.find(SYSREC_DLL_ALIAS)->data)->fileName, "VIEWER32.DLL");
+  EXPECT_EQ(t->system.find(40)->text(), "custom text");
+  EXPECT_EQ(t->system.find(41)->data, (std::vector<uint8_t>{0x01, 0xFF}));
+  TitleGetInfo(t, SYSREC_APP_STRING, 0x00010100, buf);
+  EXPECT_STREQ(buf, "VOL2.GRP \"Volume II\"");
+  EXPECT_EQ(LoadTitleGroup(t, "VOL1")->topics(), (std::vector<uint32_t>{1, 2, 3, 5}));
+  EXPECT_EQ(LoadTitleGroup(t, "VOL2")->topics(), (std::vector<uint32_t>{6, 7, 8, 9}));
+  EXPECT_EQ(LoadTitleGroup(t, "VOL3")->topics(), (std::vector<uint32_t>{10, 12}));
+  std::string stop;
+  ASSERT_TRUE(fs::SubfileReadAll(t->container.get(), "|MVSTOP", stop));
+  EXPECT_EQ(stop, "stop words");
+  TitleClose(t);
+}
+
+TEST(TitleSource, ErrorsNameTheLine) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"text1 x\ntxt2 y\n", "line 2: unknown directive 'txt2'"},
+      {"topic-count many\n", "line 1: 'many' is not a number"},
+      {"breaker 17 FBreakWords\n", "line 1: breaker: data type must be 0 to 16"},
+      {"group VOL1 3-1 \"x\"\n", "line 1: bad topic list item '3-1'"},
+      {"group VOL1 1-3 \"x\n", "line 1: unclosed quotation mark"},
+      {"group VOL1 1-3 \"x\" kind=3\n", "line 1: group: bad option 'kind=3'"},
+      {"\n\nbegin topic\ntext\n", "line 3: unknown block 'topic'"},
+      {"end\n", "line 1: 'end' without 'begin'"},
+      {"compressed maybe\n", "line 1: compressed: say yes or no"},
+      {"companion ../evil.txt tips.txt\n", "line 1: companion: the name must be a plain file name"},
+      {"file |X missing.bin\n", "line 1: cannot read 'missing.bin'"},
+  };
+  for (const Case& c : cases) {
+    builder::TitleSetBuilder b("X.M14");
+    Status s = Read(c.source, b, std::filesystem::temp_directory_path());
+    EXPECT_FALSE(s.ok()) << c.source;
+    EXPECT_EQ(s.where, c.message) << c.source;
+  }
+}
+
+Status CountLines(builder::SourceContext& ctx, const builder::SourceLine& line) {
+  ctx.builder.setTopicCount(uint32_t(ctx.block.size()) * 100 + uint32_t(line.args.size()));
+  return Status::Ok();
+}
+
+TEST(TitleSource, BlocksReachTheirHandler) {
+  builder::RegisterSourceDirective("lines", &CountLines, true);
+  builder::TitleSetBuilder b("X.M14");
+  ASSERT_TRUE(Read("begin lines a b\none\ntwo\nend\ntext1 after\n", b).ok());
+  EXPECT_EQ(b.topicCount(), 202u);
+  EXPECT_FALSE(Read("begin lines\none\n", b).ok());  // no end
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,41 @@
+#pragma once
+// The title source format read by tomebox-build (documented in tools/build/FORMAT.md): one
+// directive per line, filling a TitleSetBuilder.
+//
+// Directives are looked up in one table; new kinds of content (topics, fonts, indexes) join
+// it with a line directive or a block ("begin KIND ... end") handler.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/title_set_builder.h"
+#include "common/status.h"
+
+namespace tb::builder {
+
+struct SourceLine {
+  int number = 0;
+  std::string directive;
+  std::vector<std::string> args;  // split at blanks; "double quoted" text is one argument
+  std::string rest;               // everything after the directive, as written
+};
+
+struct SourceContext {
+  TitleSetBuilder& builder;
+  std::filesystem::path baseDir;  // relative file names in the source start here
+  std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
+};
+
+using DirectiveHandler = Status (*)(SourceContext& context, const SourceLine& line);
+
+// Adds or replaces a directive; `block` handlers receive the lines up to the matching "end".
+void RegisterSourceDirective(std::string name, DirectiveHandler handler, bool block = false);
+
+// Reads a source text (UTF-8; converted to Windows-1252 for the title) into `builder`.
+// Errors name the line: "line 7: unknown directive 'txt1'".
+Status ReadTitleSource(std::string_view text, SourceContext& context);
+Status ReadTitleSourceFile(const std::filesystem::path& file, TitleSetBuilder& builder);
+
+}  // namespace tb::builder

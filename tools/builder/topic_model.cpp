@@ -1,0 +1,118 @@
+#include "builder/topic_model.h"
+
+#include "common/byte_writer.h"
+#include "title/context_hash.h"
+
+namespace tb::builder {
+
+std::vector<uint8_t> EncodeObjectHeader(uint8_t type, int32_t size, uint16_t count) {
+  ByteWriter w;
+  w.u8(type);
+  if (type == 0x02) {
+    w.i32(size);
+  } else if (type == 0x21) {
+    w.i32(size);
+    w.u16(count);
+  } else {
+    w.compressedSignedLong(size);
+    if (type > 0x10) w.compressedUnsignedShort(count);
+  }
+  return w.take();
+}
+
+TextObject TextObject::Spacer(ParagraphInfo info) {
+  TextObject t(std::move(info));
+  t.spacer_ = true;
+  t.ParaEnd().End();
+  return t;
+}
+
+TextObject& TextObject::Command(std::initializer_list<uint8_t> bytes) {
+  commands_.insert(commands_.end(), bytes.begin(), bytes.end());
+  text_.push_back('\0');
+  return *this;
+}
+
+TextObject& TextObject::Font(uint16_t font) { return Command({CMD_FONT, uint8_t(font), uint8_t(font >> 8)}); }
+
+TextObject& TextObject::Text(std::string_view cp1252) {
+  text_ += cp1252;
+  return *this;
+}
+
+TextObject& TextObject::SoftHyphen() {
+  text_.push_back('-');
+  return Command({CMD_SOFT_HYPHEN});
+}
+
+TextObject& TextObject::LineEndExtra(uint16_t pixels) {
+  return Command({CMD_LINE_END_EXTRA, uint8_t(pixels), uint8_t(pixels >> 8)});
+}
+
+TextObject& TextObject::Field(uint32_t f) {
+  return Command({CMD_VFLD, uint8_t(f), uint8_t(f >> 8), uint8_t(f >> 16), uint8_t(f >> 24)});
+}
+
+TextObject& TextObject::DataType(uint16_t t) { return Command({CMD_DTYPE, uint8_t(t), uint8_t(t >> 8)}); }
+
+TextObject& TextObject::SearchMark(const std::array<uint8_t, 6>& b) {
+  return Command({CMD_SEARCH_MARK, b[0], b[1], b[2], b[3], b[4], b[5]});
+}
+
+TextObject& TextObject::Hotspot(uint8_t startByte, uint32_t v) {
+  return Command({startByte, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+
+TextObject& TextObject::Hotspot(uint8_t startByte, std::string_view text) {
+  Command({startByte, uint8_t(text.size()), uint8_t(text.size() >> 8)});
+  commands_.insert(commands_.end(), text.begin(), text.end());
+  return *this;
+}
+
+TextObject& TextObject::Jump(std::string_view context) { return Hotspot(HOTSPOT_JUMP, ContextHash(context)); }
+TextObject& TextObject::Popup(std::string_view context) { return Hotspot(HOTSPOT_POPUP, ContextHash(context)); }
+
+TextObject& TextObject::EmbeddedObject(uint8_t command, const RawObject& object) {
+  Command({command});
+  auto header = EncodeObjectHeader(object.type, int32_t(object.data.size()), object.count);
+  commands_.insert(commands_.end(), header.begin(), header.end());
+  commands_.insert(commands_.end(), object.data.begin(), object.data.end());
+  return *this;
+}
+
+std::vector<uint8_t> TextObject::Data() const {
+  ByteWriter w;
+  const ParagraphInfo& p = info_;
+  uint32_t flags = p.flags & ~0x03FF0000u;
+  auto bit = [&](bool present, int n) {
+    if (present) flags |= 1u << n;
+  };
+  bit(p.unitSelector.has_value(), 16);
+  bit(p.spaceBefore.has_value(), 17);
+  bit(p.spaceAfter.has_value(), 18);
+  bit(p.lineSpacing.has_value(), 19);
+  bit(p.leftIndent.has_value(), 20);
+  bit(p.rightIndent.has_value(), 21);
+  bit(p.firstLineIndent.has_value(), 22);
+  bit(p.tabInterval.has_value(), 23);
+  bit(p.border.has_value(), 24);
+  bit(!p.tabs.empty(), 25);
+  w.compressedSignedLong(p.id);
+  w.u32(flags);
+  if (p.unitSelector) w.compressedSignedLong(*p.unitSelector);
+  for (const auto& v : {p.spaceBefore, p.spaceAfter, p.lineSpacing, p.leftIndent, p.rightIndent, p.firstLineIndent,
+                        p.tabInterval})
+    if (v) w.compressedSignedShort(*v);
+  if (p.border) w.bytes(std::span<const uint8_t>(p.border->data(), 3));
+  if (!p.tabs.empty()) {
+    w.compressedSignedShort(int16_t(p.tabs.size()));
+    for (const auto& t : p.tabs) {
+      w.compressedUnsignedShort(uint16_t(t.position | (t.type ? 0x4000 : 0)));
+      if (t.type) w.compressedUnsignedShort(*t.type);
+    }
+  }
+  w.bytes(commands_);
+  return w.take();
+}
+
+}  // namespace tb::builder

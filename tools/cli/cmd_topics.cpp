@@ -1,0 +1,155 @@
+// tomebox-cli topics / records: the topics of "|TOPIC" and the records of one topic.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/command.h"
+#include "common/cp1252.h"
+#include "title/title_state.h"
+#include "title/topic_title.h"
+#include "title/topic_walk.h"
+
+namespace tb::cli {
+namespace {
+
+Json Obj(std::initializer_list<std::pair<const char*, Json>> fields) {
+  Json o = Json::object();
+  for (const auto& [k, v] : fields) o.set(k, v);
+  return o;
+}
+
+// Addresses print as numbers, -1 for none.
+long long Address(uint32_t a) { return a == kNoAddress ? -1 : (long long)a; }
+
+struct OpenedTitle {
+  Title* title = nullptr;
+  ~OpenedTitle() {
+    if (title) TitleClose(title);
+  }
+};
+
+int Open(const Args& args, OpenedTitle* out) {
+  auto opened = OpenTitle(args.text(0), 0, 0);
+  if (!opened) {
+    const Status& s = opened.status();
+    return Fail("cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) +
+                ")");
+  }
+  out->title = *opened;
+  return 0;
+}
+
+int RunTopics(const Args& args) {
+  if (args.positional.size() != 1) return Fail("usage: tomebox-cli topics TITLE [--json]");
+  OpenedTitle t;
+  if (int rc = Open(args, &t)) return rc;
+  TopicStore* store = TitleTopicStore(t.title);
+  if (!store) return Fail("the title has no topic storage");
+  auto topics = ListTopics(*store);
+  if (!topics) return Fail("|TOPIC: " + topics.status().where + " (error " + std::to_string(topics.code()) + ")");
+
+  if (args.json) {
+    Json list = Json::array();
+    for (const TopicEntry& e : *topics) {
+      list.push(Obj({{"number", e.number},
+                     {"topic_address", Address(e.topicAddress)},
+                     {"record_address", Address(e.recordAddress)},
+                     {"header_address", Address(e.headerAddress)},
+                     {"title", Json::Text(e.title)},
+                     {"context", Json::Text(e.context)},
+                     {"prev", Address(e.header.BrowsePrevious())},
+                     {"next", Address(e.header.BrowseNext())}}));
+    }
+    PrintJson(list);
+    return 0;
+  }
+  std::printf("%6s %10s %10s %10s  %-24s %s\n", "number", "topic", "record", "header", "context", "title");
+  for (const TopicEntry& e : *topics) {
+    std::printf("%6u %10lld %10lld %10lld  %-24s %s\n", e.number, Address(e.topicAddress), Address(e.recordAddress),
+                Address(e.headerAddress), Cp1252ToUtf8(e.context).c_str(), Cp1252ToUtf8(e.title).c_str());
+    std::printf("%6s browse previous %lld, next %lld\n", "", Address(e.header.BrowsePrevious()),
+                Address(e.header.BrowseNext()));
+  }
+  return 0;
+}
+
+CommandRegistration topics({"topics",
+                            "topics TITLE",
+                            "every topic of |TOPIC in file order: number, TopicAddress, the RecordAddress it "
+                            "resolves to, header RecordAddress, title, context string and browse links. --json: "
+                            "[{number, topic_address, record_address, header_address, title, context, prev, next}] "
+                            "(addresses as numbers, -1 for none)",
+                            {},
+                            &RunTopics});
+
+int RunRecords(const Args& args) {
+  if (args.positional.size() != 2) return Fail("usage: tomebox-cli records TITLE ADDRESS [--json]");
+  char* end = nullptr;
+  const unsigned long a = std::strtoul(args.positional[1].c_str(), &end, 0);
+  if (!end || *end || a > 0xFFFFFFFFul) return Fail("ADDRESS must be a RecordAddress (a number)");
+  OpenedTitle t;
+  if (int rc = Open(args, &t)) return rc;
+  TopicStore* store = TitleTopicStore(t.title);
+  if (!store) return Fail("the title has no topic storage");
+  TopicInfo info;
+  auto found = store->FindTopic(uint32_t(a), &info);
+  if (!found)
+    return Fail("no topic at " + args.positional[1] + ": " + found.status().where + " (error " +
+                std::to_string(found.code()) + ")");
+  auto chain = RecordChain(*store, info.headerRecord, info.header.TopicEnd());
+  if (!chain) return Fail("|TOPIC: " + chain.status().where);
+
+  Json records = Json::array();
+  if (!args.json) {
+    std::printf("topic %u \"%s\" (context \"%s\"), header %u, topic length %d, located record %u\n",
+                info.header.TopicNumber(), Cp1252ToUtf8(info.title).c_str(), Cp1252ToUtf8(info.context).c_str(),
+                info.headerRecord, info.topicLength, info.contentRecord);
+    std::printf("%10s %10s %4s %6s %6s %6s %6s %6s %10s %10s %s\n", "record", "topic", "type", "size", "count", "rsize",
+                "tsize", "p2", "previous", "next", "phrases");
+  }
+  for (RecordAddress r : *chain) {
+    auto head = store->ReadRecordHead(r);
+    auto ta = store->TopicAddressOfRecord(r);
+    if (!head || !ta) return Fail("|TOPIC record " + std::to_string(r) + " is damaged");
+    const FcHeader& h = head->fc;
+    const ObjectHeader& o = head->object;
+    if (args.json) {
+      records.push(Obj({{"record_address", r},
+                        {"topic_address", *ta},
+                        {"record_size", h.recordSize},
+                        {"text_size", h.textSize},
+                        {"previous", Address(h.previous)},
+                        {"next", Address(h.next)},
+                        {"part2_start", h.part2Start},
+                        {"phrase_compressed", h.PhraseCompressed()},
+                        {"type", o.type},
+                        {"size", o.size},
+                        {"count", o.count}}));
+    } else {
+      std::printf("%10u %10u %4u %6d %6u %6u %6u %6u %10lld %10lld %s\n", r, *ta, o.type, o.size, o.count, h.recordSize,
+                  h.textSize, h.part2Start, Address(h.previous), Address(h.next), h.PhraseCompressed() ? "yes" : "no");
+    }
+  }
+  if (args.json) {
+    PrintJson(Obj({{"number", info.header.TopicNumber()},
+                   {"title", Json::Text(info.title)},
+                   {"context", Json::Text(info.context)},
+                   {"header_address", info.headerRecord},
+                   {"record_address", info.contentRecord},
+                   {"topic_length", info.topicLength},
+                   {"records", std::move(records)}}));
+  }
+  return 0;
+}
+
+CommandRegistration records({"records",
+                             "records TITLE ADDRESS",
+                             "the records of the topic at a RecordAddress, header record first, with their record "
+                             "headers and decoded object headers. --json: {number, title, context, header_address, "
+                             "record_address, topic_length, records: [{record_address, topic_address, record_size, "
+                             "text_size, previous, next, part2_start, phrase_compressed, type, size, count}]}",
+                             {},
+                             &RunRecords});
+
+}  // namespace
+}  // namespace tb::cli
