@@ -1,0 +1,66 @@
+#include "fts/breaker_table.h"
+
+#include "fts/fts_error.h"
+#include "title/breaker_definition.h"
+
+namespace tb::fts {
+namespace {
+
+BreakerFn BreakerOfKind(BreakerKind kind) {
+  switch (kind) {
+    case BreakerKind::Words: return FBreakWords;
+    case BreakerKind::WordsStemmed: return FBreakAndStemWords;
+    case BreakerKind::Number: return FBreakNumber;
+    case BreakerKind::Date: return FBreakDate;
+    case BreakerKind::Time: return FBreakTime;
+    case BreakerKind::Epoch: return FBreakEpoch;
+    case BreakerKind::Unknown: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<CharTable> LoadTitleCharTable(const TitleTableSource& source) {
+  auto bytes = source.readFile ? source.readFile("|MVCHARTAB") : std::nullopt;
+  if (!bytes) return DefaultCharTable();
+  return LoadCharTable(*bytes);
+}
+
+Result<OpTable> LoadTitleOpTable(const TitleTableSource& source) {
+  auto bytes = source.readFile ? source.readFile("|MVOPTAB") : std::nullopt;
+  if (!bytes) return DefaultOpTable();
+  return LoadOpTable(*bytes);
+}
+
+Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSource& source) {
+  auto table = std::make_unique<WordBreakerTable>();
+  auto chars = LoadTitleCharTable(source);
+  if (!chars) return chars.status();
+  table->charTable = std::make_unique<CharTable>(std::move(chars.value()));
+
+  for (const std::string& record : source.breakerRecords) {
+    std::string_view text(record);
+    text = text.substr(0, text.find('\0'));
+    auto def = ParseBreakerDefinition(text);
+    if (!def) return def.status();
+    BreakerFn fn = BreakerOfKind(def->kind);
+    if (!fn) return Fail(ERR_BAD_FORMAT, "unknown breaker '" + def->name + "'");
+    BreakerEntry& entry = table->entries[size_t(def->dataType)];
+    entry.breaker = fn;
+    entry.charTable = table->charTable.get();
+    entry.stopList = nullptr;
+    const std::string& stopName = def->stopList;
+    if (!stopName.empty()) {
+      auto bytes = source.readFile ? source.readFile(stopName) : std::nullopt;
+      if (!bytes) return Fail(ERR_READ, "stop list '" + stopName + "' not found");
+      auto list = std::make_unique<StopList>();
+      if (uint16_t rc = LoadStopList(*list, *bytes)) return Fail(rc, "stop list '" + stopName + "'");
+      entry.stopList = list.get();
+      table->stopLists.push_back(std::move(list));
+    }
+  }
+  return table;
+}
+
+}  // namespace tb::fts

@@ -1,0 +1,470 @@
+// ParseQuery: operator words, tokens, operator-precedence parsing and tree building.
+
+#include <algorithm>
+#include <map>
+
+#include "fts/fts_error.h"
+#include "fts/query.h"
+#include "fts/query_simplify.h"
+
+namespace tb::fts {
+namespace {
+
+bool IsBlank(uint8_t c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsOpCodeByte(uint8_t c) { return (c >= 2 && c <= 8) || c == 11 || c == 14; }
+
+uint8_t FoldCase(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return uint8_t(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return uint8_t(c + 32);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return uint8_t(c + 16);
+  return c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(uint8_t(a[i])) != FoldCase(uint8_t(b[i]))) return false;
+  return true;
+}
+
+bool IsBinary(OpToken t) { return t <= OP_THRU; }
+
+constexpr int kOpenMark = 100;
+constexpr int kQuoteMark = 101;
+
+struct StackEntry {
+  int kind;  // an OpToken, kOpenMark or kQuoteMark
+  uint32_t position;
+};
+
+struct BrokenTerm {
+  std::string term;
+  uint32_t offset;
+};
+
+class Parser {
+ public:
+  Parser(const QueryParams& p, QueryError& e) : p_(p), err_(e) {}
+
+  std::unique_ptr<Query> Run() {
+    err_ = QueryError{};
+    if (!p_.text || p_.length == 0) return Error(ERR_EMPTY_QUERY, 0, __LINE__);
+    if (!p_.breakers) return Error(ERR_NO_BREAKERS, 0, __LINE__);
+    const uint16_t defaultOp = p_.flags & 0x7FFF;
+    if (defaultOp > 1) return Error(ERR_BAD_ARGUMENT, 0, __LINE__);
+    plain_ = (p_.flags & kQueryPlainText) != 0;
+    queryOp_ = plain_ || defaultOp == 1 ? OP_OR : OP_AND;
+    defaultOp_ = queryOp_;
+    ops_ = plain_ ? &noOps_ : (p_.operators ? p_.operators : &DefaultOpTable());
+    q_ = std::make_unique<Query>();
+    q_->nearDistance = p_.nearDistance ? p_.nearDistance : kDefaultNearDistance;
+    q_->group = p_.group;
+    group_ = p_.group;
+
+    // A working copy with a space appended; operator words are replaced in place so that
+    // every position still points into the caller's text.
+    text_.assign(p_.text, p_.length);
+    text_.push_back(' ');
+    SelectDataType(0);
+    if (!table_) return Error(ERR_NO_CHARTABLE, 0, __LINE__);
+    if (!plain_) ReplaceOperatorWords();
+    if (!ReadTokens()) return nullptr;
+    if (!BuildTree()) return nullptr;
+    uint32_t pos = 0;
+    if (uint16_t rc = BuildRanges(*q_, pos)) return Error(rc, pos, __LINE__);
+    SimplifyQuery(*q_, !explicitSyntax_);
+    q_->depth = std::max(TreeDepth(*q_, q_->root), 15);
+    AssignWeights();
+    return std::move(q_);
+  }
+
+ private:
+  std::nullptr_t Error(uint16_t code, uint32_t position, int line) {
+    err_.code = code;
+    err_.position = position;
+    err_.file = __FILE__;
+    err_.line = line;
+    q_.reset();
+    return nullptr;
+  }
+  bool Fail(uint16_t code, uint32_t position, int line) {
+    Error(code, position, line);
+    return false;
+  }
+
+  // The table a data type breaks with, with '*' and '?' made wildcards.
+  const CharTable* WildcardTable(const CharTable* base) {
+    if (!base) base = &DefaultCharTable();
+    auto it = tables_.find(base);
+    if (it == tables_.end()) {
+      CharTable t = *base;
+      t.cls['*'] = CC_WILDCARD;
+      t.cls['?'] = CC_WILDCARD;
+      it = tables_.emplace(base, std::move(t)).first;
+    }
+    return &it->second;
+  }
+
+  void SelectDataType(uint8_t dtype) {
+    dataType_ = dtype;
+    entry_ = &p_.breakers->entries[dtype];
+    if (dtype == 0 || entry_->charTable) table_ = WildcardTable(entry_->charTable);
+  }
+
+  // Outside quotes, a blank-delimited run that spells an operator name (in any letter case)
+  // becomes that operator's code byte followed by spaces. The number after VFLD or DTYPE is
+  // never replaced.
+  void ReplaceOperatorWords() {
+    const size_t n = p_.length;
+    bool inQuotes = false, keepNext = false;
+    size_t i = 0;
+    auto delimiter = [&](uint8_t c) { return IsBlank(c) || c == '(' || c == ')' || c == '"' || IsOpCodeByte(c); };
+    while (i < n) {
+      uint8_t c = uint8_t(text_[i]);
+      if (c == '"') inQuotes = !inQuotes;
+      if (c == 11 || c == 14) keepNext = true;
+      if (inQuotes || delimiter(c)) {
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      while (i < n && !delimiter(uint8_t(text_[i]))) ++i;
+      if (keepNext) {
+        keepNext = false;
+        continue;
+      }
+      std::string_view run(text_.data() + start, i - start);
+      for (const OpEntry& op : ops_->ops) {
+        if (!EqualNoCase(run, op.name)) continue;
+        text_[start] = char(uint8_t(op.code));
+        std::fill(text_.begin() + long(start) + 1, text_.begin() + long(i), ' ');
+        if (op.code == 11 || op.code == 14) keepNext = true;
+        break;
+      }
+    }
+  }
+
+  bool WordClass(uint8_t c) const {
+    uint8_t cls = table_->cls[c];
+    return cls == CC_WORD || cls == CC_NORMALIZE || cls == CC_DIGIT;
+  }
+
+  bool Special(uint8_t c) const {
+    if (plain_) return false;
+    if (inQuotes_) return c == '"';
+    if (c == '(' || c == ')') return true;
+    if (WordClass(c)) return false;
+    return IsOpCodeByte(c) || c == '"';
+  }
+
+  bool ReadTokens() {
+    const size_t n = p_.length;
+    size_t i = 0;
+    while (i < n) {
+      const uint8_t c = uint8_t(text_[i]);
+      const uint32_t pos = uint32_t(i);
+      if (!plain_ && !inQuotes_ && (c == '(' || c == ')')) {
+        if (!(c == '(' ? Open(pos) : Close(pos))) return false;
+        ++i;
+        continue;
+      }
+      if (!plain_ && !inQuotes_ && !WordClass(c) && IsOpCodeByte(c)) {
+        if (!Operator(c, i)) return false;
+        continue;
+      }
+      if (!plain_ && c == '"') {
+        if (!Quote(pos)) return false;
+        ++i;
+        continue;
+      }
+      size_t start = i++;
+      while (i < n && !Special(uint8_t(text_[i]))) ++i;
+      if (!WordRun(start, i)) return false;
+    }
+    return End();
+  }
+
+  // Operators read from a code byte at text_[i]; advances i past the operator and its argument.
+  bool Operator(uint8_t code, size_t& i) {
+    const uint32_t pos = uint32_t(i);
+    OpToken t = *TokenOfCode(code);
+    ++i;
+    explicitSyntax_ = true;
+    if (IsBinary(t)) return Binary(t, pos);
+    if (t == OP_GROUP) {
+      if (p_.length - i < 4) return Fail(ERR_SYNTAX, pos, __LINE__);
+      uint32_t ref = 0;
+      for (int k = 0; k < 4; ++k) ref |= uint32_t(uint8_t(text_[i + size_t(k)])) << (8 * k);
+      i += 4;
+      group_ = ref;
+      q_->group = ref;
+      return true;
+    }
+    // VFLD n / DTYPE n
+    while (i < p_.length && IsBlank(uint8_t(text_[i]))) ++i;
+    size_t start = i;
+    uint32_t v = 0;
+    while (i < p_.length && text_[i] >= '0' && text_[i] <= '9') {
+      v = std::min<uint32_t>(v * 10 + uint32_t(text_[i] - '0'), 100000);
+      ++i;
+    }
+    if (i == start) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+    if (t == OP_VFLD) {
+      if (v > 0xFFFF) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+      field_ = uint16_t(v);
+      return true;
+    }
+    if (v >= kDataTypes || !p_.breakers->entries[v].breaker) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+    SelectDataType(uint8_t(v));
+    return true;
+  }
+
+  bool Push(int kind, uint32_t pos) {
+    if (stack_.size() >= kMaxOperatorStack) return Fail(ERR_QUERY_TOO_COMPLEX, pos, __LINE__);
+    stack_.push_back({kind, pos});
+    return true;
+  }
+
+  // Equal precedence, grouping from the left: pending operators above the nearest mark go out
+  // before the next one is pushed.
+  bool PushBinary(OpToken t, uint32_t pos) {
+    while (!stack_.empty() && stack_.back().kind < kOpenMark) {
+      if (!EmitOperator(stack_.back())) return false;
+      stack_.pop_back();
+    }
+    return Push(t, pos);
+  }
+
+  bool Binary(OpToken t, uint32_t pos) {
+    if (!c_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (!PushBinary(t, pos)) return false;
+    c_ = false;
+    e_ = true;
+    return true;
+  }
+
+  bool Open(uint32_t pos) {
+    if (c_ && !PushBinary(defaultOp_, pos)) return false;
+    if (!Push(kOpenMark, pos)) return false;
+    ++depth_;
+    c_ = false;
+    e_ = true;
+    return true;
+  }
+
+  bool PopToMark(int mark) {
+    while (!stack_.empty() && stack_.back().kind != mark) {
+      if (!EmitOperator(stack_.back())) return false;
+      stack_.pop_back();
+    }
+    if (!stack_.empty()) stack_.pop_back();
+    return true;
+  }
+
+  bool Close(uint32_t pos) {
+    if (depth_ == 0) return Fail(ERR_UNMATCHED_CLOSE, pos, __LINE__);
+    if (e_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (!PopToMark(kOpenMark)) return false;
+    --depth_;
+    c_ = true;
+    return true;
+  }
+
+  bool Quote(uint32_t pos) {
+    explicitSyntax_ = true;
+    if (!inQuotes_) {
+      if (c_ && !PushBinary(defaultOp_, pos)) return false;
+      if (!Push(kQuoteMark, pos)) return false;
+      defaultOp_ = OP_PHRASE;
+      inQuotes_ = true;
+      c_ = false;
+      e_ = true;
+      return true;
+    }
+    if (e_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (!PopToMark(kQuoteMark)) return false;
+    defaultOp_ = queryOp_;
+    inQuotes_ = false;
+    c_ = true;
+    return true;
+  }
+
+  bool End() {
+    const uint32_t end = uint32_t(p_.length);
+    if (depth_ > 0) {
+      for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+        if (it->kind == kOpenMark) return Fail(ERR_UNCLOSED_PAREN, it->position, __LINE__);
+    }
+    if (e_) return Fail(ERR_SYNTAX, end, __LINE__);
+    if (inQuotes_) {
+      for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+        if (it->kind == kQuoteMark) return Fail(ERR_UNCLOSED_QUOTE, it->position, __LINE__);
+    }
+    while (!stack_.empty()) {
+      if (stack_.back().kind < kOpenMark && !EmitOperator(stack_.back())) return false;
+      stack_.pop_back();
+    }
+    if (postfix_.empty()) return Fail(ERR_EMPTY_QUERY, 0, __LINE__);
+    return true;
+  }
+
+  bool NewNode(QueryNode node) {
+    if (q_->nodes.size() >= kMaxQueryNodes) return Fail(ERR_QUERY_TOO_LONG, node.position, __LINE__);
+    q_->nodes.push_back(std::move(node));
+    postfix_.push_back(int(q_->nodes.size() - 1));
+    return true;
+  }
+
+  bool EmitOperator(const StackEntry& e) {
+    QueryNode node;
+    node.kind = NodeKind::Operator;
+    node.op = OpToken(e.kind);
+    node.position = e.position;
+    return NewNode(std::move(node));
+  }
+
+  bool WordRun(size_t start, size_t end) {
+    std::string_view run(text_.data() + start, end - start);
+    if (std::all_of(run.begin(), run.end(), [](char c) { return IsBlank(uint8_t(c)); })) return true;
+    if (!entry_->breaker) return Fail(ERR_NO_BREAKERS, uint32_t(start), __LINE__);
+    std::vector<BrokenTerm> terms;
+    BreakParams bp;
+    bp.baseOffset = uint32_t(start);
+    bp.stopList = entry_->stopList;
+    bp.charTable = table_;
+    bp.flags = kBreakAllowWildcards;
+    bp.callback = [&](std::string_view, std::string_view term, uint32_t offset) {
+      terms.push_back({std::string(term), offset});
+      return 0;
+    };
+    BreakerBuffer buffer;
+    int rc = entry_->breaker(buffer, reinterpret_cast<const uint8_t*>(run.data()), run.size(), bp);
+    if (!rc) rc = entry_->breaker(buffer, nullptr, 0, bp);
+    if (rc) return Fail(uint16_t(rc), uint32_t(start), __LINE__);
+    for (const BrokenTerm& t : terms)
+      if (!Term(t)) return false;
+    return true;
+  }
+
+  bool Term(const BrokenTerm& t) {
+    const bool outside = !inQuotes_ && !plain_;
+    if (outside) {
+      // A broken word that spells an operator name exactly is that operator.
+      for (const OpEntry& op : ops_->ops) {
+        if (op.name != t.term) continue;
+        auto token = TokenOfCode(op.code);
+        if (token && IsBinary(*token)) {
+          explicitSyntax_ = true;
+          return Binary(*token, t.offset);
+        }
+      }
+    }
+    TermKind kind = TermKind::Plain;
+    if (!inQuotes_) {
+      const bool star = t.term.find('*') != std::string::npos;
+      const bool wild = star || t.term.find('?') != std::string::npos;
+      if (star && t.term.find_first_not_of("*?") == std::string::npos)
+        return Fail(ERR_WILDCARD_ONLY, t.offset, __LINE__);
+      if (wild) kind = TermKind::Wildcard;
+    }
+    if (c_ && !PushBinary(defaultOp_, t.offset)) return false;
+    QueryNode node;
+    node.kind = NodeKind::Term;
+    node.word = AddWord(t.term);
+    node.termKind = kind;
+    node.field = field_;
+    node.dataType = dataType_;
+    node.group = group_;
+    node.position = t.offset;
+    if (!NewNode(std::move(node))) return false;
+    c_ = true;
+    e_ = false;
+    return true;
+  }
+
+  int AddWord(const std::string& term) {
+    auto [it, inserted] = wordIndex_.emplace(term, int(q_->words.size()));
+    if (inserted) q_->words.push_back({term, 0, 0});
+    QueryWord& w = q_->words[size_t(it->second)];
+    if (w.count < 0xFFFF) ++w.count;
+    return it->second;
+  }
+
+  // Postfix to tree: the last operator emitted is the root.
+  bool BuildTree() {
+    std::vector<int> stack;
+    for (int n : postfix_) {
+      QueryNode& node = q_->nodes[size_t(n)];
+      if (node.kind == NodeKind::Operator) {
+        if (!IsBinary(node.op) || stack.size() < 2) return Fail(ERR_BAD_OPERATOR, node.position, __LINE__);
+        node.right = stack.back();
+        stack.pop_back();
+        node.left = stack.back();
+        stack.pop_back();
+      }
+      stack.push_back(n);
+    }
+    if (stack.size() != 1) return Fail(ERR_BAD_OPERATOR, 0, __LINE__);
+    q_->root = stack.back();
+    return true;
+  }
+
+  void AssignWeights() {
+    uint16_t most = 0;
+    for (const QueryWord& w : q_->words) most = std::max(most, w.count);
+    if (!most) return;
+    for (QueryWord& w : q_->words) w.weight = uint16_t((32767 / most) * w.count + 32767);
+  }
+
+  const QueryParams& p_;
+  QueryError& err_;
+  std::unique_ptr<Query> q_;
+  std::string text_;
+  bool plain_ = false;
+  OpToken queryOp_ = OP_AND, defaultOp_ = OP_AND;
+  const OpTable noOps_{};
+  const OpTable* ops_ = nullptr;
+  std::map<const CharTable*, CharTable> tables_;
+  const CharTable* table_ = nullptr;
+  const BreakerEntry* entry_ = nullptr;
+  uint8_t dataType_ = 0;
+  uint16_t field_ = 0;
+  std::optional<uint32_t> group_;
+  std::vector<StackEntry> stack_;
+  std::vector<int> postfix_;
+  std::map<std::string, int> wordIndex_;
+  int depth_ = 0;
+  bool inQuotes_ = false;
+  bool c_ = false, e_ = false;
+  bool explicitSyntax_ = false;
+};
+
+}  // namespace
+
+std::optional<OpToken> TokenOfCode(uint16_t code) {
+  switch (code) {
+    case 3: return OP_AND;
+    case 2: return OP_OR;
+    case 4: return OP_NOT;
+    case 5: return OP_PHRASE;
+    case 6: return OP_NEAR;
+    case 7: return OP_THRU;
+    case 8: return OP_GROUP;
+    case 14: return OP_VFLD;
+    case 11: return OP_DTYPE;
+    default: return std::nullopt;
+  }
+}
+
+const char* OpTokenName(OpToken op) {
+  static constexpr const char* kNames[] = {"AND", "OR", "NOT", "PHRASE", "NEAR", "THRU", "GROUP", "VFLD", "DTYPE"};
+  return op <= OP_DTYPE ? kNames[op] : "?";
+}
+
+std::unique_ptr<Query> ParseQuery(const QueryParams& params, QueryError& error) {
+  return Parser(params, error).Run();
+}
+
+void FreeQuery(std::unique_ptr<Query> query) { query.reset(); }
+
+}  // namespace tb::fts
