@@ -207,7 +207,7 @@ TEST(CharMapTable, BuiltInAndStoredTables) {
   EXPECT_EQ(b.ligatures.size(), 5u);
 
   ByteWriter w;
-  w.u16(kCharTableMagic), w.u16(10), w.u16(2 * 10 + 3), w.u16(0), w.u16(2), w.u16(1), w.u16(3);
+  w.u16(0x5555), w.u16(10), w.u16(2 * 10 + 3), w.u16(0), w.u16(2), w.u16(1), w.u16(3);
   w.zeros(40 - w.size());
   for (int i = 0; i < 2; ++i) {
     w.u8(1), w.u8(0), w.u16(uint16_t(0x0500 + i)), w.u8(uint8_t(i)), w.u8(uint8_t(i)), w.zeros(4);
