@@ -13,8 +13,16 @@ namespace tb::platform {
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Begin(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
   Discard();
   target_ = target;
+  // A file marked read-only is not to be replaced, as on the systems the files come from (the
+  // rename below would otherwise succeed wherever the folder is writable).
+  std::error_code sec;
+  fs::file_status old = fs::status(target, sec);
+  bool replacing = !sec && fs::exists(old);
+  if (replacing && (!fs::is_regular_file(old) || (old.permissions() & fs::perms::owner_write) == fs::perms::none))
+    return false;
   std::string pattern = target.string() + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -28,12 +36,16 @@ bool AtomicFileWriter::Begin(const std::filesystem::path& target) {
   }
   temp_ = name.data();
   failed_ = false;
-  // mkstemp creates the file readable by its owner only; a bookmark or options file should
-  // get the ordinary permissions that the user's umask gives a new file.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  // mkstemp creates the file readable by its owner only; a replaced file keeps its own
+  // permissions, a new one gets those that the user's umask gives a new file.
+  fs::perms perms = old.permissions();
+  if (!replacing) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    perms = fs::perms(0666 & ~mask);
+  }
   std::error_code ec;
-  std::filesystem::permissions(temp_, std::filesystem::perms(0666 & ~mask), ec);
+  fs::permissions(temp_, perms, ec);
   return true;
 }
 

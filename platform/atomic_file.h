@@ -19,7 +19,7 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // Creates the temporary file beside `target`. False when that is impossible (no such folder,
-  // no permission, ...); nothing is created then.
+  // no permission, a target that is read-only or not a file); nothing is created then.
   bool Begin(const std::filesystem::path& target);
   bool is_open() const { return file_ != nullptr; }
   // Buffered; a failure is remembered and reported by Commit().

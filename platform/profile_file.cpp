@@ -26,24 +26,27 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::optional<ParsedFile> Load(const std::filesystem::path& path) {
+std::optional<std::string> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ParsedFile Parse(std::string_view all) {
   ParsedFile f;
   size_t start = 0;
   bool eol_seen = false;
   while (start < all.size()) {
     size_t nl = all.find('\n', start);
     size_t end = nl == std::string::npos ? all.size() : nl;
-    std::string line = all.substr(start, end - start);
+    std::string line(all.substr(start, end - start));
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
       if (!eol_seen) f.eol = "\r\n";
     }
     if (nl != std::string::npos) eol_seen = true;
     f.lines.push_back(std::move(line));
-    start = nl == std::string::npos ? all.size() : nl + 1;
+    start = nl == std::string_view::npos ? all.size() : nl + 1;
   }
   return f;
 }
@@ -81,10 +84,10 @@ size_t FindSection(const std::vector<std::string>& lines, std::string_view secti
 
 }  // namespace
 
-std::string ProfileFile::GetString(std::string_view section, std::string_view key, size_t bufferSize) const {
-  auto file = Load(path_);
-  if (!file) return {};
-  const auto& lines = file->lines;
+std::string ProfileFile::Lookup(std::string_view contents, std::string_view section, std::string_view key,
+                                size_t bufferSize) {
+  ParsedFile file = Parse(contents);
+  const auto& lines = file.lines;
   size_t i = FindSection(lines, section);
   if (i == lines.size()) return {};
   for (++i; i < lines.size() && !SectionOf(lines[i]); ++i) {
@@ -99,8 +102,9 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
   return {};
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) const {
-  ParsedFile file = Load(path_).value_or(ParsedFile{});
+std::string ProfileFile::Update(std::string_view contents, std::string_view section, std::string_view key,
+                                std::string_view value) {
+  ParsedFile file = Parse(contents);
   auto& lines = file.lines;
   std::string entry = std::string(Trim(key)) + "=" + std::string(value);
   size_t s = FindSection(lines, section);
@@ -122,15 +126,23 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     }
     if (!replaced) lines.insert(lines.begin() + std::ptrdiff_t(last + 1), entry);
   }
+  std::string out;
+  for (const std::string& line : lines) out += line + file.eol;
+  return out;
+}
 
+std::string ProfileFile::GetString(std::string_view section, std::string_view key, size_t bufferSize) const {
+  auto contents = ReadAll(path_);
+  return contents ? Lookup(*contents, section, key, bufferSize) : std::string();
+}
+
+bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) const {
+  std::string updated = Update(ReadAll(path_).value_or(std::string()), section, key, value);
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   AtomicFileWriter out;
   if (!out.Begin(path_)) return false;
-  for (const std::string& line : lines) {
-    out.Write(line);
-    out.Write(file.eol);
-  }
+  out.Write(updated);
   return out.Commit();
 }
 

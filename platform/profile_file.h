@@ -23,6 +23,12 @@ class ProfileFile {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // The same on a file's contents held in memory.
+  static std::string Lookup(std::string_view contents, std::string_view section, std::string_view key,
+                            size_t bufferSize = 2047);
+  static std::string Update(std::string_view contents, std::string_view section, std::string_view key,
+                            std::string_view value);
+
   // The value, or empty text when the file, the section or the key is absent. At most
   // bufferSize - 1 characters are returned (the caller's buffer includes the terminating zero).
   std::string GetString(std::string_view section, std::string_view key, size_t bufferSize = 2047) const;

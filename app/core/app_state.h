@@ -3,9 +3,9 @@
 // windows read it and change only what is theirs to change (the bookmark tree, the selected
 // bookmark, the limit flags, the groups' selected flags, LastQuery).
 //
-// Window-bound members of the application object (the title handle, the document template,
-// the bookmark manager window, the view registry and the shared image list) belong to the Qt
-// application object that embeds this state.
+// Window-bound members of the application object (the document template, the bookmark
+// manager window, the view registry and the shared image list) belong to the Qt application
+// object that embeds this state.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,10 @@
 #include "app/core/groups.h"
 #include "app/core/options.h"
 #include "bookmarks/core/disp_list.h"
+
+namespace tb {
+struct Title;  // an open title of the engine's programming interface
+}
 
 namespace tb::app {
 
@@ -36,6 +40,7 @@ struct CtomeboxApp {
   std::string UserDir;         // ends with a separator; bookmark files live here
   std::string CurMarkFileKey;  // "CurMarkFile_" + TitleSetName
   std::string LastQuery;
+  Title* TitleHandle = nullptr;  // opened at start-up, shared by every window, never closed early
 
   std::unique_ptr<CDispList> DisplayListRoot = std::make_unique<CDispList>();
   std::unique_ptr<CDispList> BookmarkRoot = std::make_unique<CDispList>();
@@ -43,7 +48,7 @@ struct CtomeboxApp {
   bool LimitToGroups = false;
   bool LimitToBookmark = false;
 
-  GroupTable Groups;
+  app::GroupTable GroupTable;  // the title's groups by upper-cased key
   bool PagesAvailable = false;
   // The whole of "vares.001"; the groups' page tables point into it, so it is never resized
   // once they are assigned.

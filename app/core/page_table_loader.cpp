@@ -55,14 +55,17 @@ StartupResult LoadPageTables(CtomeboxApp& app) {
   if (auto keysPath = platform::ResolvePath(app.TitleSetDir + "vares.000")) keys = TextStream::Open(*keysPath);
   if (!keys) return Fatal("Unable to open required file vares.000", kExitPageKeysOpen);
 
-  const std::span<const uint8_t> image(app.PageTableImage);
+  return AssignPageTables(app.GroupTable, app.PageTableImage, *keys);
+}
+
+StartupResult AssignPageTables(GroupTable& groups, std::span<const uint8_t> image, TextStream& keys) {
   size_t position = kPageFileHeaderSize;
-  while (!keys->AtEnd()) {
-    std::optional<std::string> line = ReadTextLine(*keys, kKeyLineBuffer);
+  while (!keys.AtEnd()) {
+    std::optional<std::string> line = ReadTextLine(keys, kKeyLineBuffer);
     if (!line || line->empty()) break;
     std::string key = platform::AsciiUpper(*line);
-    auto group = app.Groups.find(key);
-    if (group == app.Groups.end())
+    auto group = groups.find(key);
+    if (group == groups.end())
       return Fatal("Failed to find database group (" + key + ") read from vares.000", kExitPageUnknownGroup);
     std::optional<size_t> recordLength =
         position <= image.size() ? PageRecordLength(image.subspan(position)) : std::nullopt;

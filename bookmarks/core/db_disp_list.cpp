@@ -28,12 +28,17 @@ CDBDispList::CDBDispList(std::string fileName, std::filesystem::path baseDir)
 bool CDBDispList::OpenDB() {
   auto path = platform::ResolvePath(fileName_, baseDir_);
   if (!path) return false;
-  in_ = TextStream::Open(*path);
-  if (!in_) return false;
+  auto stream = TextStream::Open(*path);
+  if (!stream) return false;
+  OpenDB(std::move(*stream));
+  return true;
+}
+
+void CDBDispList::OpenDB(TextStream stream) {
+  in_ = std::move(stream);
   atEnd_ = false;
   header_ = ReadTextLine(*in_, kHeaderBuffer).value_or(std::string());
   ReadRecord();
-  return true;
 }
 
 bool CDBDispList::CreateDB(std::string_view header) {

@@ -44,6 +44,8 @@ class CDBDispList {
   // Opens for reading, then reads the header and the first record. False when the file cannot
   // be opened.
   bool OpenDB();
+  // The same over contents already in memory.
+  void OpenDB(TextStream stream);
   // Starts writing a new file whose header is `header` (the running title set's name).
   bool CreateDB(std::string_view header);
   // Reads the next record into record(); "!" ends the list, anything but "@" is reported as

@@ -55,11 +55,11 @@ int RunPages(const Args& args) {
     return Fail("pages: the group titles come from the title, which this build cannot open yet; "
                 "give the title's group records with --entry 'KEY.GRP \"Title\"'");
   app::CtomeboxApp app(app::Options(platform::DefaultProfile()));
-  app::LoadGroups(app.Groups, app::GroupEntriesFrom(std::move(entries)));
+  app::LoadGroups(app.GroupTable, app::GroupEntriesFrom(std::move(entries)));
   if (!Load(app, args.positional[0])) return 1;
 
   Json list = Json::array();
-  for (const auto& [key, g] : app.Groups) {
+  for (const auto& [key, g] : app.GroupTable) {
     Json o = Json::object();
     o.set("key", Json::Text(key));
     o.set("title", Json::Text(g.title));
@@ -90,11 +90,11 @@ int RunPage(const Args& args) {
   if (!end || *end || address > 0xFFFFFFFFull) return Fail("ADDRESS must be a 32-bit RecordAddress");
 
   app::CtomeboxApp app(app::Options(platform::DefaultProfile()));
-  app.Groups = GroupsNamedByPageKeys(dir);
+  app.GroupTable = GroupsNamedByPageKeys(dir);
   if (!Load(app, dir)) return 1;
   if (!app.PagesAvailable) return Fail(dir + " has no page tables (no vares.001)");
-  auto group = app.Groups.find(key);
-  if (group == app.Groups.end()) return Fail("vares.000 names no group " + args.positional[1]);
+  auto group = app.GroupTable.find(key);
+  if (group == app.GroupTable.end()) return Fail("vares.000 names no group " + args.positional[1]);
 
   std::optional<int32_t> page;
   if (group->second.pageTable) page = app::PageOfTopic(uint32_t(address), *group->second.pageTable);
