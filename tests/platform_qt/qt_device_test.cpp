@@ -17,6 +17,7 @@ namespace tb::platform {
 namespace {
 
 QApplication& App() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
   static int argc = 1;
   static char name[] = "tests_platform_qt";
   static char* argv[] = {name, nullptr};
