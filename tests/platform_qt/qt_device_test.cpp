@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
@@ -182,6 +183,37 @@ TEST(QtLauncherTest, FindsProgramsOnPathWithoutAShell) {
   EXPECT_TRUE(launcher.launch("true", {"; rm -rf /"}));  // an argument, never a command
   EXPECT_FALSE(launcher.launch("no-such-program-tomebox", {}));
   EXPECT_FALSE(launcher.launch("", {}));
+}
+
+}  // namespace
+}  // namespace tb::platform
+
+namespace tb::platform {
+namespace {
+
+TEST(QtWindowTest, PaintHandlerDrawsOnRepaintAndTimersTick) {
+  App();
+  QtWindow w;
+  w.setGeometry({0, 0, 40, 30});
+  Rect painted;
+  w.setPaintHandler([&](Device& d, const Rect& update) {
+    painted = update;
+    d.fillRect({0, 0, 40, 30}, Brush{BrushStyle::Solid, {0, 200, 0}});
+  });
+  w.setVisible(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.widget()));
+  w.widget()->repaint();
+  EXPECT_EQ(painted, (Rect{0, 0, 40, 30}));
+  EXPECT_EQ(w.widget()->canvas().pixelColor(20, 15), QColor(0, 200, 0));
+
+  int ticks = 0;
+  w.setTimer(1, 1, [&] {
+    if (++ticks == 3) w.killTimer(1);
+  });
+  for (int i = 0; i < 2000 && ticks < 3; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(ticks, 3);
 }
 
 }  // namespace
