@@ -1,5 +1,7 @@
 #include "platform/bitmap.h"
 
+#include "common/byte_cursor.h"
+
 namespace tb::platform {
 
 Bitmap Bitmap::Colour(int width, int height, uint32_t fill) {
@@ -28,14 +30,17 @@ std::optional<Bitmap> DibToBitmap(const Dib& dib) {
 
   const bool mono = bpp == 1 && dib.colours.size() == 2 && dib.colours[0] == kBlack && dib.colours[1] == kWhite;
   Bitmap out = mono ? Bitmap::Monochrome(dib.width, h) : Bitmap::Colour(dib.width, h);
+  tb::ByteCursor bits(dib.bits);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t srcRow = dib.height > 0 ? h - 1 - y : y;
-    const uint8_t* p = dib.bits.data() + size_t(srcRow) * row;
+    bits.seek(size_t(srcRow) * row);
+    const std::span<const uint8_t> p = bits.bytes(row);
+    if (!bits.ok()) return std::nullopt;
     for (int32_t x = 0; x < dib.width; ++x) {
       uint32_t value;
       if (bpp == 24 || bpp == 32) {
-        const uint8_t* px = p + size_t(x) * (bpp / 8);
-        value = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+        const size_t at = size_t(x) * (bpp / 8);
+        value = uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 1]) << 8 | p[at];
       } else {
         const size_t bit = size_t(x) * bpp;
         const unsigned index = (p[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);

@@ -218,14 +218,21 @@ void QtDevice::doText(Point at, std::string_view text, std::span<const int> widt
   const QString s = ToQString(text);
   paint([&](QPainter& p) {
     p.setFont(qf);
+    // Escapement turns the line about its starting point, counter-clockwise in tenths of a degree.
+    Point origin = at;
+    if (const int32_t esc = font.logFont().escapement; esc != 0) {
+      p.translate(at.x, at.y);
+      p.rotate(-esc / 10.0);
+      origin = {0, 0};
+    }
     if (state().backgroundMode == BackgroundMode::Opaque) {
       int w = 0;
       for (qsizetype i = 0; i < s.size(); ++i) w += size_t(i) < widths.size() ? widths[size_t(i)] : fm.horizontalAdvance(s[i]);
-      p.fillRect(QRect(at.x, at.y, w, fm.ascent() + fm.descent()), ToQColor(state().backgroundColour));
+      p.fillRect(QRect(origin.x, origin.y, w, fm.ascent() + fm.descent()), ToQColor(state().backgroundColour));
     }
     p.setPen(ToQColor(state().textColour));
-    const int baseline = at.y + fm.ascent();
-    int x = at.x;
+    const int baseline = origin.y + fm.ascent();
+    int x = origin.x;
     for (qsizetype i = 0; i < s.size(); ++i) {
       p.drawText(QPoint(x, baseline), QString(s[i]));
       x += size_t(i) < widths.size() ? widths[size_t(i)] : fm.horizontalAdvance(s[i]);
