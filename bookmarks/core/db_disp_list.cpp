@@ -1,12 +1,16 @@
 #include "bookmarks/core/db_disp_list.h"
 
+#include <cstdint>
+
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 
 namespace tb::app {
 namespace {
 
-constexpr size_t kRecordLineBuffer = 3999;
+// Record lines are taken whole: splitting a long annotation at 3998 characters, as a fixed
+// line buffer would, breaks the record and loses every item after it.
+constexpr size_t kRecordLineBuffer = SIZE_MAX;
 constexpr size_t kHeaderBuffer = 63;
 constexpr const char* kEol = "\r\n";
 

@@ -16,8 +16,8 @@
 //   9..12       "%u" numbers                   Address, Offset, Page, TopicNo
 //   last        "!"                            end marker
 //
-// Record lines are read up to 3998 characters (a longer line is split and so damages the
-// record), the header up to 62. Numbers read back modulo 2^32, so "%u" round-trips every value.
+// Record lines are read whole, however long; the header up to 62 characters. Numbers read back
+// modulo 2^32, so "%u" round-trips every value.
 // Writing never touches the old file until the new one is complete (see CloseDB).
 
 #include <cstdint>

@@ -91,10 +91,26 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
   int64_t base = 0;  // ordinal of this leaf's first key relative to the starting leaf's
   // A damaged chain may loop: no honest walk visits more leaves than the tree has pages.
   int32_t budget = t.header.page_count + 1;
-  auto go = [&](int16_t next) -> uint16_t {
+  // Keys must keep rising along the chain (falling going back): a chain that loops or
+  // crosses itself is damage, so that walks key by key always end.
+  std::string edge;
+  int edge_direction = 0;
+  auto go = [&](int16_t link, bool forward) -> uint16_t {
     if (--budget < 0) return FS_INVALID;
-    page = next;
-    return FetchLeaf(t, next, &leaf);
+    const int direction = forward ? 1 : -1;
+    if (edge_direction != direction) edge_direction = 0;
+    if (leaf->count() > 0) {
+      edge = std::string(EntryKey(t, *leaf, forward ? leaf->count() - 1u : 0u));
+      edge_direction = direction;
+    }
+    page = link;
+    if (uint16_t err = FetchLeaf(t, link, &leaf)) return err;
+    if (leaf->count() > 0 && edge_direction == direction) {
+      std::string_view near = EntryKey(t, *leaf, forward ? 0u : leaf->count() - 1u);
+      int order = CompareKeys(t.key_type, t.tables, near, edge);
+      if (forward ? order <= 0 : order >= 0) return FS_INVALID;
+    }
+    return FS_OK;
   };
   bool backward_stop = false;
   while (index < 0) {
@@ -104,7 +120,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       *hit_end = backward_stop = true;
       break;
     }
-    if (uint16_t err = go(prev)) return err;
+    if (uint16_t err = go(prev, false)) return err;
     index += leaf->count();
     base -= leaf->count();
   }
@@ -116,7 +132,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       break;
     }
     int64_t count = leaf->count();
-    if (uint16_t err = go(next)) return err;
+    if (uint16_t err = go(next, true)) return err;
     index -= count;
     base += count;
   }
@@ -129,7 +145,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
       *hit_end = true;
       return FS_OK;
     }
-    if (uint16_t err = go(link)) return err;
+    if (uint16_t err = go(link, backward_stop)) return err;
     if (backward_stop) {
       index = 0;
     } else {
@@ -176,7 +192,9 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
     slot.offsets.push_back(uint16_t(at));
     int32_t ks = StoredKeySize(t.key_type, slot.data, at, end);
     if (ks < 0) return false;
-    int32_t rs = slot.leaf ? StoredRecordSize(t.fields, slot.data, at + size_t(ks), end) : 2;
+    int32_t rs = !slot.leaf                   ? 2
+                 : t.fixed_record_size >= 0 ? t.fixed_record_size
+                                            : StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
     if (rs < 0 || at + size_t(ks) + size_t(rs) > end) return false;
     at += size_t(ks) + size_t(rs);
   }
@@ -260,7 +278,7 @@ uint16_t WriteBtreeHeader(Btree& t) {
   return FS_OK;
 }
 
-Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
+static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -301,7 +319,7 @@ Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTable
   return t.release();
 }
 
-uint16_t BtClose(Btree* t) {
+static uint16_t BtCloseImpl(Btree* t) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   if (!t->read_only) {
@@ -315,7 +333,7 @@ uint16_t BtClose(Btree* t) {
   return FAIL(err);
 }
 
-uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
+static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   BtPosition pos;
   if (t->header.levels == 0) {
@@ -353,7 +371,7 @@ uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vec
   return FAIL(result);
 }
 
-uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
+static uint16_t BtReadAtImpl(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
                   std::vector<uint8_t>* record) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (position.page == -1) return FAIL(FS_BAD_POSITION);
@@ -363,7 +381,7 @@ uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t
   return FAIL(CopyEntry(*t, *leaf, size_t(position.index), key, key_buffer_size, record));
 }
 
-uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+static uint16_t BtFirstImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
   if (t->header.first_leaf == -1) return FAIL(FS_BAD_POSITION);
@@ -375,7 +393,7 @@ uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPos
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
-uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+static uint16_t BtLastImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
   if (t->header.last_leaf == -1) return FAIL(FS_BAD_POSITION);
@@ -390,7 +408,7 @@ uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosi
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
-uint16_t BtMove(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
+static uint16_t BtMoveImpl(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (position.page == -1) return FAIL(FS_BAD_POSITION);
   int32_t m = 0;
@@ -435,6 +453,35 @@ std::string BtKeyFromLong(int32_t value) {
   std::string k(4, '\0');
   for (int i = 0; i < 4; ++i) k[size_t(i)] = char(uint32_t(value) >> (8 * i));
   return k;
+}
+
+// Public entry points: no exception leaves the container layer.
+Btree* BtOpen(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
+  return Guard<Btree*>(nullptr, [&] { return BtOpenImpl(c, name, flags, tables); });
+}
+
+uint16_t BtClose(Btree* t) {
+  return GuardCode([&] { return BtCloseImpl(t); });
+}
+
+uint16_t BtLookup(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
+  return GuardCode([&] { return BtLookupImpl(t, key, position, record, flags); });
+}
+
+uint16_t BtReadAt(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size, std::vector<uint8_t>* record) {
+  return GuardCode([&] { return BtReadAtImpl(t, position, key, key_buffer_size, record); });
+}
+
+uint16_t BtFirst(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  return GuardCode([&] { return BtFirstImpl(t, key, record, position); });
+}
+
+uint16_t BtLast(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
+  return GuardCode([&] { return BtLastImpl(t, key, record, position); });
+}
+
+uint16_t BtMove(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
+  return GuardCode([&] { return BtMoveImpl(t, position, delta, moved, new_position); });
 }
 
 }  // namespace tb::fs

@@ -24,7 +24,9 @@ struct CharMapTable {
   std::vector<Ligature> ligatures;
   uint16_t sortValue[256] = {};
 };
-// Table list handed to BtOpen; table n of key type P is tables[n] (table 1 is the start table).
+// Table list handed to BtOpen, numbered from 1 as the title's faces are: table n is tables[n]
+// and tables[0] is unused. Key type i takes its ligatures from table 1; key type P starts in
+// table 1 and switches with byte 3 + n. Without tables, i uses no ligatures and P sorts by byte.
 using CharMapTableList = std::vector<const CharMapTable*>;
 
 struct BtPosition {
@@ -48,6 +50,7 @@ uint16_t BtClose(Btree* tree);
 uint16_t BtLookup(Btree* tree, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags = 0);
 uint16_t BtFirst(Btree* tree, std::string* key, std::vector<uint8_t>* record, BtPosition* position);
 uint16_t BtLast(Btree* tree, std::string* key, std::vector<uint8_t>* record, BtPosition* position);
+// The key is cut to key_buffer_size bytes (its terminator not counted).
 uint16_t BtReadAt(Btree* tree, const BtPosition& position, std::string* key, size_t key_buffer_size,
                   std::vector<uint8_t>* record);
 uint16_t BtMove(Btree* tree, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position);

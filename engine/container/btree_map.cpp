@@ -13,7 +13,10 @@ namespace tb::fs {
 
 #define FAIL(code) TB_SET_FS_ERROR(code)
 
+constexpr uint32_t kBtMapStamp = 0x42544D50;
+
 struct BtMap {
+  uint32_t stamp = kBtMapStamp;
   struct Entry {
     int32_t count_before;
     int16_t page;
@@ -21,7 +24,7 @@ struct BtMap {
   std::vector<Entry> entries;
 };
 
-BtMap* BtMapLoad(Container* c, std::string_view name) {
+static BtMap* BtMapLoadImpl(Container* c, std::string_view name) {
   std::string bytes;
   // A map holds at most one entry per page of 16-bit page numbers.
   if (!SubfileReadAll(c, name, bytes, 2 + 6 * 0x10000)) return nullptr;
@@ -43,10 +46,18 @@ BtMap* BtMapLoad(Container* c, std::string_view name) {
   return map.release();
 }
 
-void BtMapFree(BtMap* map) { delete map; }
+namespace {
+bool ValidMap(const BtMap* map) { return map && map->stamp == kBtMapStamp; }
+}  // namespace
+
+void BtMapFree(BtMap* map) {
+  if (!ValidMap(map)) return;
+  map->stamp = kDeadStamp;
+  delete map;
+}
 
 uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_view key) {
-  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
   if (!ValidBtree(t) || !ordinal) return FAIL(FS_BAD_ARGUMENT);
   BtPosition pos;
   uint16_t err = BtLookup(t, key, &pos, nullptr, 1);
@@ -61,7 +72,7 @@ uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_vie
 }
 
 uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buffer_size, int32_t ordinal) {
-  if (!map) return FAIL(FS_BAD_HANDLE);
+  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (map->entries.empty()) return FAIL(FS_FAILURE);
   // The last leaf whose first key's ordinal is not beyond the one asked for.
@@ -77,6 +88,11 @@ uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buff
   if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return FAIL(FS_NOT_FOUND);
   if (err) return FAIL(err);
   return BtReadAt(t, pos, key, key_buffer_size, nullptr);
+}
+
+// Public entry points: no exception leaves the container layer.
+BtMap* BtMapLoad(Container* c, std::string_view name) {
+  return Guard<BtMap*>(nullptr, [&] { return BtMapLoadImpl(c, name); });
 }
 
 }  // namespace tb::fs

@@ -192,7 +192,7 @@ uint16_t InsertIntoIndex(Btree& t, int level, const std::vector<int32_t>& path, 
 
 }  // namespace
 
-Btree* BtCreate(Container* c, std::string_view name, const BtCreateParams& params) {
+static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreateParams& params) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -228,7 +228,7 @@ Btree* BtCreate(Container* c, std::string_view name, const BtCreateParams& param
   return t.release();
 }
 
-uint16_t BtInsert(Btree* t, std::string_view key, std::span<const uint8_t> record) {
+static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uint8_t> record) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->read_only) return FAIL(FS_NO_PERMISSION);
   key = CallerKey(*t, key);
@@ -282,7 +282,7 @@ uint16_t BtInsert(Btree* t, std::string_view key, std::span<const uint8_t> recor
   return FAIL(InsertIntoIndex(*t, int(h.levels) - 2, path, std::move(separator), int16_t(right)));
 }
 
-uint16_t BtDelete(Btree* t, std::string_view key) {
+static uint16_t BtDeleteImpl(Btree* t, std::string_view key) {
   if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
   if (t->read_only) return FAIL(FS_NO_PERMISSION);
   if (t->header.levels == 0) return FAIL(FS_NOT_FOUND);
@@ -300,6 +300,19 @@ uint16_t BtDelete(Btree* t, std::string_view key) {
   t->header.flags |= BT_HEADER_CHANGED;
   return FAIL(Install(*t, *leaf,
                       BuildPage(t->header.page_size, true, leaf->prevLeaf(), leaf->nextLeaf(), entries, 0, entries.size())));
+}
+
+// Public entry points: no exception leaves the container layer.
+Btree* BtCreate(Container* c, std::string_view name, const BtCreateParams& params) {
+  return Guard<Btree*>(nullptr, [&] { return BtCreateImpl(c, name, params); });
+}
+
+uint16_t BtInsert(Btree* t, std::string_view key, std::span<const uint8_t> record) {
+  return GuardCode([&] { return BtInsertImpl(t, key, record); });
+}
+
+uint16_t BtDelete(Btree* t, std::string_view key) {
+  return GuardCode([&] { return BtDeleteImpl(t, key); });
 }
 
 }  // namespace tb::fs

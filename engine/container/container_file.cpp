@@ -130,7 +130,7 @@ uint16_t WriteContainerHeader(Container* c, const ContainerHeader& h) {
   return WriteAt(*c->storage, 0, raw, kContainerHeaderSize);
 }
 
-Container* ContainerOpen(std::string_view path, int flags) {
+static Container* ContainerOpenImpl(std::string_view path, int flags) {
   if (path.empty()) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -141,7 +141,7 @@ Container* ContainerOpen(std::string_view path, int flags) {
   return OpenWith(std::make_unique<FileStorage>(real), std::move(name), flags);
 }
 
-Container* ContainerOpenStorage(std::unique_ptr<Storage> storage, int flags) {
+static Container* ContainerOpenStorageImpl(std::unique_ptr<Storage> storage, int flags) {
   if (!storage) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -149,7 +149,7 @@ Container* ContainerOpenStorage(std::unique_ptr<Storage> storage, int flags) {
   return OpenWith(std::move(storage), PathName{"<memory>", "<MEMORY>"}, flags);
 }
 
-uint16_t ContainerClose(Container* c) {
+static uint16_t ContainerCloseImpl(Container* c) {
   if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   {
@@ -176,7 +176,7 @@ uint16_t ContainerClose(Container* c) {
   return FAIL(err);
 }
 
-Subfile* SubfileOpen(Container* c, std::string_view name, int flags) {
+static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -246,7 +246,7 @@ Subfile* SubfileOpen(Container* c, std::string_view name, int flags) {
   return s.release();
 }
 
-int32_t SubfileRead(Subfile* s, void* buffer, int32_t count) {
+static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
   if (!ValidSubfile(s) || (!buffer && count > 0) || count < 0) {
     FAIL(FS_BAD_ARGUMENT);
     return -1;
@@ -355,7 +355,7 @@ int32_t SubfileHeaderOffset(Subfile* s) {
   return (s->flags & SF_NEW) ? -1 : s->header_offset;
 }
 
-bool SubfileExists(Container* c, std::string_view name) {
+static bool SubfileExistsImpl(Container* c, std::string_view name) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return false;
@@ -371,7 +371,7 @@ bool SubfileExists(Container* c, std::string_view name) {
   return err == FS_OK;
 }
 
-bool ContainerListSubfiles(Container* c, std::vector<std::string>* names) {
+static bool ContainerListSubfilesImpl(Container* c, std::vector<std::string>* names) {
   if (!ValidContainer(c) || !names) {
     FAIL(FS_BAD_ARGUMENT);
     return false;
@@ -409,7 +409,7 @@ bool ContainerListSubfiles(Container* c, std::vector<std::string>* names) {
 
 uint16_t SubfileClose(Subfile* s) { return SubfileCloseWithBias(s, 0); }
 
-uint16_t SubfileCloseWithBias(Subfile* s, int32_t bias) {
+static uint16_t SubfileCloseWithBiasImpl(Subfile* s, int32_t bias) {
   if (!ValidSubfile(s)) return FAIL(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   if (s->flags & SF_TEMPORARY) err = CommitSubfile(s, bias);
@@ -424,7 +424,7 @@ uint16_t SubfileCloseWithBias(Subfile* s, int32_t bias) {
   return FAIL(err);
 }
 
-bool SubfileReadAll(Container* c, std::string_view name, std::string& out, int32_t limit) {
+static bool SubfileReadAllImpl(Container* c, std::string_view name, std::string& out, int32_t limit) {
   out.clear();
   Subfile* s = SubfileOpen(c, name, SF_READ_ONLY);
   if (!s) return false;
@@ -443,6 +443,43 @@ bool SubfileReadAll(Container* c, std::string_view name, std::string& out, int32
   if (err) out.clear();
   FAIL(err);
   return err == FS_OK;
+}
+
+// Public entry points: no exception leaves the container layer.
+Container* ContainerOpen(std::string_view path, int flags) {
+  return Guard<Container*>(nullptr, [&] { return ContainerOpenImpl(path, flags); });
+}
+
+Container* ContainerOpenStorage(std::unique_ptr<Storage> storage, int flags) {
+  return Guard<Container*>(nullptr, [&] { return ContainerOpenStorageImpl(std::move(storage), flags); });
+}
+
+uint16_t ContainerClose(Container* c) {
+  return GuardCode([&] { return ContainerCloseImpl(c); });
+}
+
+Subfile* SubfileOpen(Container* c, std::string_view name, int flags) {
+  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags); });
+}
+
+int32_t SubfileRead(Subfile* s, void* buffer, int32_t count) {
+  return Guard<int32_t>(-1, [&] { return SubfileReadImpl(s, buffer, count); });
+}
+
+bool SubfileExists(Container* c, std::string_view name) {
+  return Guard<bool>(false, [&] { return SubfileExistsImpl(c, name); });
+}
+
+bool ContainerListSubfiles(Container* c, std::vector<std::string>* names) {
+  return Guard<bool>(false, [&] { return ContainerListSubfilesImpl(c, names); });
+}
+
+uint16_t SubfileCloseWithBias(Subfile* s, int32_t bias) {
+  return GuardCode([&] { return SubfileCloseWithBiasImpl(s, bias); });
+}
+
+bool SubfileReadAll(Container* c, std::string_view name, std::string& out, int32_t limit) {
+  return Guard<bool>(false, [&] { return SubfileReadAllImpl(c, name, out, limit); });
 }
 
 }  // namespace tb::fs

@@ -85,3 +85,32 @@ namespace tb::fs {
 // Writes a subfile being written into its block and records it in the directory.
 uint16_t CommitSubfile(Subfile* subfile, int32_t bias);
 }  // namespace tb::fs
+
+#include <new>
+
+namespace tb::fs {
+// Runs an entry point's body; an exception (allocation failure above all) becomes the
+// failure value with FS_OUT_OF_MEMORY in the caller's slot instead of crossing the API.
+template <typename R, typename F>
+R Guard(R failure, F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    TB_SET_FS_ERROR(FS_OUT_OF_MEMORY);
+  } catch (...) {
+    TB_SET_FS_ERROR(FS_INVALID);
+  }
+  return failure;
+}
+// The same for entry points that return their code.
+template <typename F>
+uint16_t GuardCode(F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return TB_SET_FS_ERROR(FS_OUT_OF_MEMORY);
+  } catch (...) {
+    return TB_SET_FS_ERROR(FS_INVALID);
+  }
+}
+}  // namespace tb::fs

@@ -197,7 +197,7 @@ std::vector<uint8_t> OffsetRecord(int32_t offset) {
 
 }  // namespace
 
-Container* ContainerCreate(std::string_view path, uint16_t page_size) {
+static Container* ContainerCreateImpl(std::string_view path, uint16_t page_size) {
   if (path.empty()) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -228,7 +228,7 @@ Container* ContainerCreate(std::string_view path, uint16_t page_size) {
   return c.release();
 }
 
-Subfile* SubfileCreate(Container* c, std::string_view name, int flags) {
+static Subfile* SubfileCreateImpl(Container* c, std::string_view name, int flags) {
   if (!ValidContainer(c)) {
     FAIL(FS_BAD_ARGUMENT);
     return nullptr;
@@ -263,7 +263,7 @@ Subfile* SubfileCreate(Container* c, std::string_view name, int flags) {
   return s.release();
 }
 
-int32_t SubfileWrite(Subfile* s, const void* buffer, int32_t count) {
+static int32_t SubfileWriteImpl(Subfile* s, const void* buffer, int32_t count) {
   if (!ValidSubfile(s) || count < 0 || (!buffer && count > 0)) {
     FAIL(FS_BAD_ARGUMENT);
     return -1;
@@ -359,7 +359,7 @@ uint16_t CommitSubfile(Subfile* s, int32_t bias) {
   return FS_OK;
 }
 
-uint16_t SubfileDelete(Container* c, std::string_view name) {
+static uint16_t SubfileDeleteImpl(Container* c, std::string_view name) {
   if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
   std::lock_guard lock(c->mutex);
   if (!c->writable) return FAIL(FS_NO_PERMISSION);
@@ -378,7 +378,7 @@ uint16_t SubfileDelete(Container* c, std::string_view name) {
   return FAIL(FreeBlock(c, offset, block));
 }
 
-uint16_t SubfileRename(Container* c, std::string_view old_name, std::string_view new_name) {
+static uint16_t SubfileRenameImpl(Container* c, std::string_view old_name, std::string_view new_name) {
   if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
   std::lock_guard lock(c->mutex);
   if (!c->writable) return FAIL(FS_NO_PERMISSION);
@@ -392,6 +392,27 @@ uint16_t SubfileRename(Container* c, std::string_view old_name, std::string_view
     return FAIL(FS_FAILURE);
   }
   return FAIL(FS_OK);
+}
+
+// Public entry points: no exception leaves the container layer.
+Container* ContainerCreate(std::string_view path, uint16_t page_size) {
+  return Guard<Container*>(nullptr, [&] { return ContainerCreateImpl(path, page_size); });
+}
+
+Subfile* SubfileCreate(Container* c, std::string_view name, int flags) {
+  return Guard<Subfile*>(nullptr, [&] { return SubfileCreateImpl(c, name, flags); });
+}
+
+int32_t SubfileWrite(Subfile* s, const void* buffer, int32_t count) {
+  return Guard<int32_t>(-1, [&] { return SubfileWriteImpl(s, buffer, count); });
+}
+
+uint16_t SubfileDelete(Container* c, std::string_view name) {
+  return GuardCode([&] { return SubfileDeleteImpl(c, name); });
+}
+
+uint16_t SubfileRename(Container* c, std::string_view old_name, std::string_view new_name) {
+  return GuardCode([&] { return SubfileRenameImpl(c, old_name, new_name); });
 }
 
 }  // namespace tb::fs

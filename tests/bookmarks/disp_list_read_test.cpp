@@ -169,6 +169,23 @@ TEST_F(DispListReadTest, WrittenTreeReadsBackWithFreshIdentifiers) {
   EXPECT_TRUE(ui.prompts.empty());
 }
 
+TEST_F(DispListReadTest, LongAnnotationsSurviveAndDoNotDisturbLaterItems) {
+  tb::testing::TempDir tmp;
+  CDispList root;
+  std::string note(5000, 'n');
+  note[4000] = '\n';
+  root.AddChild("", "B", "", 1, "long", "", 0, 0, 0, "")->SetAnnotation(note);
+  root.AddChild("", "B", "", 2, "after", "", 0, 0, 0, "");
+  ASSERT_TRUE(root.ExportTo("1000", "long.lkt", "SET.M14", tmp.path()));
+  CDBDispList db("long.lkt", tmp.path());
+  ASSERT_TRUE(db.OpenDB());
+  CDispList back;
+  ASSERT_EQ(back.InputRelDB(db, 5), 0);
+  EXPECT_EQ(Shape(back), "long,after");
+  EXPECT_EQ(back.Children[0]->GetAnnotation(), note);
+  EXPECT_TRUE(ui.prompts.empty());
+}
+
 TEST_F(DispListReadTest, BuilderOutputReadsAsTheTreeItDescribes) {
   using builder::DisplayListItem;
   DisplayListItem vol{"+", "Volume", "", "", "", 0, 0, 0, 0, {}};

@@ -243,22 +243,45 @@ TEST(BtreeDamage, HeadersAndPagesAreCheckedOnLoad) {
 TEST(BtreeDamage, ALoopingLeafChainEndsTheWalk) {
   TempDir dir;
   size_t at = 0;
-  auto b = TreeTitle(dir, "L4", 30, &at);
-  ASSERT_FALSE(b.empty());
-  // Every leaf's next link points back at the first leaf.
-  const uint16_t first = uint16_t(b[at + 22] | b[at + 23] << 8);
-  const uint16_t pages = uint16_t(b[at + 30] | b[at + 31] << 8);
-  const size_t first_page = at + 38 + size_t(first) * 64;
-  b[first_page + 6] = uint8_t(first);
-  b[first_page + 7] = uint8_t(first >> 8);
-  ContainerPtr c(OpenBytes(b));
-  BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
-  ASSERT_TRUE(t);
-  BtPosition pos;
-  ASSERT_EQ(BtFirst(t.get(), nullptr, nullptr, &pos), FS_OK);
-  int32_t moved = 0;
-  EXPECT_EQ(BtMove(t.get(), pos, 1000000, &moved, &pos), FS_INVALID);
-  EXPECT_GT(pages, 1);
+  const auto bytes = TreeTitle(dir, "L4", 30, &at);
+  ASSERT_FALSE(bytes.empty());
+  const uint16_t first = uint16_t(bytes[at + 22] | bytes[at + 23] << 8);
+  const uint16_t last = uint16_t(bytes[at + 24] | bytes[at + 25] << 8);
+  auto link = [&](std::vector<uint8_t>& b, uint16_t page, size_t field, uint16_t to) {
+    size_t p = at + 38 + size_t(page) * 64 + field;
+    b[p] = uint8_t(to);
+    b[p + 1] = uint8_t(to >> 8);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } cases[] = {
+      {"first leaf points at itself", [&](auto& b) { link(b, first, 6, first); }},
+      {"last leaf leads back to the first", [&](auto& b) { link(b, last, 6, first); }},
+      {"a consistent ring", [&](auto& b) { link(b, last, 6, first), link(b, first, 4, last); }},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto b = bytes;
+    tc.damage(b);
+    ContainerPtr c(OpenBytes(b));
+    BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
+    ASSERT_TRUE(t);
+    BtPosition pos, start;
+    ASSERT_EQ(BtFirst(t.get(), nullptr, nullptr, &start), FS_OK);
+    int32_t moved = 0;
+    EXPECT_EQ(BtMove(t.get(), start, 1000000, &moved, &pos), FS_INVALID);
+    // Key by key, the walk ends too.
+    pos = start;
+    uint16_t err = FS_OK;
+    int steps = 0;
+    while (err == FS_OK && steps < 1000) {
+      err = BtMove(t.get(), pos, 1, &moved, &pos);
+      ++steps;
+    }
+    EXPECT_EQ(err, FS_INVALID);
+    EXPECT_LE(steps, 31);
+  }
 }
 
 uint16_t Levels(Container* c, const std::string& name) {
@@ -304,6 +327,44 @@ TEST(BtreeBuild, ThreeLevelsWithSplitsAndNewRoots) {
   }
   ASSERT_EQ(BtReadAt(t.get(), pos, &key, 3, nullptr), FS_OK);  // cut to the buffer
   EXPECT_EQ(key, keys.back().substr(0, 3));
+}
+
+TEST(BtreeBuild, AStoredTreeTakesMoreKeysInAWritableContainer) {
+  TempDir dir;
+  auto path = (dir / "grow.m14").string();
+  builder::TitleFileWriter w;
+  std::vector<builder::BtreeEntry> entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({BtKeyFromLong(i * 2), Le32(i)});
+  w.addBtree("T", {"L4", 64, true, {}}, entries);
+  w.addSubfile("after", Pattern(100, 5));
+  ASSERT_TRUE(w.write(path).ok());
+  {
+    ContainerPtr c(ContainerOpen(path, 0));
+    BtreePtr t(BtOpen(c.get(), "T", 0));
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(BtInsert(t.get(), BtKeyFromLong(i * 2 + 1), Le32(-i)), FS_OK);
+    ASSERT_EQ(BtDelete(t.get(), BtKeyFromLong(0)), FS_OK);
+  }
+  ContainerPtr c(ContainerOpen(path, CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  BtreePtr t(BtOpen(c.get(), "T", SF_READ_ONLY));
+  ASSERT_TRUE(t);
+  int32_t count = 0;
+  BtGetInfo(t.get(), nullptr, &count, nullptr);
+  EXPECT_EQ(count, 49);
+  std::vector<uint8_t> rec;
+  EXPECT_EQ(BtLookup(t.get(), BtKeyFromLong(0), nullptr, &rec), FS_NOT_FOUND);
+  ASSERT_EQ(BtLookup(t.get(), BtKeyFromLong(79), nullptr, &rec), FS_OK);
+  EXPECT_EQ(rec, Le32(-39));
+  ASSERT_EQ(BtLookup(t.get(), BtKeyFromLong(18), nullptr, &rec), FS_OK);
+  EXPECT_EQ(rec, Le32(9));
+  // The grown tree moved to a new aligned block; its neighbour is intact.
+  SubfilePtr s(SubfileOpen(c.get(), "T", SF_READ_ONLY));
+  EXPECT_EQ((SubfileHeaderOffset(s.get()) + 9 + 38) % 2048, 0);
+  std::string after;
+  ASSERT_TRUE(SubfileReadAll(c.get(), "after", after));
+  auto want = Pattern(100, 5);
+  EXPECT_EQ(after, std::string(want.begin(), want.end()));
 }
 
 TEST(BtreeBuild, CreateRefusesUnknownKeyTypes) {

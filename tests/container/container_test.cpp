@@ -249,6 +249,60 @@ TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
   EXPECT_EQ(GetFsError(), FS_OK);  // this thread's slot is untouched by the others
 }
 
+// Bytes owned by the test (they outlive the container); writes past the header can be made
+// to fail like a full disk.
+class SharedBytesStorage : public Storage {
+ public:
+  SharedBytesStorage(std::vector<uint8_t>* bytes, bool* disk_full) : bytes_(bytes), disk_full_(disk_full) {}
+  uint16_t open(bool) override { return FS_OK; }
+  uint16_t close() override { return FS_OK; }
+  bool isOpen() const override { return true; }
+  bool seek(int64_t pos) override {
+    pos_ = pos;
+    return true;
+  }
+  int32_t read(void* b, int32_t n) override {
+    if (pos_ >= int64_t(bytes_->size())) return 0;
+    n = int32_t(std::min<int64_t>(n, int64_t(bytes_->size()) - pos_));
+    std::memcpy(b, bytes_->data() + pos_, size_t(n));
+    pos_ += n;
+    return n;
+  }
+  int32_t write(const void* b, int32_t n) override {
+    if (*disk_full_ && pos_ >= 16) return 0;
+    if (pos_ + n > int64_t(bytes_->size())) bytes_->resize(size_t(pos_ + n));
+    std::memcpy(bytes_->data() + pos_, b, size_t(n));
+    pos_ += n;
+    return n;
+  }
+  bool truncate(int64_t n) override {
+    bytes_->resize(size_t(n));
+    return true;
+  }
+  uint16_t lastError() const override { return 0; }
+
+ private:
+  std::vector<uint8_t>* bytes_;
+  bool* disk_full_;
+  int64_t pos_ = 0;
+};
+
+TEST_F(SmallTitle, AContainerThatCannotStoreItsDirectoryIsSpoiled) {
+  bool disk_full = false;
+  ContainerPtr c(ContainerOpenStorage(std::make_unique<SharedBytesStorage>(&bytes_, &disk_full), 0));
+  ASSERT_TRUE(c);
+  Subfile* s = SubfileCreate(c.get(), "extra", 0);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(SubfileWrite(s, "abc", 3), 3);
+  ASSERT_EQ(SubfileClose(s), FS_OK);
+  disk_full = true;  // the directory, changed by "extra", cannot be written back
+  EXPECT_EQ(ContainerClose(c.release()), FS_DISK_FULL);
+  EXPECT_EQ(bytes_[0], 0);
+  EXPECT_EQ(bytes_[1], 0);
+  EXPECT_EQ(OpenBytes(bytes_), nullptr);
+  EXPECT_EQ(GetFsError(), FS_INVALID);
+}
+
 TEST(ContainerWrite, RoundTripKeepsBytesFlagsAndAlignment) {
   TempDir dir;
   builder::TitleFileWriter w;
@@ -451,6 +505,14 @@ TEST(LocateFile, SearchesTheFoldersWithoutRegardToCase) {
   ASSERT_TRUE(abs);
   EXPECT_TRUE(*abs == *t);
 
+  std::filesystem::create_directories(dir / "bin");
+  { std::ofstream(dir / "bin" / "TOOL.DAT") << "x"; }
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", ("/nonexistent:" + (dir / "bin").string()).c_str(), 1);
+  auto on_path = LocateFile("tool.dat", SEARCH_SYSTEM_PATH);
+  ::setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(on_path);
+  EXPECT_EQ(on_path->path, (dir / "bin" / "TOOL.DAT").string());
   std::filesystem::current_path(old);
   platform::SetConfigDir({});
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,46 @@ TEST(GoldenTitles, SystemInformationAndGroups) {
     }
     TitleClose(t);
   }
+}
+
+// tomebox-cli info --json over the same sets (skipped when the tool is not built).
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun RunCli(const std::string& args) {
+  CliRun r{-1, {}};
+  std::string command = std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli " + args + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  r.status = pclose(p);
+  return r;
+}
+
+TEST(GoldenTitles, CliInfoJson) {
+  if (!std::filesystem::exists(std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli")) GTEST_SKIP() << "tomebox-cli not built";
+  for (const GoldenSystem& g : kSets) {
+    SCOPED_TRACE(g.file);
+    CliRun r = RunCli("info " + std::string(TOMEBOX_GOLDEN_DIR) + "/" + g.file + " --json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string flat;
+    for (char c : r.out)
+      if (c != ' ' && c != '\n') flat += c;
+    std::string records = "\"records\":[";
+    for (size_t i = 0; i < g.records.size(); ++i)
+      records += (i ? ",{\"type\":" : "{\"type\":") + std::to_string(g.records[i].first) + ",\"length\":" +
+                 std::to_string(g.records[i].second) + "}";
+    records += "]";
+    EXPECT_NE(flat.find(records), std::string::npos) << r.out;
+    EXPECT_NE(flat.find("\"topic_count\":" + std::to_string(g.topicCount) + ","), std::string::npos) << r.out;
+  }
+  CliRun missing = RunCli("info " + std::string(TOMEBOX_GOLDEN_DIR) + "/NO_SUCH_TITLE");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.out.find("cannot open title"), std::string::npos) << missing.out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // tomebox-cli info TITLE: the title's system information.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,7 +86,10 @@ int RunInfo(const Args& args) {
   if (args.json) {
     Json records = Json::array(), groups = Json::array();
     for (const SystemRecord& r : sys.records()) {
-      records.push(Json::object().set("type", r.type).set("length", r.data.size()));
+      Json rec = Json::object();
+      rec.set("type", r.type);
+      rec.set("length", r.data.size());
+      records.push(std::move(rec));
       if (r.type == SYSREC_APP_STRING) groups.push(Json::Text(r.text()));
     }
     Json doc = Json::object();
@@ -110,7 +114,9 @@ int RunInfo(const Args& args) {
     std::printf("information 1:    %s\n", text1 ? Quoted(*text1).c_str() : "(none)");
     std::printf("information 2:    %s\n", text2 ? Quoted(*text2).c_str() : "(none)");
     std::printf("records:\n");
-    for (const SystemRecord& r : sys.records())
+    std::vector<SystemRecord> byType = sys.records();
+    std::stable_sort(byType.begin(), byType.end(), [](auto& a, auto& b) { return a.type < b.type; });
+    for (const SystemRecord& r : byType)
       std::printf("  %3u %-20s %5zu bytes  %s\n", r.type, RecordName(r.type), r.data.size(), Describe(r).c_str());
     if (sys.truncated()) std::printf("  (the record list is damaged: a record runs past the end of |SYSTEM)\n");
   }
