@@ -117,7 +117,7 @@ void QtWindow::setCursor(CursorShape shape) {
 
 void QtWindow::setTimer(int id, int milliseconds, std::function<void()> tick) {
   auto& timer = timers_[id];
-  timer = std::make_unique<QTimer>();
+  timer.reset(new QTimer);
   QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
   timer->start(std::max(0, milliseconds));
 }

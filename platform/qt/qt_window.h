@@ -61,7 +61,14 @@ class QtWindow : public Window {
   CanvasWidget* widget_;  // owned through Qt's parent chain, or by us when top-level
   bool ownsWidget_;
   bool capture_ = false;
-  std::map<int, std::unique_ptr<QTimer>> timers_;
+  // A tick may kill its own timer, so timers are stopped at once and deleted later.
+  struct TimerDeleter {
+    void operator()(QTimer* t) const {
+      t->stop();
+      t->deleteLater();
+    }
+  };
+  std::map<int, std::unique_ptr<QTimer, TimerDeleter>> timers_;
 };
 
 }  // namespace tb::platform

@@ -15,8 +15,9 @@ QApplication& UiApp() {
   static int argc = 1;
   static char name[] = "tests_platform_qt";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing Qt down among the exit handlers crashes once a window was shown.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Once the next modal dialog is up, hands it to `act` (which must end it).
