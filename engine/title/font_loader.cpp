@@ -27,9 +27,9 @@ intptr_t CharMapsInfo(Title& title, int32_t, void*) {
   return reinterpret_cast<intptr_t>(TitleFontTable(&title));
 }
 
-const TitleInfoRegistration kCharMaps(TI_CHARMAPS, &CharMapsInfo);
-
 }  // namespace
+
+void RegisterFontTitleInfo() { RegisterTitleInfoProvider(TI_CHARMAPS, &CharMapsInfo); }
 
 std::unique_ptr<FontTable> LoadFontTable(fs::Container* container, TitleErrorRecord* error) {
   try {

@@ -53,9 +53,9 @@ Status OpenTopicStorage(Title& t) {
   return Status::Ok();
 }
 
-TitleOpenStepRegistration openTopics(&OpenTopicStorage);
-
 }  // namespace
+
+void RegisterTopicStorage() { RegisterTitleOpenStep(&OpenTopicStorage); }
 
 Result<std::optional<PhraseTable>> LoadPhraseTable(fs::Container* container) {
   if (!fs::SubfileExists(container, "|Phrases")) return std::optional<PhraseTable>();
