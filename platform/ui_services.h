@@ -5,8 +5,12 @@
 //
 // All texts are Windows-1252 bytes, as everywhere in the application; the Qt side converts.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/device.h"
 
 namespace tb::platform {
 
@@ -36,6 +40,20 @@ class UiServices {
   // Dialog 152: returns kDropIntoFolder, kDropBeforeFolder, kDropAfterFolder, or anything else
   // (kDialogCancel, or a failure to show the dialog) for "nothing chosen".
   virtual int AskDropPoint() = 0;
+
+  // The common file dialogs: the chosen path, or nothing when cancelled. `filter` lists
+  // patterns as "Bookmark files (*.bmk)"; entries are separated by ";;".
+  struct FileRequest {
+    std::string caption;
+    std::string directory;
+    std::string filter;
+    std::string fileName;  // proposed name
+    bool save = false;
+  };
+  virtual std::optional<std::string> AskFileName(const FileRequest& /*request*/) { return std::nullopt; }
+  // The print dialog: a printer device ready for pages, or null when cancelled. The device
+  // (a Device of platform/device.h) prints when it is destroyed.
+  virtual std::unique_ptr<Device> AskPrinter(std::string_view /*documentName*/) { return nullptr; }
 };
 
 // The services the application reports through. Until something is installed, a

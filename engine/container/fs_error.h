@@ -28,7 +28,6 @@ constexpr uint16_t FS_DELETE_FAILED = 25;
 constexpr uint16_t FS_TELL_FAILED = 26;
 constexpr uint16_t FS_CLOSE_FAILED = 28;
 
-
 // The calling thread's last container error (FS_OK before any).
 uint16_t GetFsError();
 // Stores code, module and line for the calling thread; returns code.

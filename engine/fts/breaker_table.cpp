@@ -51,10 +51,10 @@ Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSourc
     entry.charTable = table->charTable.get();
     entry.stopList = nullptr;
     const std::string& stopName = def->stopList;
-    if (!stopName.empty()) {
-      auto bytes = source.readFile ? source.readFile(stopName) : std::nullopt;
-      if (!bytes) return Fail(ERR_READ, "stop list '" + stopName + "' not found");
-      auto list = std::make_unique<StopList>();
+    // A stop list the title does not hold leaves the entry without one (not a load failure).
+    auto bytes = stopName.empty() || !source.readFile ? std::nullopt : source.readFile(stopName);
+    if (bytes) {
+      auto list = CreateStopList();
       if (uint16_t rc = LoadStopList(*list, *bytes)) return Fail(rc, "stop list '" + stopName + "'");
       entry.stopList = list.get();
       table->stopLists.push_back(std::move(list));

@@ -7,7 +7,8 @@
 //   token 2  not used
 //   token 3  breaker name ("FBreakWords", ...; case-insensitive)
 //   token 4  name of a stop-list internal file, may be empty
-// A record longer than 1,023 bytes, a bad data type or an unknown breaker fails the whole table.
+// A record longer than 1,023 bytes, a bad data type, an unknown breaker or a damaged stop list
+// fails the whole table; a named stop list that the title does not hold is no stop list.
 
 #include <array>
 #include <functional>

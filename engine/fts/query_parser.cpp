@@ -172,7 +172,7 @@ class Parser {
         if (!Operator(c, i)) return false;
         continue;
       }
-      if (!plain_ && c == '"') {
+      if (!plain_ && c == '"' && (inQuotes_ || !WordClass(c))) {
         if (!Quote(pos)) return false;
         ++i;
         continue;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ class StopList {
   std::array<std::vector<std::string>, kStopBuckets> buckets_;
   size_t used_ = 0;
 };
+
+// The engine's names for the list operations.
+std::unique_ptr<StopList> CreateStopList();
+// 0, ERR_STOPLIST_FULL, or ERR_WORD_TOO_LONG for a word that does not fit its length byte.
+uint16_t AddStopWord(StopList& list, std::string_view word);
+bool IsStopWord(const StopList& list, std::string_view word);
+void FreeStopList(std::unique_ptr<StopList> list);
 
 // Adds the words of a "|MVSTOP" file. Errors: ERR_BAD_FORMAT (magic, version), ERR_READ (a word
 // cut by the end of the file), ERR_STOPLIST_FULL (the first failing add stops the load; the

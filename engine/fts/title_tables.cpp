@@ -43,12 +43,14 @@ intptr_t OperatorTextInfo(Title& title, int32_t p, void* buffer) {
   return intptr_t(text.size());
 }
 
-const TitleInfoRegistration kBreakers(TI_BREAKERS, &BreakersInfo);
-const TitleInfoRegistration kOperators(TI_OPERATORS, &OperatorsInfo);
-const TitleInfoRegistration kOperatorCount(TI_OPERATOR_COUNT, &OperatorCountInfo);
-const TitleInfoRegistration kOperatorText(TI_OPERATOR_TEXT, &OperatorTextInfo);
-
 }  // namespace
+
+void RegisterFtsTitleTables() {
+  RegisterTitleInfoProvider(TI_BREAKERS, &BreakersInfo);
+  RegisterTitleInfoProvider(TI_OPERATORS, &OperatorsInfo);
+  RegisterTitleInfoProvider(TI_OPERATOR_COUNT, &OperatorCountInfo);
+  RegisterTitleInfoProvider(TI_OPERATOR_TEXT, &OperatorTextInfo);
+}
 
 TitleTableSource TitleTables(Title& title) {
   TitleTableSource source;

@@ -199,7 +199,9 @@ int BreakTyped(BreakerBuffer& b, const uint8_t* text, size_t length, const Break
     std::string_view token(collected.data() + start, i - start);
     TermOrError r = parse(token);
     if (r.error) return r.error;
-    if (p.stopList && p.stopList->Contains(r.term)) continue;
+    // Terms are stored behind a length byte; 250 significant digits and more do not fit.
+    if (r.term.size() > 255) return ERR_WORD_TOO_LONG;
+    if (p.stopList && IsStopWord(*p.stopList, r.term)) continue;
     if (int rc = p.callback(token, r.term, base + uint32_t(start))) return rc;
   }
   return 0;

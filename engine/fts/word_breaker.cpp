@@ -26,7 +26,7 @@ int EndToken(BreakerBuffer& b, const BreakParams& p, bool stem) {
   uint32_t offset = b.offset;
   b.Reset();
   if (norm.empty()) return 0;
-  if (p.stopList && p.stopList->Contains(norm)) return 0;
+  if (p.stopList && IsStopWord(*p.stopList, norm)) return 0;
   if (stem) norm = StemWord(norm);
   return p.callback(raw, norm, offset);
 }

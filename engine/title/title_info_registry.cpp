@@ -37,6 +37,7 @@ bool RegisterTitleInfoProvider(int code, TitleInfoProvider provider) {
 
 TitleInfoProvider FindTitleInfoProvider(int code) {
   if (!IsProvidedInfoCode(code)) return nullptr;
+  EnsureEngineModules();
   std::lock_guard lock(Get().mutex);
   return Get().providers[size_t(code - kFirst)];
 }
@@ -61,6 +62,7 @@ void RegisterTitleOpenStep(TitleOpenStep step) {
 }
 
 Status RunTitleOpenSteps(Title& title) {
+  EnsureEngineModules();
   std::vector<TitleOpenStep> steps;
   {
     std::lock_guard lock(Get().mutex);

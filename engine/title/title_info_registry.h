@@ -4,12 +4,11 @@
 //
 // Codes 100-111 other than TI_CONTAINER and TI_PATH (index, catalog, topic titles, breakers,
 // operators, character maps) are answered by a provider registered for the code; without
-// one the query gives its failure value. A module registers from its own source file:
-//
-//   static tb::TitleInfoRegistration breakers(tb::TI_BREAKERS, &BreakersInfo);
-//
-// Note: the engine is a static library, so a source file is linked only when something
-// references it; put the registration beside a function the rest of the program calls.
+// one the query gives its failure value. A module offers a `RegisterXxx()` function that calls
+// RegisterTitleInfoProvider / RegisterTitleOpenStep, and engine_modules.cpp calls every such
+// function once, in a fixed order, before the first lookup. (Registration by static objects
+// would silently vanish: the engine is a static library, and a source file nobody references
+// is never linked.)
 // Open steps run in registration order after "|TOPIC" is open (phrase table, block cache);
 // a failing step makes the open fail and everything is released.
 
@@ -35,11 +34,7 @@ void RegisterTitleOpenStep(TitleOpenStep step);
 // Runs every registered step; the first failure is returned.
 Status RunTitleOpenSteps(Title& title);
 
-struct TitleInfoRegistration {
-  TitleInfoRegistration(int code, TitleInfoProvider provider) { RegisterTitleInfoProvider(code, provider); }
-};
-struct TitleOpenStepRegistration {
-  explicit TitleOpenStepRegistration(TitleOpenStep step) { RegisterTitleOpenStep(step); }
-};
+// Calls every module's registration function once (engine_modules.cpp); lookups call it.
+void EnsureEngineModules();
 
 }  // namespace tb

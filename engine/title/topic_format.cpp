@@ -35,7 +35,7 @@ bool ReadObjectHeader(ByteCursor& c, ObjectHeader* out) {
   return c.ok();
 }
 
-bool ReadTopicHeaderFields(ByteCursor& c, TopicHeaderFields* out) {
+bool ReadTopicHeaderFields(ByteCursor& c, TopicHeaderRecord* out) {
   for (auto& f : out->field) f = c.u32();
   return c.ok();
 }

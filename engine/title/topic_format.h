@@ -88,7 +88,7 @@ struct ObjectHeader {
   uint16_t count = 0;
 };
 
-struct TopicHeaderFields {
+struct TopicHeaderRecord {
   std::array<uint32_t, 9> field{};
   TopicAddress BrowsePrevious() const { return field[0]; }
   TopicAddress BrowseNext() const { return field[1]; }
@@ -104,6 +104,6 @@ TopicBlockHeader ReadBlockHeader(ByteCursor& c);
 bool ReadFcHeader(ByteCursor& c, FcHeader* out);
 // False when the bytes run out.
 bool ReadObjectHeader(ByteCursor& c, ObjectHeader* out);
-bool ReadTopicHeaderFields(ByteCursor& c, TopicHeaderFields* out);
+bool ReadTopicHeaderFields(ByteCursor& c, TopicHeaderRecord* out);
 
 }  // namespace tb

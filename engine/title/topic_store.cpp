@@ -127,7 +127,7 @@ Result<TopicAddress> TopicStore::TopicAddressOfRecord(RecordAddress a) {
   return MakeTopicAddress(RecordBlock(a), *base);
 }
 
-Result<Fc> TopicStore::LoadFcObject(RecordAddress a) {
+Result<FC> TopicStore::LoadFcObject(RecordAddress a) {
   auto base = RecordCharOffset(RecordBlock(a), a);
   if (!base) return base.status();
   auto head = ReadRecordHead(a);
@@ -140,7 +140,7 @@ Result<Fc> TopicStore::LoadFcObject(RecordAddress a) {
   const uint64_t reachable = uint64_t(blockCount_ - RecordBlock(a)) * kMaxDecompressedData;
   if (h.recordSize > reachable) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
 
-  Fc fc;
+  FC fc;
   fc.previous = h.previous;
   fc.address = a;
   fc.next = h.next;
@@ -192,7 +192,7 @@ Status TopicStore::ReadTopicHeader(RecordAddress header, TopicInfo* info) {
   return Status::Ok();
 }
 
-Result<Fc> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
+Result<FC> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
   auto b = LoadNormalisedBlock(RecordBlock(a));
   if (!b) return b.status();
   const TopicBlockHeader h = b->header;
@@ -219,7 +219,7 @@ Result<Fc> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
   return fc;
 }
 
-Result<Fc> TopicStore::LoadAdjacentFc(const Fc& fc, Direction direction, RecordAddress rangeStart,
+Result<FC> TopicStore::LoadAdjacentFc(const FC& fc, Direction direction, RecordAddress rangeStart,
                                       RecordAddress rangeEnd) {
   RecordAddress candidate;
   if (fc.address == rangeStart) {

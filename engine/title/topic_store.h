@@ -19,7 +19,7 @@
 namespace tb {
 
 // One loaded record.
-struct Fc {
+struct FC {
   RecordAddress previous = kNoAddress;
   RecordAddress address = kNoAddress;
   RecordAddress next = kNoAddress;
@@ -39,7 +39,7 @@ struct Fc {
 
 struct TopicInfo {
   int32_t topicLength = 0;  // header ObjectHeader size minus the header record's size
-  TopicHeaderFields header;
+  TopicHeaderRecord header;
   std::string title;        // Windows-1252
   std::string context;
   RecordAddress headerRecord = kNoAddress;
@@ -65,11 +65,11 @@ class TopicStore {
   // becomes the previous record, and its successor the first.
   Result<TopicBlockView> LoadNormalisedBlock(uint32_t block);
 
-  Result<Fc> LoadFcObject(RecordAddress a);
-  Result<Fc> FindTopic(RecordAddress a, TopicInfo* info);
+  Result<FC> LoadFcObject(RecordAddress a);
+  Result<FC> FindTopic(RecordAddress a, TopicInfo* info);
   // The fields, title and context of the topic-header record at `header`.
   Status ReadTopicHeader(RecordAddress header, TopicInfo* info);
-  Result<Fc> LoadAdjacentFc(const Fc& fc, Direction direction, RecordAddress rangeStart, RecordAddress rangeEnd);
+  Result<FC> LoadAdjacentFc(const FC& fc, Direction direction, RecordAddress rangeStart, RecordAddress rangeEnd);
   // {RecordAddress, remaining characters}; {-1, -1} when no record holds the address.
   std::pair<RecordAddress, uint32_t> AddressToRecord(TopicAddress t);
   // Characters of the records that begin in `block` before the record at a.

@@ -53,9 +53,9 @@ Status OpenTopicStorage(Title& t) {
   return Status::Ok();
 }
 
-TitleOpenStepRegistration openTopics(&OpenTopicStorage);
-
 }  // namespace
+
+void RegisterTopicStorage() { RegisterTitleOpenStep(&OpenTopicStorage); }
 
 Result<std::optional<PhraseTable>> LoadPhraseTable(fs::Container* container) {
   if (!fs::SubfileExists(container, "|Phrases")) return std::optional<PhraseTable>();
@@ -86,19 +86,19 @@ Result<TopicBlockView> LoadTopicBlock(Title* title, uint32_t block) {
   return s->LoadTopicBlock(block);
 }
 
-Result<Fc> LoadFcObject(Title* title, RecordAddress a) {
+Result<FC> LoadFcObject(Title* title, RecordAddress a) {
   TopicStore* s = TitleTopicStore(title);
   if (!s) return NoStore();
   return s->LoadFcObject(a);
 }
 
-Result<Fc> FindTopic(Title* title, RecordAddress a, TopicInfo* info) {
+Result<FC> FindTopic(Title* title, RecordAddress a, TopicInfo* info) {
   TopicStore* s = TitleTopicStore(title);
   if (!s) return NoStore();
   return s->FindTopic(a, info);
 }
 
-Result<Fc> LoadAdjacentFc(Title* title, const Fc& fc, Direction direction, RecordAddress rangeStart,
+Result<FC> LoadAdjacentFc(Title* title, const FC& fc, Direction direction, RecordAddress rangeStart,
                           RecordAddress rangeEnd) {
   TopicStore* s = TitleTopicStore(title);
   if (!s) return NoStore();

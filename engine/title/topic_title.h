@@ -21,9 +21,9 @@ Result<std::optional<PhraseTable>> LoadPhraseTable(fs::Container* container);
 TopicStore* TitleTopicStore(Title* title);
 
 Result<TopicBlockView> LoadTopicBlock(Title* title, uint32_t block);
-Result<Fc> LoadFcObject(Title* title, RecordAddress a);
-Result<Fc> FindTopic(Title* title, RecordAddress a, TopicInfo* info);
-Result<Fc> LoadAdjacentFc(Title* title, const Fc& fc, Direction direction, RecordAddress rangeStart,
+Result<FC> LoadFcObject(Title* title, RecordAddress a);
+Result<FC> FindTopic(Title* title, RecordAddress a, TopicInfo* info);
+Result<FC> LoadAdjacentFc(Title* title, const FC& fc, Direction direction, RecordAddress rangeStart,
                           RecordAddress rangeEnd);
 std::pair<RecordAddress, uint32_t> AddressToRecord(Title* title, TopicAddress t);
 Result<uint32_t> RecordCharOffset(Title* title, uint32_t block, RecordAddress a);

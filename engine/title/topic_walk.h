@@ -15,7 +15,7 @@ struct TopicEntry {
   TopicAddress topicAddress = kNoAddress;   // that of the header record
   RecordAddress headerAddress = kNoAddress;
   RecordAddress recordAddress = kNoAddress; // where topicAddress resolves to
-  TopicHeaderFields header;
+  TopicHeaderRecord header;
   std::string title, context;               // Windows-1252
 };
 

@@ -79,7 +79,6 @@ TEST(BreakerTable, AnyBadRecordFailsTheWholeTable) {
       {"17 0 FBreakWords  "},
       {"x 0 FBreakWords  "},
       {"0 0"},
-      {"0 0 FBreakWords |NOSUCH "},
       {"0 0 FBreakWords " + std::string(1020, 'x') + " "},
   };
   for (const auto& records : bad) {
@@ -87,6 +86,13 @@ TEST(BreakerTable, AnyBadRecordFailsTheWholeTable) {
     title.records = records;
     EXPECT_FALSE(LoadBreakerTable(title.Source()).ok()) << records.back().substr(0, 40);
   }
+  // A stop list the title does not hold is simply absent.
+  FakeTitle noStop;
+  noStop.records = {"0 0 FBreakWords |NOSUCH "};
+  auto table = LoadBreakerTable(noStop.Source());
+  ASSERT_TRUE(table.ok());
+  EXPECT_EQ(table.value()->entries[0].stopList, nullptr);
+
   FakeTitle damaged;
   damaged.files["|MVCHARTAB"] = {0x55, 0x55};
   damaged.AddRecord({0, "FBreakWords", ""});

@@ -13,6 +13,7 @@
 #include "builder/char_table_writer.h"
 #include "builder/op_table_writer.h"
 #include "builder/stop_list_writer.h"
+#include "builder/title_source.h"
 #include "common/cp1252.h"
 #include "fts/query.h"
 #include "title/title_state.h"
@@ -69,12 +70,13 @@ TEST(TitleTables, LoadedOnFirstUseAndKeptInTheTitle) {
   TitleClose(t);
 }
 
-TEST(TitleTables, UnknownBreakerOrMissingStopListGivesNoTable) {
+TEST(TitleTables, UnknownBreakerOrDamagedStopListGivesNoTable) {
   TempDir dir;
-  for (auto [name, stop] : {std::pair{"FBreakRunes", ""}, std::pair{"FBreakWords", "|NOSTOP"}}) {
+  for (auto [name, stop] : {std::pair{"FBreakRunes", ""}, std::pair{"FBreakWords", "|BADSTOP"}}) {
     builder::TitleSetBuilder b("T.M14");
     b.addBreaker(0, "FBreakWords", "");
     b.addBreaker(1, name, stop);
+    b.addInternalFile("|BADSTOP", {0x22, 0x22, 6, 0});
     Title* t = TitleOpen(Build(b, dir.path()).string());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TitleGetInfo(t, TI_BREAKERS, 0, nullptr), 0) << name;
@@ -84,6 +86,33 @@ TEST(TitleTables, UnknownBreakerOrMissingStopListGivesNoTable) {
   }
   EXPECT_EQ(TitleWordBreakers(nullptr), nullptr);
   EXPECT_EQ(TitleOperators(nullptr), nullptr);
+}
+
+TEST(TitleTables, FromTitleSource) {
+  TempDir dir;
+  builder::TitleSetBuilder b("SRC.M14");
+  builder::SourceContext ctx{b, dir.path(), {}};
+  ASSERT_TRUE(builder::ReadTitleSource("breaker 0 FBreakWords |MVSTOP\n"
+                                       "stop-list |MVSTOP The OF and\n"
+                                       "operators |MVOPTAB UND=3 ODER=2 NAHE=6\n",
+                                       ctx)
+                  .ok());
+  Title* t = TitleOpen(Build(b, dir.path()).string());
+  ASSERT_NE(t, nullptr);
+  const WordBreakerTable* table = TitleWordBreakers(t);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->entries[0].stopList, nullptr);
+  EXPECT_EQ(table->entries[0].stopList->WordCount(), 3u);
+  EXPECT_TRUE(table->entries[0].stopList->Contains("of"));
+  EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), 3);
+  TitleClose(t);
+
+  for (const char* bad : {"operators |MVOPTAB UND", "operators |MVOPTAB =3", "operators |MVOPTAB A=70000",
+                          "stop-list |MVSTOP"}) {
+    builder::TitleSetBuilder other("X.M14");
+    builder::SourceContext c{other, dir.path(), {}};
+    EXPECT_FALSE(builder::ReadTitleSource(bad, c).ok()) << bad;
+  }
 }
 
 class GoldenTitle : public ::testing::TestWithParam<const char*> {

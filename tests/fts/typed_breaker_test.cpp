@@ -114,6 +114,9 @@ TEST(TypedBreakers, CollectAcrossCallsAndResetAfterErrors) {
   EXPECT_EQ(FBreakNumber(b, reinterpret_cast<const uint8_t*>(longText.data()), longText.size(), p), 0);
   EXPECT_EQ(FBreakNumber(b, reinterpret_cast<const uint8_t*>("1"), 1, p), ERR_WORD_TOO_LONG);
   EXPECT_TRUE(b.raw.empty());
+  // Within the text limit but with more significant digits than a term can hold.
+  EXPECT_EQ(BreakAll(FBreakEpoch, std::string(250, '7')), (std::vector<std::string>{"error 2006"}));
+  EXPECT_EQ(BreakAll(FBreakEpoch, std::string(249, '7')).size(), 1u);
   EXPECT_EQ(FBreakDate(b, reinterpret_cast<const uint8_t*>("2/30/1863"), 9, p), 0);
   EXPECT_EQ(FBreakDate(b, nullptr, 0, p), ERR_FIELD_VALUE_RANGE);
   out.clear();

@@ -22,9 +22,9 @@ TEST(WordBreaker, BreaksWordsNumbersJoinsAndLigatures) {
       {"Don't stop", 0, {"Don't>dont@0", "stop@6"}},
       {"1,250.50, next", 0, {"1,250.50>1250.50@0", "next@10"}},
       {"in 1863. Then", 0, {"in@0", "1863@3", "Then>then@9"}},
-      {"Stra\xDF" "e \x8Cuvre", 0, {"Stra\xDF" "e>strasse@0", "\x8Cuvre>oeuvre@7"}},
-      {"\xC9" "COLE \xC6sir", 0, {"\xC9" "COLE>ecole@0", "\xC6sir>aesir@6"}},
-      {"e.g. a\xD7" "b", 0, {"e@0", "g@2", "a@5", "b@7"}},
+      {"Stra\xDF\x65 \x8Cuvre", 0, {"Stra\xDF\x65>strasse@0", "\x8Cuvre>oeuvre@7"}},
+      {"\xC9\x43OLE \xC6sir", 0, {"\xC9\x43OLE>ecole@0", "\xC6sir>aesir@6"}},
+      {"e.g. a\xD7\x62", 0, {"e@0", "g@2", "a@5", "b@7"}},
       {"abc123 123abc", 0, {"abc123@0", "123abc@7"}},
       {"12'b", 0, {"12@0", "b@3"}},
       {"3.5. and 7,,", 0, {"3.5@0", "and@5", "7@9"}},
@@ -53,14 +53,14 @@ TEST(WordBreaker, WordContinuesAcrossCalls) {
     return 0;
   };
   BreakerBuffer b;
-  const char* pieces[] = {"Stra", "\xDF" "e wo", "rd 1,2", "00"};
+  const char* pieces[] = {"Stra", "\xDF\x65 wo", "rd 1,2", "00"};
   uint32_t base = 0;
   for (const char* piece : pieces) {
     p.baseOffset = base;
     ASSERT_EQ(FBreakWords(b, reinterpret_cast<const uint8_t*>(piece), strlen(piece), p), 0);
     base += uint32_t(strlen(piece));
   }
-  EXPECT_EQ(out, (V{"Stra\xDF" "e>strasse@0", "word>word@7"}));
+  EXPECT_EQ(out, (V{"Stra\xDF\x65>strasse@0", "word>word@7"}));
   ASSERT_EQ(FBreakWords(b, nullptr, 0, p), 0);
   EXPECT_EQ(out.back(), "1,200>1200@12");
   EXPECT_EQ(b.state, 0);

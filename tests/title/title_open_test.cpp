@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -120,25 +122,32 @@ intptr_t FakeOperatorCount(Title& t, int32_t, void*) { return intptr_t(t.topicCo
 TEST_F(TitleOpenTest, LaterCodesGoThroughProviders) {
   Title* t = TitleOpen(path.string());
   ASSERT_NE(t, nullptr);
-  // Nothing registers these yet: each gives its failure value.
-  for (int code : {TI_INDEX, TI_INDEX_HANDLE, TI_BREAKERS, TI_OPERATORS, TI_CHARMAPS})
-    EXPECT_EQ(TitleGetInfo(t, code, 0, nullptr), 0) << code;
-  for (int code : {TI_CATALOG_LOOKUP, TI_TOPIC_TITLE, TI_OPERATOR_TEXT, TI_TITLE_AT})
-    EXPECT_EQ(TitleGetInfo(t, code, 0, nullptr), -1) << code;
+  // A code without a provider gives its failure value: 0 for handles, -1 otherwise.
+  for (int code : {TI_INDEX, TI_INDEX_HANDLE, TI_BREAKERS, TI_OPERATORS, TI_CHARMAPS, TI_CATALOG_LOOKUP,
+                   TI_TOPIC_TITLE, TI_OPERATOR_TEXT, TI_TITLE_AT}) {
+    TitleInfoProvider saved = FindTitleInfoProvider(code);
+    RegisterTitleInfoProvider(code, nullptr);
+    EXPECT_EQ(TitleGetInfo(t, code, 0, nullptr), TitleInfoFailureValue(code)) << code;
+    RegisterTitleInfoProvider(code, saved);
+  }
+  EXPECT_EQ(TitleInfoFailureValue(TI_INDEX_HANDLE), 0);
+  EXPECT_EQ(TitleInfoFailureValue(TI_TOPIC_TITLE), -1);
 
   EXPECT_FALSE(RegisterTitleInfoProvider(TI_PATH, &FakeOperatorCount));  // answered by the core
+  TitleInfoProvider saved = FindTitleInfoProvider(TI_OPERATOR_COUNT);
   ASSERT_TRUE(RegisterTitleInfoProvider(TI_OPERATOR_COUNT, &FakeOperatorCount));
   EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), 1012);
-  RegisterTitleInfoProvider(TI_OPERATOR_COUNT, nullptr);
+  RegisterTitleInfoProvider(TI_OPERATOR_COUNT, saved);
   TitleClose(t);
   EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), -1);
 }
 
 bool gFailOpenStep = false;
 Status FailingStep(Title&) { return gFailOpenStep ? Fail(TITLE_ERR_BAD_TITLE, "|Phrases damaged") : Status::Ok(); }
-TitleOpenStepRegistration gStep(&FailingStep);
 
 TEST_F(TitleOpenTest, FailedOpenStepLeavesNothingOpen) {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterTitleOpenStep(&FailingStep); });
   gFailOpenStep = true;
   auto r = OpenTitle(path.string(), 0, 0);
   gFailOpenStep = false;

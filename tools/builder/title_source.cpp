@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "builder/file_io.h"
+#include "builder/fts_source.h"
 #include "common/cp1252.h"
 #include "container/container_file.h"
 
@@ -236,6 +237,7 @@ struct Table {
       {"dll-alias", {&DoDllAlias, false}},   {"record", {&DoRecord, false}},
       {"record-hex", {&DoRecordHex, false}}, {"group", {&DoGroup, false}},
       {"file", {&DoFile, false}},            {"companion", {&DoCompanion, false}},
+      {"stop-list", {&DoStopListDirective, false}}, {"operators", {&DoOperatorsDirective, false}},
   };
 };
 

@@ -1,8 +1,7 @@
 // tomebox-cli pages / page: the printed-page tables ("vares.000", "vares.001") of a title set.
 //
-// The groups and their titles come from the title's type-13 system records. Until the title
-// engine is reachable from here, `pages` takes those records with --entry; `page` needs only
-// the group keys, which "vares.000" itself names.
+// The groups and their titles come from the title's type-13 system records (or from --entry
+// records given by hand); `page` needs only the group keys, which "vares.000" itself names.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +11,10 @@
 #include "app/core/page_table_loader.h"
 #include "app/core/text_line.h"
 #include "cli/command.h"
+#include "cli/title_set.h"
 #include "common/cp1252.h"
 #include "platform/paths.h"
+#include "tomebox/title.h"
 
 namespace tb::cli {
 namespace {
@@ -48,14 +49,20 @@ bool Load(app::CtomeboxApp& app, const std::string& dir) {
 
 
 int RunPages(const Args& args) {
-  if (args.positional.size() != 1) return Fail("usage: pages DIR --entry RECORD...");
+  if (args.positional.size() != 1) return Fail("usage: pages DIR [--entry RECORD...]");
   std::vector<std::string> entries;
   for (const std::string& e : args.values("--entry")) entries.push_back(Utf8ToCp1252(e));
-  if (entries.empty())
-    return Fail("pages: the group titles come from the title, which this build cannot open yet; "
-                "give the title's group records with --entry 'KEY.GRP \"Title\"'");
   app::CtomeboxApp app(app::Options(platform::DefaultProfile()));
-  app::LoadGroups(app.GroupTable, app::GroupEntriesFrom(std::move(entries)));
+  if (entries.empty()) {
+    auto file = FindTitleFile(args.positional[0]);
+    if (!file) return Fail("no title file found in " + args.positional[0]);
+    Title* title = TitleOpen(*file);
+    if (!title) return Fail("cannot open the title " + *file);
+    app::LoadGroups(app.GroupTable, GroupEntriesOf(title));
+    TitleClose(title);
+  } else {
+    app::LoadGroups(app.GroupTable, app::GroupEntriesFrom(std::move(entries)));
+  }
   if (!Load(app, args.positional[0])) return 1;
 
   Json list = Json::array();
@@ -110,9 +117,9 @@ int RunPage(const Args& args) {
   return 0;
 }
 
-CommandRegistration pages({"pages", "pages DIR --entry RECORD...",
+CommandRegistration pages({"pages", "pages DIR [--entry RECORD...]",
                            "The groups of the title set in DIR with their printed page ranges. The groups are "
-                           "the title's type-13 records, given with --entry (one per record). --json: a list of "
+                           "the title's type-13 records (or the records given with --entry). --json: a list of "
                            "{key, title, first, last}; first and last are null for a group without pages.",
                            {"--entry"},
                            RunPages});

@@ -1,0 +1,133 @@
+#include "platform/qt/qt_window.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include "platform/qt/qt_device.h"
+
+namespace tb::platform {
+
+CanvasWidget::CanvasWidget(QtWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& CanvasWidget::canvas() {
+  const QSize want = size().expandedTo(QSize(1, 1));
+  if (canvas_.size() != want) {
+    QImage next(want, QImage::Format_RGB32);
+    next.fill(Qt::white);
+    if (!canvas_.isNull()) {
+      QPainter p(&next);
+      p.drawImage(0, 0, canvas_);
+    }
+    canvas_ = std::move(next);
+  }
+  return canvas_;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent* event) {
+  const QRect r = event->rect();
+  if (owner_) owner_->paintCanvas(Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  QPainter p(this);
+  p.drawImage(r, canvas(), r);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent* event) {
+  canvas();
+  QWidget::resizeEvent(event);
+}
+
+QtWindow::QtWindow(QWidget* parent) : widget_(new CanvasWidget(this, parent)), ownsWidget_(parent == nullptr) {}
+
+QtWindow::~QtWindow() {
+  timers_.clear();
+  if (ownsWidget_) delete widget_;
+  else if (widget_) widget_->deleteLater();
+}
+
+Rect QtWindow::clientRect() const { return {0, 0, widget_->width(), widget_->height()}; }
+
+Rect QtWindow::geometry() const {
+  const QRect g = widget_->geometry();
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void QtWindow::setGeometry(const Rect& r) { widget_->setGeometry(r.left, r.top, std::max(0, r.width()), std::max(0, r.height())); }
+void QtWindow::setVisible(bool visible) { widget_->setVisible(visible); }
+bool QtWindow::isVisible() const { return widget_->isVisible(); }
+
+void QtWindow::invalidate(std::optional<Rect> area) {
+  if (area) widget_->update(QRect(area->left, area->top, area->width(), area->height()));
+  else widget_->update();
+}
+
+void QtWindow::scroll(int dx, int dy) {
+  // Move the backing image's pixels as well, so later device() drawing stays in step.
+  QImage& canvas = widget_->canvas();
+  QImage moved(canvas.size(), canvas.format());
+  moved.fill(Qt::white);
+  {
+    QPainter p(&moved);
+    p.drawImage(dx, dy, canvas);
+  }
+  canvas = std::move(moved);
+  widget_->scroll(dx, dy);
+}
+
+std::unique_ptr<Device> QtWindow::device() {
+  QImage& canvas = widget_->canvas();
+  auto d = std::make_unique<QtDevice>(&canvas);
+  QPointer<CanvasWidget> w(widget_);
+  d->setOnRelease([w] {
+    if (w) w->update();
+  });
+  return d;
+}
+
+std::unique_ptr<Window> QtWindow::createChild() {
+  auto child = std::make_unique<QtWindow>(widget_);
+  child->widget_->setGeometry(0, 0, 0, 0);
+  child->widget_->hide();
+  return child;
+}
+
+void QtWindow::setCapture(bool capture) {
+  if (capture == capture_) return;
+  capture_ = capture;
+  if (capture) widget_->grabMouse();
+  else widget_->releaseMouse();
+}
+
+bool QtWindow::hasCapture() const { return capture_; }
+
+void QtWindow::setCursor(CursorShape shape) {
+  Qt::CursorShape q = Qt::ArrowCursor;
+  switch (shape) {
+    case CursorShape::IBeam: q = Qt::IBeamCursor; break;
+    case CursorShape::Wait: q = Qt::WaitCursor; break;
+    case CursorShape::Hand: q = Qt::PointingHandCursor; break;
+    case CursorShape::Cross: q = Qt::CrossCursor; break;
+    case CursorShape::SizeAll: q = Qt::SizeAllCursor; break;
+    case CursorShape::Arrow: break;
+  }
+  widget_->setCursor(q);
+}
+
+void QtWindow::setTimer(int id, int milliseconds, std::function<void()> tick) {
+  auto& timer = timers_[id];
+  timer.reset(new QTimer);
+  QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
+  timer->start(std::max(0, milliseconds));
+}
+
+void QtWindow::killTimer(int id) { timers_.erase(id); }
+
+void QtWindow::paintCanvas(const Rect& update) {
+  QtDevice d(&widget_->canvas());
+  d.intersectClip(update);
+  paint(d, update);
+}
+
+}  // namespace tb::platform
