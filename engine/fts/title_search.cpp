@@ -80,13 +80,15 @@ intptr_t TitleAtInfo(Title& t, int32_t p, void* buffer) {
   return 0;
 }
 
-const TitleInfoRegistration kIndex(TI_INDEX, &IndexInfo);
-const TitleInfoRegistration kIndexHandle(TI_INDEX_HANDLE, &IndexHandleInfo);
-const TitleInfoRegistration kCatalog(TI_CATALOG_LOOKUP, &CatalogInfo);
-const TitleInfoRegistration kTopicTitle(TI_TOPIC_TITLE, &TopicTitleInfo);
-const TitleInfoRegistration kTitleAt(TI_TITLE_AT, &TitleAtInfo);
-
 }  // namespace
+
+void RegisterFtsSearchInfo() {
+  RegisterTitleInfoProvider(TI_INDEX, &IndexInfo);
+  RegisterTitleInfoProvider(TI_INDEX_HANDLE, &IndexHandleInfo);
+  RegisterTitleInfoProvider(TI_CATALOG_LOOKUP, &CatalogInfo);
+  RegisterTitleInfoProvider(TI_TOPIC_TITLE, &TopicTitleInfo);
+  RegisterTitleInfoProvider(TI_TITLE_AT, &TitleAtInfo);
+}
 
 Index* TitleIndex(Title* title) {
   Title* t = CheckTitle(title);

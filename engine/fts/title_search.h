@@ -26,6 +26,9 @@ struct Index;
 Index* TitleIndex(Title* title);
 // Catalog record of topic `topic` as a TopicAddress.
 std::optional<uint32_t> TitleCatalogAddress(Title* title, uint32_t topic);
+// Registers the providers of the codes above (called once from engine_modules.cpp).
+void RegisterFtsSearchInfo();
+
 // Title of the topic whose "|TTLBTREE" key is `address` exactly, or (inexact) the last key
 // at or before it.
 std::optional<std::string> TitleTopicTitleAt(Title* title, uint32_t address, bool exact);

@@ -11,6 +11,7 @@ void RegisterTopicStorage();   // phrase table and topic block cache at open
 void RegisterFontTitleInfo();  // TI_CHARMAPS
 namespace fts {
 void RegisterFtsTitleTables();  // TI_BREAKERS, TI_OPERATORS, operator text and count
+void RegisterFtsSearchInfo();   // TI_INDEX, TI_INDEX_HANDLE, TI_CATALOG_LOOKUP, TI_TOPIC_TITLE, TI_TITLE_AT
 }
 
 void EnsureEngineModules() {
@@ -19,6 +20,7 @@ void EnsureEngineModules() {
     RegisterTopicStorage();
     RegisterFontTitleInfo();
     fts::RegisterFtsTitleTables();
+    fts::RegisterFtsSearchInfo();
   });
 }
 
