@@ -43,7 +43,10 @@ void Describe(const Query& q, int n, std::string& out) {
       } else {
         out += DescribeTerm(q.words[size_t(node.word)].term);
       }
-      if (node.field) out += "@" + std::to_string(node.field);
+      if (node.field) {
+        out += '@';
+        out += std::to_string(node.field);
+      }
       return;
   }
 }
@@ -53,7 +56,10 @@ void Describe(const Query& q, int n, std::string& out) {
 std::string DescribeTerm(std::string_view term) {
   std::string out;
   if (term.size() >= 2 && term[0] == '\x01') {
-    out = "#" + std::to_string(unsigned(uint8_t(term[1]))) + ":";
+    // Built piecewise: GCC 12 gives a false -Wrestrict for "literal" + std::string at -O3.
+    out += '#';
+    out += std::to_string(unsigned(uint8_t(term[1])));
+    out += ':';
     term.remove_prefix(2);
   }
   Escape(term, out);
