@@ -167,18 +167,18 @@ TEST(FontTable, FacesTakeTheirNumberedCharacterMaps) {
   auto loader = [](std::string_view name) -> std::optional<fs::CharMapTable> {
     if (name != "|CT2") return std::nullopt;  // |CT1 cannot be loaded
     fs::CharMapTable t;
-    t.sortValue['a'] = 7;
+    t.sortValue[size_t('a')] = 7;
     return t;
   };
   auto t = DecodeFontTable(WriteFontTable(src), loader);
   ASSERT_TRUE(t.ok());
-  EXPECT_EQ(FaceCharMap(*t, 0).sortValue['a'], 7);
-  EXPECT_EQ(FaceCharMap(*t, 1).sortValue['a'], BuiltInCharMapTable().sortValue['a']);
-  EXPECT_EQ(FaceCharMap(*t, 2).sortValue['a'], BuiltInCharMapTable().sortValue['a']);
+  EXPECT_EQ(FaceCharMap(*t, 0).sortValue[size_t('a')], 7);
+  EXPECT_EQ(FaceCharMap(*t, 1).sortValue[size_t('a')], BuiltInCharMapTable().sortValue[size_t('a')]);
+  EXPECT_EQ(FaceCharMap(*t, 2).sortValue[size_t('a')], BuiltInCharMapTable().sortValue[size_t('a')]);
   EXPECT_EQ(t->tableList[1], &t->faceTables[0]);
   // Moving the table keeps the list pointing at its own maps.
   FontTable moved = std::move(*t);
-  EXPECT_EQ(moved.tableList[1]->sortValue['a'], 7);
+  EXPECT_EQ(moved.tableList[1]->sortValue[size_t('a')], 7);
 }
 
 TEST(FontTable, DamageGivesShortReadNeverACrash) {
@@ -199,7 +199,7 @@ TEST(FontTable, DamageGivesShortReadNeverACrash) {
 
 TEST(CharMapTable, BuiltInAndStoredTables) {
   const auto& b = BuiltInCharMapTable();
-  EXPECT_EQ(b.sortValue['a'], 0x04CE);
+  EXPECT_EQ(b.sortValue[size_t('a')], 0x04CE);
   EXPECT_EQ(b.sortValue['B'], 0x04CE + 20);
   EXPECT_EQ(b.sortValue[0xE9], b.sortValue['e']);
   EXPECT_EQ(b.sortValue['0'], 0x0460);
@@ -216,7 +216,7 @@ TEST(CharMapTable, BuiltInAndStoredTables) {
   auto t = DecodeCharMapTable(w.buffer());
   ASSERT_TRUE(t.ok());
   EXPECT_EQ(t->sortValue[1], 0x0501);
-  EXPECT_EQ(t->sortValue['a'], b.sortValue['a']);  // past the stored entries
+  EXPECT_EQ(t->sortValue[size_t('a')], b.sortValue[size_t('a')]);  // past the stored entries
   ASSERT_EQ(t->ligatures.size(), 1u);
   auto bytes = w.take();
   bytes.pop_back();

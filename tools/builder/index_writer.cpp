@@ -156,7 +156,10 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
   };
   pages.emplace_back();
   pages.back().setFirst(2);
-  for (auto& [key, topics] : terms) {
+  for (auto& term : terms) {
+    // Plain references, not structured bindings: the lambdas below capture them.
+    const auto& key = term.first;
+    auto& topics = term.second;
     // The stream: the term's head, then per topic its gap, weight, count and occurrences.
     bool single = std::all_of(topics.begin(), topics.end(), [](auto& t) { return t.second.size() == 1; });
     std::vector<uint32_t> gaps;

@@ -52,7 +52,7 @@ int RunPages(const Args& args) {
   if (args.positional.size() != 1) return Fail("usage: pages DIR [--entry RECORD...]");
   std::vector<std::string> entries;
   for (const std::string& e : args.values("--entry")) entries.push_back(Utf8ToCp1252(e));
-  app::CtomeboxApp app(app::Options(platform::DefaultProfile()));
+  app::CtomeboxApp app{app::Options(platform::DefaultProfile())};
   if (entries.empty()) {
     auto file = FindTitleFile(args.positional[0]);
     if (!file) return Fail("no title file found in " + args.positional[0]);
@@ -96,7 +96,7 @@ int RunPage(const Args& args) {
   unsigned long long address = std::strtoull(args.positional[2].c_str(), &end, 0);
   if (!end || *end || address > 0xFFFFFFFFull) return Fail("ADDRESS must be a 32-bit RecordAddress");
 
-  app::CtomeboxApp app(app::Options(platform::DefaultProfile()));
+  app::CtomeboxApp app{app::Options(platform::DefaultProfile())};
   app.GroupTable = GroupsNamedByPageKeys(dir);
   if (!Load(app, dir)) return 1;
   if (!app.PagesAvailable) return Fail(dir + " has no page tables (no vares.001)");
