@@ -67,7 +67,9 @@ TitleTableSource TitleTables(Title& title) {
   return source;
 }
 
-const WordBreakerTable* TitleWordBreakers(Title* title) {
+const WordBreakerTable* TitleWordBreakers(Title* title) { return TitleWordBreakersForChange(title); }
+
+WordBreakerTable* TitleWordBreakersForChange(Title* title) {
   Title* t = CheckTitle(title);
   if (!t) return nullptr;
   if (auto* part = t->part<BreakersPart>(TitleSlot::WordBreakers)) return part->table.get();
@@ -75,7 +77,7 @@ const WordBreakerTable* TitleWordBreakers(Title* title) {
   if (!loaded) return nullptr;
   auto part = std::make_unique<BreakersPart>();
   part->table = std::move(loaded.value());
-  const WordBreakerTable* table = part->table.get();
+  WordBreakerTable* table = part->table.get();
   t->setPart(TitleSlot::WordBreakers, std::move(part));
   return table;
 }

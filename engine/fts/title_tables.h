@@ -21,5 +21,7 @@ TitleTableSource TitleTables(Title& title);
 // title go through these, which also keeps the TitleGetInfo providers linked in.
 const WordBreakerTable* TitleWordBreakers(Title* title);
 const OpTable* TitleOperators(Title* title);
+// The same table for callers that change an entry for every later user of the title.
+WordBreakerTable* TitleWordBreakersForChange(Title* title);
 
 }  // namespace tb::fts

@@ -7,6 +7,7 @@
 
 #include "fts/evaluate.h"
 #include "fts/query.h"
+#include "fts/query_run.h"
 #include "fts/query_tree.h"
 #include "fts/search_api.h"
 #include "fts/title_search.h"
@@ -91,6 +92,66 @@ TopicList* TopicListOfTopic(Title* title, int32_t topic) {
   return l;
 }
 
+namespace fts {
+
+TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitListHandle** hits) {
+  if (hits) *hits = nullptr;
+  QueryParams params;
+  params.text = request.text.data();
+  params.length = request.text.size();
+  params.breakers = request.breakers;
+  params.nearDistance = request.nearDistance;
+  params.flags = uint16_t(request.flags & 1);
+  params.operators = request.operators;
+  fts::QueryError parseError;
+  std::unique_ptr<Query> query = ParseQuery(params, parseError);
+  if (!query) {
+    err = {parseError.code, parseError.position, 0};
+    return nullptr;
+  }
+  auto tree = BuildSearchTree(*query);
+  if (!tree.ok()) {
+    err = {tree.code(), 0, 0};
+    return nullptr;
+  }
+  SearchQuery sq;
+  sq.root = tree->get();
+  sq.nearDistance = query->nearDistance;
+  if (request.limit) {
+    sq.group = request.limit->bits;
+    sq.limitToGroup = true;
+  }
+  std::vector<uint8_t> setBits;
+  SearchErrorRecord searchError;
+  HitListHandle* list = SearchIndex(request.index, sq, request.flags & 0x0F00, &setBits, &searchError);
+  if (!list) {
+    err = {searchError.code, uint32_t(searchError.position), 0};
+    return nullptr;
+  }
+  TopicList* result = NewList();
+  if (!result) {
+    FreeHitList(list);
+    err = {ERR_OUT_OF_MEMORY, 0, 0};
+    return nullptr;
+  }
+  result->hits = list;
+  result->titleTopics = uint32_t(std::max<int64_t>(0, HitListTitleTopicCount(list)));
+  if (request.flags & QUERY_SET_GROUP) {
+    auto g = MakeTopicGroup(result->titleTopics);
+    if (g.ok()) {
+      for (size_t i = 0; i < g->bits.size() && i < setBits.size(); ++i) g->bits[i] = setBits[i];
+      NormaliseGroup(*g);
+      g->capacity = result->titleTopics;
+      result->group = std::move(g).value();
+    }
+  }
+  if (hits) *hits = list;
+  err = {searchError.code, 0, 0};  // 0, or 2008 with the partial list
+  return result;
+}
+
+}  // namespace fts
+
 TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicList* limit, uint16_t nearDistance,
                     fts::HitListHandle** hits, QueryError* error) {
   QueryError scratch;
@@ -98,10 +159,11 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
   err = {QUERY_ERR_NOT_AVAILABLE, 0, 0};
   if (hits) *hits = nullptr;
   if (!TitleIsValid(title)) return nullptr;
-  fts::Index* index = fts::TitleIndex(title);
-  const fts::WordBreakerTable* breakers = fts::TitleWordBreakers(title);
-  const fts::OpTable* operators = fts::TitleOperators(title);
-  if (!index || !breakers || !operators) return nullptr;
+  fts::QueryRunRequest request;
+  request.index = fts::TitleIndex(title);
+  request.breakers = fts::TitleWordBreakers(title);
+  request.operators = fts::TitleOperators(title);
+  if (!request.index || !request.breakers || !request.operators) return nullptr;
 
   std::optional<TopicGroup> limitGroup;
   if (limit) {
@@ -114,59 +176,12 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
       err = {fts::ERR_BAD_ARGUMENT, 0, 0};
       return nullptr;
     }
+    request.limit = &*limitGroup;
   }
-  fts::QueryParams params;
-  params.text = text.data();
-  params.length = text.size();
-  params.breakers = breakers;
-  params.nearDistance = nearDistance;
-  params.flags = uint16_t(flags & 1);
-  params.operators = operators;
-  fts::QueryError parseError;
-  std::unique_ptr<fts::Query> query = fts::ParseQuery(params, parseError);
-  if (!query) {
-    err = {parseError.code, parseError.position, 0};
-    return nullptr;
-  }
-  auto tree = fts::BuildSearchTree(*query);
-  if (!tree.ok()) {
-    err = {tree.code(), 0, 0};
-    return nullptr;
-  }
-  fts::SearchQuery sq;
-  sq.root = tree->get();
-  sq.nearDistance = query->nearDistance;
-  if (limitGroup) {
-    sq.group = limitGroup->bits;
-    sq.limitToGroup = true;
-  }
-  std::vector<uint8_t> setBits;
-  fts::SearchErrorRecord searchError;
-  fts::HitListHandle* list = fts::SearchIndex(index, sq, flags & 0x0F00, &setBits, &searchError);
-  if (!list) {
-    err = {searchError.code, uint32_t(searchError.position), 0};
-    return nullptr;
-  }
-  TopicList* result = NewList();
-  if (!result) {
-    fts::FreeHitList(list);
-    err = {fts::ERR_OUT_OF_MEMORY, 0, 0};
-    return nullptr;
-  }
-  result->hits = list;
-  result->titleTopics = uint32_t(std::max<int64_t>(0, fts::HitListTitleTopicCount(list)));
-  if (flags & QUERY_SET_GROUP) {
-    auto g = MakeTopicGroup(result->titleTopics);
-    if (g.ok()) {
-      for (size_t i = 0; i < g->bits.size() && i < setBits.size(); ++i) g->bits[i] = setBits[i];
-      NormaliseGroup(*g);
-      g->capacity = result->titleTopics;
-      result->group = std::move(g).value();
-    }
-  }
-  if (hits) *hits = list;
-  err = {searchError.code, 0, 0};  // 0, or 2008 with the partial list
-  return result;
+  request.text = text;
+  request.flags = flags;
+  request.nearDistance = nearDistance;
+  return fts::RunQuery(request, err, hits);
 }
 
 int32_t TopicListCount(TopicList* list) {

@@ -1,11 +1,17 @@
 #include "tomebox/keyword_index.h"
 
+#include "tomebox/search.h"
+
 #include <memory>
 #include <new>
 
 #include "common/byte_cursor.h"
 #include "container/btree.h"
 #include "container/container_file.h"
+#include "fts/breaker.h"
+#include "fts/fts_error.h"
+#include "fts/query_run.h"
+#include "fts/title_tables.h"
 #include "title/font_loader.h"
 #include "title/title_state.h"
 
@@ -136,6 +142,38 @@ int32_t KeywordTopics(KeywordIndex* index, std::string_view keyword, int32_t fir
   topics->clear();
   while (c.remaining() >= 4) topics->push_back(c.u32());
   return n;
+}
+
+uint16_t KeywordSearch(KeywordIndex* index, uint16_t flags, std::string_view query, uintptr_t value,
+                       TopicList** list) {
+  if (list) *list = nullptr;
+  if (!Check(index) || !list) return TITLE_ERR_BAD_ARGUMENT;
+  try {
+    fts::WordBreakerTable* breakers = fts::TitleWordBreakersForChange(index->title);
+    const fts::OpTable* operators = fts::TitleOperators(index->title);
+    if (!breakers || !operators) return QUERY_ERR_NOT_AVAILABLE;
+    // Keywords are plain words, whatever the title's topic text is broken with.
+    breakers->entries[0].breaker = &fts::FBreakWords;
+    fts::SearchErrorRecord openError;
+    std::unique_ptr<fts::Index, decltype(&fts::CloseIndex)> fullText(
+        fts::OpenIndex(index->title->container.get(), index->fullTextIndexName, nullptr, value, &openError),
+        &fts::CloseIndex);
+    if (!fullText) {
+      return openError.code == fts::ERR_OUT_OF_MEMORY ? TITLE_ERR_OUT_OF_MEMORY : TITLE_ERR_NO_KEYWORD_INDEX;
+    }
+    fts::QueryRunRequest request;
+    request.index = fullText.get();
+    request.breakers = breakers;
+    request.operators = operators;
+    request.text = query;
+    request.flags = uint16_t(flags | QUERY_TOPIC_ORDER | QUERY_IN_MEMORY | QUERY_SET_GROUP);
+    QueryError error;
+    // The list keeps its hits in memory, so it outlives the index closed here.
+    *list = fts::RunQuery(request, error, nullptr);
+    return error.code;
+  } catch (const std::bad_alloc&) {
+    return TITLE_ERR_OUT_OF_MEMORY;
+  }
 }
 
 }  // namespace tb

@@ -17,6 +17,7 @@
 namespace tb {
 
 struct KeywordIndex;
+struct TopicList;
 
 constexpr uint32_t KEYWORD_INDEX_STAMP = 0x215757;
 constexpr uint16_t kNoKeywordCount = 65535;
@@ -38,5 +39,16 @@ uint16_t KeywordTopicCount(KeywordIndex* index, std::string_view keyword);
 // `count` TopicAddresses of `keyword` from its `first`; bytes read, or -1.
 int32_t KeywordTopics(KeywordIndex* index, std::string_view keyword, int32_t first, int32_t count,
                       std::vector<uint32_t>* topics);
+// Runs a full-text query over the index's own full-text index (N+"KWINDEX" or N+".WWI"): the
+// title's breaker table with data type 0 switched to plain word breaking (for every later
+// query of the title too), its operator table, flags bit 0 as the default operator (0 AND,
+// 1 OR) and the search flags of `flags` plus QUERY_TOPIC_ORDER | QUERY_IN_MEMORY |
+// QUERY_SET_GROUP. `value` goes to the index's callback. *list receives the hits as a TopicList
+// owned by the caller (also with 2008, a partial list). TITLE_ERR_BAD_ARGUMENT (1012) for a bad
+// handle, TITLE_ERR_OUT_OF_MEMORY (1001), QUERY_ERR_NOT_AVAILABLE (2001) without a breaker or
+// operator table, TITLE_ERR_NO_KEYWORD_INDEX (1034) when the full-text index cannot be opened,
+// else the parser's or the search's code.
+uint16_t KeywordSearch(KeywordIndex* index, uint16_t flags, std::string_view query, uintptr_t value,
+                       TopicList** list);
 
 }  // namespace tb
