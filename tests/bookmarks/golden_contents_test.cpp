@@ -7,12 +7,12 @@
 #include "bookmarks/core/disp_list.h"
 #include "common/cp1252.h"
 #include "platform/scripted_ui.h"
-#include "support/json_reader.h"
+#include "support/mini_json.h"
 
 namespace tb::app {
 namespace {
 
-using tb::testing::JsonValue;
+using tb::test::JsonValue;
 
 void Flatten(const CDispList& item, int depth, std::vector<std::pair<int, const CDispList*>>& out) {
   for (const auto& c : item.Children) {
@@ -21,28 +21,28 @@ void Flatten(const CDispList& item, int depth, std::vector<std::pair<int, const 
   }
 }
 
-std::string Text(const JsonValue& o, const char* key) { return o.has(key) ? Utf8ToCp1252(o[key].str()) : ""; }
+std::string Text(const JsonValue& o, const char* key) { return o.has(key) ? Utf8ToCp1252(o[key].str) : ""; }
 
 TEST(GoldenContents, TreesMatchTheWrittenItems) {
   platform::ScriptedUi ui;
   platform::ScopedUi useUi(ui);
-  auto expected = JsonValue::ParseFile(std::string(TOMEBOX_GOLDEN_DIR) + "/expected.json");
-  for (const auto& [name, set] : expected["title_sets"].object()) {
+  auto expected = tb::test::LoadJsonFile(std::string(TOMEBOX_GOLDEN_DIR) + "/expected.json");
+  for (const auto& [name, set] : expected["title_sets"].members) {
     SCOPED_TRACE(name);
     // Through an upper-case name, as on a copied disc.
     CDBDispList db("CONTENTS.LKT", std::string(TOMEBOX_GOLDEN_DIR) + "/" + name);
     ASSERT_TRUE(db.OpenDB());
-    EXPECT_EQ(db.Header(), set["contents_header"].str());
+    EXPECT_EQ(db.Header(), set["contents_header"].str);
     CDispList root;
     ASSERT_EQ(root.InputRelDB(db, 0), 0);
     std::vector<std::pair<int, const CDispList*>> items;
     Flatten(root, 1, items);
-    const auto& want = set["contents_lkt"].array();
+    const auto& want = set["contents_lkt"].items;
     ASSERT_EQ(items.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
       const JsonValue& w = want[i];
       const CDispList& got = *items[i].second;
-      const std::string id = w["id"].str();
+      const std::string id = w["id"].str;
       EXPECT_EQ(got.Id, id);
       EXPECT_EQ(items[i].first, 1 + std::count(id.begin(), id.end(), '.')) << id;
       EXPECT_EQ(got.Kind, Text(w, "kind")) << id;
