@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_cli.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,22 +11,8 @@
 namespace tb {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
-
-CliRun RunCli(const std::string& args) {
-  CliRun r;
-  const std::string command = std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli " + args + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  r.status = pclose(p);
-  return r;
-}
+using test::CliRun;
+using test::RunCli;
 
 std::string Flat(const std::string& s) {
   std::string flat;

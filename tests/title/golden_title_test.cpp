@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_cli.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -80,22 +82,8 @@ TEST(GoldenTitles, SystemInformationAndGroups) {
 }
 
 // tomebox-cli info --json over the same sets (skipped when the tool is not built).
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-CliRun RunCli(const std::string& args) {
-  CliRun r{-1, {}};
-  std::string command = std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli " + args + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  r.status = pclose(p);
-  return r;
-}
+using test::CliRun;
+using test::RunCli;
 
 TEST(GoldenTitles, CliInfoJson) {
   if (!std::filesystem::exists(std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli")) GTEST_SKIP() << "tomebox-cli not built";

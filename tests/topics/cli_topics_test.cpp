@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_cli.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,21 +13,9 @@
 namespace tb {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using test::CliRun;
 
-CliRun Cli(const std::string& args) {
-  CliRun r;
-  const std::string cmd = "'" + std::string(TOMEBOX_BINARY_DIR) + "/tools/tomebox-cli' " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  r.status = pclose(p);
-  return r;
-}
+CliRun Cli(const std::string& args) { return test::RunCli(args, /*withErrors=*/false); }
 
 class CliTopics : public ::testing::Test {
  protected:
