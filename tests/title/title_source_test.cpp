@@ -124,7 +124,7 @@ TEST(TitleSource, TopicBlocksAndTheirIndex) {
       "end\n"
       "begin topic LETTER \"A letter\"\n"
       "heading Letter of {dtype 2}5/3/1863{dtype 0}, a \"quote\n"
-      "para An extra-{-}ordinary {{report}, signed {field 11}Grant{field 0}.{br}Caf\xC3\xA9\n"
+      "para An extra{-}ordinary {{report}, signed {field 11}Grant{field 0}.{br}Caf\xC3\xA9\n"
       "end\n";
   builder::TitleSetBuilder b("SRC.M14");
   Status read = Read(source, b);
