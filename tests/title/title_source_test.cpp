@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "builder/title_source.h"
@@ -10,6 +11,7 @@
 #include "title/group_loader.h"
 #include "title/title_state.h"
 #include "title_fixture.h"
+#include "tomebox/search.h"
 
 namespace tb {
 namespace {
@@ -89,7 +91,12 @@ TEST(TitleSource, ErrorsNameTheLine) {
       {"group VOL1 3-1 \"x\"\n", "line 1: bad topic list item '3-1'"},
       {"group VOL1 1-3 \"x\n", "line 1: unclosed quotation mark"},
       {"group VOL1 1-3 \"x\" kind=3\n", "line 1: group: bad option 'kind=3'"},
-      {"\n\nbegin topic\ntext\n", "line 3: unknown block 'topic'"},
+      {"\n\nbegin picture\ntext\n", "line 3: unknown block 'picture'"},
+      {"begin topic T \"t\"\npara a {bold}b\nend\n", "line 2: unknown or misplaced mark '{bold}'"},
+      {"begin topic T \"t\"\npara {jump X}a\nend\n", "line 2: {jump} without {/jump}"},
+      {"begin topic T \"t\"\ntext a\nend\n", "line 2: a topic holds 'heading' and 'para' lines, not 'text'"},
+      {"begin topic T \"t\"\nheading a\nend\n", "line 1: topic T has no 'para' line"},
+      {"index now\n", "line 1: index takes no arguments"},
       {"end\n", "line 1: 'end' without 'begin'"},
       {"compressed maybe\n", "line 1: compressed: say yes or no"},
       {"companion ../evil.txt tips.txt\n", "line 1: companion: the name must be a plain file name"},
@@ -101,6 +108,54 @@ TEST(TitleSource, ErrorsNameTheLine) {
     EXPECT_FALSE(s.ok()) << c.source;
     EXPECT_EQ(s.where, c.message) << c.source;
   }
+}
+
+// Topic blocks with inline marks become topics, and "index" indexes them as the title's
+// breakers break them.
+TEST(TitleSource, TopicBlocksAndTheirIndex) {
+  TempDir dir;
+  const char* source =
+      "index\n"  // before the topics: the index is made when the set is built
+      "breaker 0 FBreakWords |MVSTOP\n"
+      "breaker 2 FBreakDate\n"
+      "stop-list |MVSTOP the\n"
+      "begin topic CONTENTS \"Contents\"\n"
+      "para {jump LETTER}The letter{/jump}\n"
+      "end\n"
+      "begin topic LETTER \"A letter\"\n"
+      "heading Letter of {dtype 2}5/3/1863{dtype 0}, a \"quote\n"
+      "para An extra{-}ordinary {{report}, signed {field 11}Grant{field 0}.{br}Caf\xC3\xA9\n"
+      "end\n";
+  builder::TitleSetBuilder b("SRC.M14");
+  Status read = Read(source, b);
+  ASSERT_TRUE(read.ok()) << read.where;
+  EXPECT_EQ(b.topicCount(), 2u);
+  Status built = b.build(dir.path());
+  ASSERT_TRUE(built.ok()) << built.where;
+  Title* t = TitleOpen((dir.path() / "SRC.M14").string());
+  ASSERT_NE(t, nullptr);
+  struct Case {
+    const char* query;
+    std::vector<int32_t> topics;
+  };
+  const Case cases[] = {
+      {"letter", {0, 1}},  {"ordinary", {1}},          {"extraordinary", {}},
+      {"report", {1}},     {"( vfld 11 grant vfld 0 )", {1}}, {"grant", {}},
+      {"( dtype 2 5/3/1863 dtype 0 )", {1}}, {"\"of a\"", {}},  {"quote", {1}},
+      {"caf\xE9", {1}},
+  };
+  for (const Case& c : cases) {
+    fts::HitListHandle* hits = nullptr;
+    QueryError error;
+    TopicList* list = QueryRun(t, QUERY_IN_MEMORY, c.query, nullptr, 8, &hits, &error);
+    ASSERT_NE(list, nullptr) << c.query << " " << error.code;
+    std::vector<int32_t> got;
+    for (int32_t i = 0; i < TopicListCount(list); ++i) got.push_back(TopicListItem(list, i));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.topics) << c.query;
+    TopicListFree(list);
+  }
+  TitleClose(t);
 }
 
 Status CountLines(builder::SourceContext& ctx, const builder::SourceLine& line) {

@@ -6,6 +6,7 @@
 
 #include "builder/file_io.h"
 #include "builder/fts_source.h"
+#include "builder/topic_source.h"
 #include "common/cp1252.h"
 #include "container/container_file.h"
 
@@ -238,6 +239,7 @@ struct Table {
       {"record-hex", {&DoRecordHex, false}}, {"group", {&DoGroup, false}},
       {"file", {&DoFile, false}},            {"companion", {&DoCompanion, false}},
       {"stop-list", {&DoStopListDirective, false}}, {"operators", {&DoOperatorsDirective, false}},
+      {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
   };
 };
 
@@ -299,6 +301,7 @@ void RegisterSourceDirective(std::string name, DirectiveHandler handler, bool bl
 Status ReadTitleSource(std::string_view text, SourceContext& ctx) {
   std::vector<SourceLine> lines;
   int number = 0;
+  bool inBlock = false;
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view raw = text.substr(0, nl);
@@ -308,7 +311,20 @@ Status ReadTitleSource(std::string_view text, SourceContext& ctx) {
     size_t start = raw.find_first_not_of(" \t");
     if (start == std::string_view::npos || raw[start] == '#') continue;
     auto line = Split(raw, number);
+    // Inside a block a line may be running text with a lone quotation mark: its handler reads
+    // the text after the first word.
+    if (!line && inBlock) {
+      std::string_view body = raw.substr(start);
+      const size_t sp = body.find_first_of(" \t");
+      SourceLine plain;
+      plain.number = number;
+      plain.directive = std::string(body.substr(0, sp));
+      if (sp != std::string_view::npos) plain.rest = std::string(body.substr(sp + 1));
+      line = std::move(plain);
+    }
     if (!line) return line.status();
+    if (line->directive == "begin") inBlock = true;
+    if (line->directive == "end") inBlock = false;
     lines.push_back(std::move(*line));
   }
 
@@ -339,7 +355,7 @@ Status ReadTitleSource(std::string_view text, SourceContext& ctx) {
     }
     if (Status s = d.handler(ctx, line); !s) return s;
   }
-  return Status::Ok();
+  return FinishSourceTopics(ctx);
 }
 
 Status ReadTitleSourceFile(const std::filesystem::path& file, TitleSetBuilder& builder) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builder/title_set_builder.h"
+#include "builder/topic_model.h"
 #include "common/status.h"
 
 namespace tb::builder {
@@ -26,6 +27,7 @@ struct SourceContext {
   TitleSetBuilder& builder;
   std::filesystem::path baseDir;  // relative file names in the source start here
   std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
+  std::vector<TopicSource> topics = {};  // from topic blocks, put in once the source is read
 };
 
 using DirectiveHandler = Status (*)(SourceContext& context, const SourceLine& line);
