@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev
       qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-      fonts-liberation2 python3)
+      fonts-liberation2 python3
+      bible-kjv bible-kjv-text)  # the text of the large benchmark title
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
