@@ -42,6 +42,11 @@ void TitleSetBuilder::addInternalFile(std::string name, std::vector<uint8_t> byt
   internal_[std::move(name)] = InternalFile{std::move(bytes), flags};
 }
 
+const std::vector<uint8_t>* TitleSetBuilder::internalFile(const std::string& name) const {
+  auto it = internal_.find(name);
+  return it == internal_.end() ? nullptr : &it->second.bytes;
+}
+
 void TitleSetBuilder::addCompanionFile(std::string name, std::vector<uint8_t> bytes) {
   companions_[std::move(name)] = std::move(bytes);
 }

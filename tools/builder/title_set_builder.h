@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "common/status.h"
 
 namespace tb::builder {
+
+struct TopicFile;
 
 struct GroupDefinition {
   std::string key;    // upper-cased into the file name KEY.GRP
@@ -46,6 +49,11 @@ class TitleSetBuilder {
   uint32_t topicCount() const { return topicCount_; }
   void setCompressed(bool on) { compressed_ = on; }
   void addBreaker(int dataType, std::string breaker, std::string stopList);
+  struct Breaker {
+    int dataType;
+    std::string name, stopList;
+  };
+  const std::vector<Breaker>& breakers() const { return breakers_; }
   void setWindow(uint8_t byte1, std::string name);
   void addDllAlias(std::string alias, std::string fileName);
   // Records of any type, written after the ones above in the order given.
@@ -60,9 +68,16 @@ class TitleSetBuilder {
   // one the builder would write.
   void addInternalFile(std::string name, std::vector<uint8_t> bytes, int flags = 0);
   bool hasInternalFile(const std::string& name) const { return internal_.count(name) != 0; }
+  // The bytes of an internal file added so far, or null.
+  const std::vector<uint8_t>* internalFile(const std::string& name) const;
   // Files beside the title file (contents list, page tables, tips ...).
   void addCompanionFile(std::string name, std::vector<uint8_t> bytes);
   void addStep(Step step) { steps_.push_back(std::move(step)); }
+
+  // The topics as the topic writer laid them out (set by AddTopicFiles), for steps that work
+  // from the topics' records; null before.
+  void setBuiltTopics(std::shared_ptr<const TopicFile> topics) { builtTopics_ = std::move(topics); }
+  const TopicFile* builtTopics() const { return builtTopics_.get(); }
 
   // "|SYSTEM" as it would be written now.
   Result<std::vector<uint8_t>> systemBytes() const;
@@ -83,10 +98,6 @@ class TitleSetBuilder {
   std::optional<uint32_t> contents_;
   uint32_t topicCount_ = 0;
   bool compressed_ = false;
-  struct Breaker {
-    int dataType;
-    std::string name, stopList;
-  };
   std::vector<Breaker> breakers_;
   std::optional<std::pair<uint8_t, std::string>> window_;
   std::vector<std::pair<std::string, std::string>> dllAliases_;
@@ -95,6 +106,7 @@ class TitleSetBuilder {
   std::map<std::string, InternalFile> internal_;
   std::map<std::string, std::vector<uint8_t>> companions_;
   std::vector<Step> steps_;
+  std::shared_ptr<const TopicFile> builtTopics_;
 };
 
 }  // namespace tb::builder

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "container/container_file.h"
 #include "title/topic_errors.h"
@@ -51,7 +52,9 @@ Status AddTopicFiles(TitleSetBuilder& set, const std::vector<TopicSource>& topic
   if (options.file.phrases) set.addInternalFile("|Phrases", options.file.phrases->WriteSubfile());
   set.addInternalFile("|CONTEXT", std::move(*contextBytes));
   set.addInternalFile("|TTLBTREE", std::move(*titleBytes));
-  if (built) *built = std::move(*file);
+  auto shared = std::make_shared<const TopicFile>(std::move(*file));
+  set.setBuiltTopics(shared);
+  if (built) *built = *shared;
   return Status::Ok();
 }
 

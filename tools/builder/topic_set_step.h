@@ -17,7 +17,8 @@ struct TopicSetOptions {
   uint16_t titlePageSize = 0;
 };
 
-// Writes the topic files into the builder; `built` (optional) receives the addresses.
+// Writes the topic files into the builder, which keeps the built records for later steps (the
+// index step); `built` (optional) receives a copy of them.
 Status AddTopicFiles(TitleSetBuilder& set, const std::vector<TopicSource>& topics, const TopicSetOptions& options,
                      TopicFile* built = nullptr);
 
