@@ -80,9 +80,16 @@ std::vector<builder::TopicSource> ChapterTopics(const std::vector<kjv::Book>& bo
   return topics;
 }
 
+struct BuildTimes {
+  double topics = 0;  // laying out and compressing "|TOPIC", "|CONTEXT", "|TTLBTREE"
+  double rest = 0;    // the build: index step, "|SYSTEM", groups, files on disk
+};
+
 // Builds the title set into `dir`: chapters as topics, books as groups, the word breaker for
 // data type 0 (no stop list) and the full-text index.
-void BuildTitleSet(const std::vector<kjv::Book>& books, const fsys::path& dir) {
+BuildTimes BuildTitleSet(const std::vector<kjv::Book>& books, const fsys::path& dir) {
+  BuildTimes times;
+  auto start = std::chrono::steady_clock::now();
   builder::TitleSetBuilder set(kTitleFile);
   set.setText1("The Holy Bible, King James Version");
   set.addBreaker(0, "FBreakWords", "");
@@ -98,8 +105,12 @@ void BuildTitleSet(const std::vector<kjv::Book>& books, const fsys::path& dir) {
   options.file.compressed = true;
   if (Status s = builder::AddTopicFiles(set, ChapterTopics(books), options); !s)
     Die("cannot add the topics: " + s.where);
+  times.topics = SecondsSince(start);
+  start = std::chrono::steady_clock::now();
   builder::AddTopicIndexStep(set);
   if (Status s = set.build(dir); !s) Die("cannot build the title set: " + s.where);
+  times.rest = SecondsSince(start);
+  return times;
 }
 
 // FTS5 sees the chapter's verses as the engine indexes them. The engine's breaker keeps an
@@ -181,8 +192,10 @@ struct Corpus {
   Title* title = nullptr;
   std::vector<TopicList*> groups;  // per query: its limit list, or null
   sqlite3* db = nullptr;
-  double loadSeconds = 0, titleSeconds = 0, fts5Seconds = 0;
+  double loadSeconds = 0, fts5Seconds = 0;
+  BuildTimes titleTimes;
   uintmax_t titleBytes = 0;
+  int64_t fts5Bytes = 0;  // the FTS5 index's own blocks (the text itself is stored beside them)
 
   struct Check {
     int64_t engine = -1, fts5 = -1, differ = 0;
@@ -309,9 +322,7 @@ Corpus& Shared() {
     }
 
     c.dir = MakeTempDir();
-    start = std::chrono::steady_clock::now();
-    BuildTitleSet(c.books, c.dir);
-    c.titleSeconds = SecondsSince(start);
+    c.titleTimes = BuildTitleSet(c.books, c.dir);
     for (const auto& entry : fsys::directory_iterator(c.dir))
       if (entry.is_regular_file()) c.titleBytes += entry.file_size();
     c.title = TitleOpen((c.dir / kTitleFile).string());
@@ -329,9 +340,17 @@ Corpus& Shared() {
     start = std::chrono::steady_clock::now();
     c.db = BuildFts5(c.books);
     c.fts5Seconds = SecondsSince(start);
+    sqlite3_stmt* size = nullptr;
+    if (sqlite3_prepare_v2(c.db, "SELECT sum(length(block)) FROM kjv_data", -1, &size, nullptr) == SQLITE_OK &&
+        sqlite3_step(size) == SQLITE_ROW)
+      c.fts5Bytes = sqlite3_column_int64(size, 0);
+    sqlite3_finalize(size);
     std::fprintf(stderr,
-                 "bench_kjv: text %.2f s; title set %.2f s (%ju bytes); FTS5 table %.2f s; %zu books, %zu chapters\n",
-                 c.loadSeconds, c.titleSeconds, c.titleBytes, c.fts5Seconds, c.books.size(), kjv::kChapters);
+                 "bench_kjv: %zu books, %zu chapters; text %.2f s; title set %.2f s (topics %.2f s, index and "
+                 "files %.2f s; %ju bytes); FTS5 table %.2f s (index %lld bytes)\n",
+                 c.books.size(), kjv::kChapters, c.loadSeconds, c.titleTimes.topics + c.titleTimes.rest,
+                 c.titleTimes.topics, c.titleTimes.rest, c.titleBytes, c.fts5Seconds,
+                 static_cast<long long>(c.fts5Bytes));
     CheckAgreement(c);
     return c;
   }();
