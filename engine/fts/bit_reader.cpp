@@ -1,69 +1,83 @@
 #include "fts/bit_reader.h"
 
+#include <algorithm>
+
 #include "fts/search_error.h"
 
 namespace tb::fts {
 
-bool BitReader::loadByte() {
-  if (error_) return false;
-  if (cursor_.atEnd() || !cursor_.ok()) {
-    uint16_t rc = next_ ? next_(cursor_) : ERR_BAD_OPERATOR;
-    if (rc) {
-      fail(rc);
-      return false;
+bool BitReader::fill(int n) {
+  while (count_ < n) {
+    if (error_) return false;
+    if (cursor_.atEnd() || !cursor_.ok()) {
+      // Only bits still unread come before the next piece, so every byte handed back by
+      // alignToByte later belongs to the current piece.
+      uint16_t rc = next_ ? next_(cursor_) : ERR_BAD_OPERATOR;
+      if (rc) {
+        fail(rc);
+        return false;
+      }
+      if (cursor_.atEnd() || !cursor_.ok()) {
+        fail(ERR_BAD_OPERATOR);
+        return false;
+      }
     }
+    auto rest = cursor_.rest();
+    size_t take = std::min<size_t>(rest.size(), size_t(64 - count_) / 8);
+    if (rest.size() >= 8) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | rest[size_t(i)];
+      int width = int(take) * 8;
+      buf_ |= (width == 64 ? word : word >> (64 - width)) << (64 - count_ - width);
+    } else {
+      for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(rest[i]) << (56 - count_ - 8 * int(i));
+    }
+    count_ += int(take) * 8;
+    bytes_ += take;
+    cursor_.skip(take);
   }
-  current_ = cursor_.u8();
-  if (!cursor_.ok()) {
-    fail(ERR_BAD_OPERATOR);
-    return false;
-  }
-  bitsLeft_ = 8;
-  ++bytes_;
   return true;
 }
 
-bool BitReader::bit() {
-  if (bitsLeft_ == 0 && !loadByte()) return false;
-  --bitsLeft_;
-  return (current_ >> bitsLeft_) & 1;
+void BitReader::alignToByte() {
+  int partial = count_ % 8;
+  count_ -= partial;
+  size_t whole = size_t(count_ / 8);
+  if (whole) cursor_.seek(cursor_.position() - whole);
+  bytes_ -= whole;
+  buf_ = 0;
+  count_ = 0;
 }
 
-uint32_t BitReader::bits(int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n && !error_; ++i) v = (v << 1) | uint32_t(bit());
-  return error_ ? 0 : v;
-}
-
-uint32_t BitReader::decode(Coding coding) {
-  switch (coding.scheme) {
-    case 0: {
-      uint32_t count = 0;
-      while (bit()) {
-        if (count == UINT32_MAX) fail(ERR_BAD_OPERATOR);
-        if (error_) return 0;
-        ++count;
-      }
-      return error_ ? 0 : count;
+uint32_t BitReader::onesAcrossFill() {
+  uint64_t total = 0;
+  for (;;) {
+    if (count_ == 0 && !fill(1)) return 0;
+    int run = std::countl_one(buf_);
+    if (run < count_) {
+      buf_ <<= run;
+      buf_ <<= 1;
+      count_ -= run + 1;
+      return uint32_t(total + uint64_t(run));
     }
-    case 1:
-      if (coding.param + 1 > 32) break;
-      return bits(coding.param + 1);
-    case 2: {
-      if (coding.param > 32) break;
-      if (!bit()) return bits(coding.param);
-      int n = coding.param;
-      while (bit()) {
-        if (++n > 31) break;
-      }
-      if (n > 31 || error_) break;
-      return (uint32_t(1) << n) + bits(n);
+    total += uint64_t(run);
+    buf_ = 0;
+    count_ = 0;
+    if (total >= UINT32_MAX) {
+      fail(ERR_BAD_OPERATOR);
+      return 0;
     }
-    default:
-      break;
   }
-  fail(ERR_BAD_OPERATOR);
-  return 0;
+}
+
+uint32_t BitReader::prefixTail(uint8_t param) {
+  uint32_t k = ones();
+  if (error_ || uint64_t(param) + k > 31) {
+    fail(ERR_BAD_OPERATOR);
+    return 0;
+  }
+  int n = int(param + k);
+  return (uint32_t(1) << n) + bits(n);
 }
 
 }  // namespace tb::fts

@@ -13,10 +13,12 @@
 // The bytes come through a ByteCursor; when it runs out the reader asks its continuation for
 // the next piece (an index stream goes on at offset 2 of the next leaf page). Errors are sticky.
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 
 #include "common/byte_cursor.h"
+#include "fts/fts_error.h"
 
 namespace tb::fts {
 
@@ -36,29 +38,75 @@ class BitReader {
 
   BitReader(ByteCursor& cursor, Continuation next) : cursor_(cursor), next_(std::move(next)) {}
 
-  bool bit();
+  bool bit() {
+    if (count_ == 0 && !fill(1)) return false;
+    bool b = buf_ >> 63;
+    buf_ <<= 1;
+    --count_;
+    return b;
+  }
   // n <= 32 bits, most significant first.
-  uint32_t bits(int n);
-  uint32_t decode(Coding coding);
+  uint32_t bits(int n) {
+    if (n <= 0) return 0;
+    if (count_ < n && !fill(n)) return 0;
+    uint32_t v = uint32_t(buf_ >> (64 - n));
+    buf_ <<= n;
+    count_ -= n;
+    return v;
+  }
+  uint32_t decode(Coding coding) {
+    switch (coding.scheme) {
+      case 0:
+        return ones();
+      case 1:
+        if (coding.param < 32) return bits(coding.param + 1);
+        break;
+      case 2:
+        if (coding.param > 32) break;
+        if (!bit()) return bits(coding.param);
+        return prefixTail(coding.param);
+      default:
+        break;
+    }
+    fail(ERR_BAD_OPERATOR);
+    return 0;
+  }
 
-  // Drops the rest of the current byte: the next read starts at a byte boundary.
-  void alignToByte() { bitsLeft_ = 0; }
+  // Drops the rest of the current byte and hands bytes read ahead back to the cursor, so that
+  // the cursor stands at the first byte after the stream.
+  void alignToByte();
   uint16_t error() const { return error_; }
   bool failed() const { return error_ != 0; }
   void fail(uint16_t code) {
     if (!error_) error_ = code;
   }
-  uint64_t bytesConsumed() const { return bytes_; }
+  // Bytes of the stream begun so far (a partly read byte counts).
+  uint64_t bytesConsumed() const { return bytes_ - uint64_t(count_ / 8); }
 
  private:
-  bool loadByte();
+  // Makes at least n (<= 32) bits available; false, with the error set, when the stream ends.
+  bool fill(int n);
+  // Counts 1 bits up to the next 0 bit and consumes them and the 0.
+  uint32_t ones() {
+    int run = std::countl_one(buf_);  // never past count_: the bits below are 0
+    if (run < count_) {
+      buf_ <<= run;
+      buf_ <<= 1;
+      count_ -= run + 1;
+      return uint32_t(run);
+    }
+    return onesAcrossFill();
+  }
+  uint32_t onesAcrossFill();
+  // The rest of a scheme-2 value whose first bit was 1.
+  uint32_t prefixTail(uint8_t param);
 
   ByteCursor& cursor_;
   Continuation next_;
-  uint8_t current_ = 0;
-  int bitsLeft_ = 0;
+  uint64_t buf_ = 0;  // unread bits, left-aligned; the bits below them are 0
+  int count_ = 0;
   uint16_t error_ = 0;
-  uint64_t bytes_ = 0;
+  uint64_t bytes_ = 0;  // bytes taken from the cursor
 };
 
 }  // namespace tb::fts

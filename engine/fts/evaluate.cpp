@@ -1,6 +1,7 @@
 #include "fts/evaluate.h"
 
 #include <algorithm>
+#include <span>
 #include <new>
 
 #include "fts/search_error.h"
@@ -11,10 +12,12 @@ namespace {
 
 constexpr int kMaxDepth = 2048;  // the parser allows 1,023 nodes
 
-std::vector<Occurrence> MergeOccurrences(const std::vector<Occurrence>& a, const std::vector<Occurrence>& b) {
-  std::vector<Occurrence> out;
-  out.reserve(a.size() + b.size());
+uint16_t AddWeights(uint32_t a, uint32_t b) { return uint16_t(std::min<uint32_t>(65535, a + b)); }
+
+// Appends the union of two ascending occurrence lists to the last hit of `out`.
+void AppendMerged(Postings& out, std::span<const Occurrence> a, std::span<const Occurrence> b) {
   size_t i = 0, j = 0;
+  const size_t start = out.occ.size();
   while (i < a.size() || j < b.size()) {
     const Occurrence* next;
     if (j == b.size() || (i < a.size() && !OccurrenceBefore(b[j], a[i]))) {
@@ -22,29 +25,33 @@ std::vector<Occurrence> MergeOccurrences(const std::vector<Occurrence>& a, const
     } else {
       next = &b[j++];
     }
-    if (out.empty() || !OccurrenceSame(out.back(), *next)) out.push_back(*next);
+    if (out.occ.size() == start || !OccurrenceSame(out.occ.back(), *next)) out.addOccurrence(*next);
   }
-  return out;
 }
 
-void MergeInto(TopicHit& into, const TopicHit& from) {
-  into.occurrences = MergeOccurrences(into.occurrences, from.occurrences);
-  into.weight = uint16_t(std::min<uint32_t>(65535, uint32_t(into.weight) + from.weight));
+void AppendAll(Postings& out, std::span<const Occurrence> a) {
+  out.occ.insert(out.occ.end(), a.begin(), a.end());
+  out.hits.back().count += uint32_t(a.size());
+}
+
+auto WordNotBelow(std::span<const Occurrence> list, uint32_t word) {
+  return std::lower_bound(list.begin(), list.end(), word, [](const Occurrence& o, uint32_t w) { return o.word < w; });
 }
 
 // Does `list` hold an occurrence whose word number is `word`?
-bool HasWord(const std::vector<Occurrence>& list, uint32_t word) {
-  auto it = std::lower_bound(list.begin(), list.end(), word, [](const Occurrence& o, uint32_t w) { return o.word < w; });
+bool HasWord(std::span<const Occurrence> list, uint32_t word) {
+  auto it = WordNotBelow(list, word);
   return it != list.end() && it->word == word;
 }
 
-bool HasPartner(const std::vector<Occurrence>& list, uint32_t word, uint32_t distance) {
+bool HasPartner(std::span<const Occurrence> list, uint32_t word, uint32_t distance) {
   uint32_t low = word > distance ? word - distance : 0;
-  auto it = std::lower_bound(list.begin(), list.end(), low, [](const Occurrence& o, uint32_t w) { return o.word < w; });
-  for (; it != list.end() && it->word <= uint64_t(word) + distance; ++it)
+  for (auto it = WordNotBelow(list, low); it != list.end() && it->word <= uint64_t(word) + distance; ++it)
     if (it->word != word) return true;
   return false;
 }
+
+bool IsTerm(const SearchNode& n) { return n.kind == SearchNode::Kind::Term; }
 
 void CollectPhrase(const SearchNode& n, std::vector<const SearchNode*>& out) {
   if (n.kind == SearchNode::Kind::Operator && n.op == OP_PHRASE && n.left && n.right) {
@@ -77,7 +84,10 @@ class Evaluator {
       CollectPhrase(n, items);
       std::vector<Postings> parts(items.size());
       for (size_t i = 0; i < items.size(); ++i) {
-        if (Status s = eval(*items[i], depth + 1, parts[i]); !s) {
+        // Each next word only matters in topics the words before it have.
+        Status s = i > 0 && IsTerm(*items[i]) ? readTerm(*items[i], parts[i], &parts[i - 1].hits, false)
+                                              : eval(*items[i], depth + 1, parts[i]);
+        if (!s) {
           if (s.code == ERR_HIT_MEMORY) out = std::move(parts[i]);
           return s;
         }
@@ -86,13 +96,21 @@ class Evaluator {
       out = CombinePhrase(parts);
       return Status::Ok();
     }
+    // A term operand is read straight into its operator: for AND, NEAR and NOT only the
+    // topics the other operand has matter, and NOT needs no occurrences of its right side.
+    const SearchNode* first = n.left.get();
+    const SearchNode* second = n.right.get();
+    const bool narrows = n.op == OP_AND || n.op == OP_NEAR || n.op == OP_NOT;
+    if ((n.op == OP_AND || n.op == OP_NEAR) && IsTerm(*first) && !IsTerm(*second)) std::swap(first, second);
     Postings a, b;
-    if (Status s = eval(*n.left, depth + 1, a); !s) {
+    if (Status s = eval(*first, depth + 1, a); !s) {
       if (s.code == ERR_HIT_MEMORY) out = std::move(a);
       return s;
     }
-    if (a.empty() && (n.op == OP_AND || n.op == OP_NEAR || n.op == OP_NOT)) return Status::Ok();
-    if (Status s = eval(*n.right, depth + 1, b); !s) {
+    if (a.empty() && narrows) return Status::Ok();
+    Status s = narrows && IsTerm(*second) ? readTerm(*second, b, &a.hits, n.op == OP_NOT)
+                                          : eval(*second, depth + 1, b);
+    if (!s) {
       if (s.code == ERR_HIT_MEMORY) out = std::move(b);
       return s;
     }
@@ -116,13 +134,16 @@ class Evaluator {
   }
 
  private:
-  Status readTerm(const SearchNode& n, Postings& out) {
+  Status readTerm(const SearchNode& n, Postings& out, const std::vector<TopicHit>* keepOnly = nullptr,
+                  bool topicsOnly = false) {
     DecodeOptions o;
     o.group = params_.group;
     o.limitToGroup = params_.limitToGroup;
     o.weights = (params_.flags & SEARCH_WEIGHTS) && index_.header().hasWeights();
     o.wordWeight = n.wordWeight;
     o.budget = params_.maxRecords ? &budget_ : nullptr;
+    o.keepOnly = keepOnly;
+    o.topicsOnly = topicsOnly;
     // A wildcard or range matches several entries: their topics are joined, pairwise so that
     // many matching entries do not re-copy one growing list for each entry.
     std::vector<Postings> parts;
@@ -156,8 +177,8 @@ Postings CombineAnd(Postings a, Postings b) {
     } else if (b[j].topic < a[i].topic) {
       ++j;
     } else {
-      MergeInto(a[i], b[j]);
-      out.push_back(std::move(a[i]));
+      out.startHit(a[i].topic, AddWeights(a[i].weight, b[j].weight));
+      AppendMerged(out, a.occurrences(i), b.occurrences(j));
       ++i;
       ++j;
     }
@@ -169,16 +190,19 @@ Postings CombineOr(Postings a, Postings b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   Postings out;
-  out.reserve(a.size() + b.size());
+  out.hits.reserve(a.size() + b.size());
+  out.occ.reserve(a.occ.size() + b.occ.size());
   size_t i = 0, j = 0;
   while (i < a.size() || j < b.size()) {
     if (j == b.size() || (i < a.size() && a[i].topic < b[j].topic)) {
-      out.push_back(std::move(a[i++]));
+      out.startHit(a[i].topic, a[i].weight);
+      AppendAll(out, a.occurrences(i++));
     } else if (i == a.size() || b[j].topic < a[i].topic) {
-      out.push_back(std::move(b[j++]));
+      out.startHit(b[j].topic, b[j].weight);
+      AppendAll(out, b.occurrences(j++));
     } else {
-      MergeInto(a[i], b[j]);
-      out.push_back(std::move(a[i]));
+      out.startHit(a[i].topic, AddWeights(a[i].weight, b[j].weight));
+      AppendMerged(out, a.occurrences(i), b.occurrences(j));
       ++i;
       ++j;
     }
@@ -187,18 +211,21 @@ Postings CombineOr(Postings a, Postings b) {
 }
 
 Postings CombineNot(Postings a, const Postings& b) {
+  // The kept hits still name their slices of a's occurrences, so only the hits are filtered.
   Postings out;
+  out.occ = std::move(a.occ);
   size_t j = 0;
-  for (TopicHit& h : a) {
+  for (const TopicHit& h : a.hits) {
     while (j < b.size() && b[j].topic < h.topic) ++j;
     if (j < b.size() && b[j].topic == h.topic) continue;
-    out.push_back(std::move(h));
+    out.hits.push_back(h);
   }
   return out;
 }
 
 Postings CombineNear(const Postings& a, const Postings& b, uint32_t distance) {
   Postings out;
+  std::vector<Occurrence> keepA, keepB;
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].topic < b[j].topic) {
@@ -209,15 +236,16 @@ Postings CombineNear(const Postings& a, const Postings& b, uint32_t distance) {
       ++j;
       continue;
     }
-    std::vector<Occurrence> keepA, keepB;
-    for (const Occurrence& o : a[i].occurrences)
-      if (HasPartner(b[j].occurrences, o.word, distance)) keepA.push_back(o);
-    for (const Occurrence& o : b[j].occurrences)
-      if (HasPartner(a[i].occurrences, o.word, distance)) keepB.push_back(o);
+    auto occA = a.occurrences(i), occB = b.occurrences(j);
+    keepA.clear();
+    keepB.clear();
+    for (const Occurrence& o : occA)
+      if (HasPartner(occB, o.word, distance)) keepA.push_back(o);
+    for (const Occurrence& o : occB)
+      if (HasPartner(occA, o.word, distance)) keepB.push_back(o);
     if (!keepA.empty()) {
-      TopicHit h{a[i].topic, uint16_t(std::min<uint32_t>(65535, uint32_t(a[i].weight) + b[j].weight)), 0,
-                 MergeOccurrences(keepA, keepB)};
-      out.push_back(std::move(h));
+      out.startHit(a[i].topic, AddWeights(a[i].weight, b[j].weight));
+      AppendMerged(out, keepA, keepB);
     }
     ++i;
     ++j;
@@ -229,10 +257,14 @@ Postings CombinePhrase(const std::vector<Postings>& parts) {
   Postings out;
   if (parts.empty()) return out;
   std::vector<size_t> at(parts.size(), 0);
-  for (const TopicHit& first : parts[0]) {
+  std::vector<std::span<const Occurrence>> occ(parts.size());
+  std::vector<Occurrence> kept;
+  for (size_t f = 0; f < parts[0].size(); ++f) {
+    const TopicHit& first = parts[0][f];
     // Position every other part on this topic.
     bool all = true;
-    std::vector<const TopicHit*> hits{&first};
+    uint32_t weight = first.weight;
+    occ[0] = parts[0].occurrences(f);
     for (size_t k = 1; k < parts.size(); ++k) {
       const Postings& p = parts[k];
       while (at[k] < p.size() && p[at[k]].topic < first.topic) ++at[k];
@@ -240,39 +272,52 @@ Postings CombinePhrase(const std::vector<Postings>& parts) {
         all = false;
         break;
       }
-      hits.push_back(&p[at[k]]);
+      occ[k] = p.occurrences(at[k]);
+      weight += p[at[k]].weight;
     }
     if (!all) continue;
-    std::vector<Occurrence> kept;
-    for (const Occurrence& start : first.occurrences) {
+    kept.clear();
+    for (const Occurrence& start : occ[0]) {
       bool match = true;
-      for (size_t k = 1; k < hits.size() && match; ++k) match = HasWord(hits[k]->occurrences, start.word + uint32_t(k));
+      for (size_t k = 1; k < occ.size() && match; ++k) match = HasWord(occ[k], start.word + uint32_t(k));
       if (!match) continue;
-      for (size_t k = 0; k < hits.size(); ++k)
-        for (const Occurrence& o : hits[k]->occurrences)
-          if (o.word == start.word + k) kept.push_back(o);
+      for (size_t k = 0; k < occ.size(); ++k)
+        for (auto it = WordNotBelow(occ[k], start.word + uint32_t(k)); it != occ[k].end() && it->word == start.word + k; ++it)
+          kept.push_back(*it);
     }
     if (kept.empty()) continue;
     std::sort(kept.begin(), kept.end(), OccurrenceBefore);
     kept.erase(std::unique(kept.begin(), kept.end(), OccurrenceSame), kept.end());
-    uint32_t weight = 0;
-    for (const TopicHit* h : hits) weight += h->weight;
-    out.push_back(TopicHit{first.topic, uint16_t(std::min<uint32_t>(weight, 65535)), 0, std::move(kept)});
+    out.startHit(first.topic, uint16_t(std::min<uint32_t>(weight, 65535)));
+    AppendAll(out, kept);
   }
   return out;
 }
 
 void RankHits(Postings& hits, bool byWeight) {
-  for (TopicHit& h : hits) {
-    if (byWeight) {
+  std::vector<TopicHit>& h = hits.hits;
+  if (byWeight) {
+    for (TopicHit& t : h) {
       uint32_t s = 0;
-      for (const Occurrence& o : h.occurrences) s = std::min<uint32_t>(65535, s + o.weight);
-      h.score = uint16_t(s);
+      for (const Occurrence& o : hits.occurrences(t)) s = std::min<uint32_t>(65535, s + o.weight);
+      t.score = uint16_t(s);
     }
   }
-  std::stable_sort(hits.begin(), hits.end(), [byWeight](const TopicHit& a, const TopicHit& b) {
-    return byWeight ? a.score > b.score : a.occurrences.size() > b.occurrences.size();
-  });
+  auto key = [byWeight](const TopicHit& t) -> uint32_t { return byWeight ? t.score : t.count; };
+  uint32_t top = 0;
+  for (const TopicHit& t : h) top = std::max(top, key(t));
+  // Keys are small counts or 16-bit scores, so a counting sort orders long lists in linear
+  // time; it is stable, so equal keys keep ascending topic order.
+  if (h.size() < 64 || top > 4 * h.size() + 65536) {
+    std::stable_sort(h.begin(), h.end(), [&](const TopicHit& a, const TopicHit& b) { return key(a) > key(b); });
+    return;
+  }
+  std::vector<uint32_t> start(size_t(top) + 2, 0);
+  for (const TopicHit& t : h) ++start[top - key(t) + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<TopicHit> ordered(h.size());
+  for (const TopicHit& t : h) ordered[start[top - key(t)]++] = t;
+  h = std::move(ordered);
 }
 
 Result<EvalResult> Evaluate(IndexFile& index, const SearchNode& root, const EvalParams& params) {

@@ -18,9 +18,9 @@ Result<std::unique_ptr<HitList>> HitList::Make(Postings hits, uint32_t titleTopi
   list->count_ = uint32_t(hits.size());
   list->firstOcc_.reserve(hits.size());
   uint64_t occ = 0;
-  for (const TopicHit& h : hits) {
+  for (const TopicHit& h : hits.hits) {
     list->firstOcc_.push_back(uint32_t(occ));
-    occ += h.occurrences.size();
+    occ += h.count;
   }
   if (occ > UINT32_MAX) return Fail(ERR_HIT_MEMORY, "too many occurrences");
   list->occTotal_ = uint32_t(occ);
@@ -38,12 +38,12 @@ Result<std::unique_ptr<HitList>> HitList::Make(Postings hits, uint32_t titleTopi
   for (size_t i = 0; i < hits.size(); ++i) {
     const TopicHit& h = hits[i];
     t.u32(h.topic);
-    t.u32(uint32_t(h.occurrences.size()));
+    t.u32(h.count);
     t.u32(list->firstOcc_[i]);
     t.u16(h.score);
     t.u16(h.weight);
     t.u32(0);
-    for (const Occurrence& x : h.occurrences) {
+    for (const Occurrence& x : hits.occurrences(h)) {
       o.u32(x.word);
       o.u32(x.address);
       o.u8(x.length);
@@ -89,7 +89,7 @@ Result<HitTopic> HitList::topicAt(uint32_t i) {
   if (i >= count_) return Fail(ERR_BAD_ARGUMENT, "hit topic " + std::to_string(i));
   if (!spilled_) {
     const TopicHit& h = memory_[i];
-    return HitTopic{h.topic, h.score, h.weight, uint32_t(h.occurrences.size()), firstOcc_[i]};
+    return HitTopic{h.topic, h.score, h.weight, h.count, firstOcc_[i]};
   }
   if (Status s = load(*topicFile_, topicWindow_, i, count_); !s) return s;
   ByteCursor c(topicWindow_.bytes.data() + size_t(i - topicWindow_.start) * kSpillRecordSize, kSpillRecordSize);
@@ -118,7 +118,7 @@ Result<Occurrence> HitList::occurrenceAt(const HitTopic& hit, uint32_t j) {
   if (!spilled_) {
     auto it = std::upper_bound(firstOcc_.begin(), firstOcc_.end(), uint32_t(record));
     size_t t = size_t(it - firstOcc_.begin()) - 1;
-    return memory_[t].occurrences[size_t(record - firstOcc_[t])];
+    return memory_.occurrences(t)[size_t(record - firstOcc_[t])];
   }
   if (Status s = load(*occFile_, occWindow_, uint32_t(record), occTotal_); !s) return s;
   ByteCursor c(occWindow_.bytes.data() + size_t(record - occWindow_.start) * kSpillRecordSize, kSpillRecordSize);

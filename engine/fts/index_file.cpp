@@ -1,6 +1,7 @@
 #include "fts/index_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "fts/search_error.h"
@@ -166,8 +167,9 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   return Status::Ok();
 }
 
-Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* out) {
+Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t lastTopic, Postings* out, bool* cut) {
   const IndexHeader& h = header_;
+  *cut = false;
   bool single = br.bit();
   Coding tc;
   if (br.bit()) {
@@ -179,11 +181,19 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
   if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
   if (topics >= h.topicCount) return Damaged("topic count above the title's", loaded_);
   ++topics;
-  const bool perOcc = h.flags & (INDEX_WORD_NUMBERS | INDEX_ADDRESSES | INDEX_LENGTHS);
+  const bool words = h.flags & INDEX_WORD_NUMBERS;
+  const bool addresses = h.flags & INDEX_ADDRESSES;
+  const bool lengths = h.flags & INDEX_LENGTHS;
+  const bool perOcc = words || addresses || lengths;
+  const bool weights = h.hasWeights();
+  const bool keepOccurrences = out && !o.topicsOnly;
   // Without word numbers and addresses an occurrence may cost no bits at all, so a damaged
   // count could ask for billions of them; bound them by the size of the file instead.
-  const bool freeOccurrences = !(h.flags & (INDEX_WORD_NUMBERS | INDEX_ADDRESSES));
+  const bool freeOccurrences = !(words || addresses);
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
+  const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
+  const TopicHit* keepEnd = o.keepOnly ? keep + o.keepOnly->size() : nullptr;
+  if (out) out->hits.reserve(out->hits.size() + (keep ? std::min<size_t>(topics, o.keepOnly->size()) : topics));
   uint64_t occurrencesSoFar = 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
@@ -195,7 +205,11 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
     if (next >= h.topicCount) return Damaged("topic number above the title's", loaded_);
     topic = uint32_t(next);
-    uint16_t weight = h.hasWeights() ? uint16_t(br.bits(16)) : 0;
+    if (topic > lastTopic) {
+      *cut = true;
+      return Status::Ok();
+    }
+    uint16_t weight = weights ? uint16_t(br.bits(16)) : 0;
     uint32_t occCount = 1;
     if (perOcc && !single) {
       uint32_t v = br.decode(h.occurrenceCountCoding);
@@ -205,30 +219,34 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
     occurrencesSoFar += occCount;
     if (freeOccurrences && occurrencesSoFar > occurrenceLimit) return Damaged("occurrence count", loaded_);
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
-    bool keep = out && InGroup(o, topic);
-    TopicHit* hit = nullptr;
-    if (keep) {
+    bool kept = out && InGroup(o, topic);
+    if (kept && keep) {
+      while (keep != keepEnd && keep->topic < topic) ++keep;
+      kept = keep != keepEnd && keep->topic == topic;
+    }
+    bool storeOccurrences = kept && keepOccurrences;
+    if (kept) {
       if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
+      if (storeOccurrences && out->occ.size() + occCount > UINT32_MAX) return Fail(ERR_HIT_MEMORY, "hit memory");
       if (o.weights && o.wordWeight != 65535) weight = uint16_t(uint32_t(weight) * o.wordWeight / 65535);
-      out->push_back(TopicHit{topic, weight, 0, {}});
-      hit = &out->back();
+      out->startHit(topic, weight);
     }
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
     for (uint32_t j = 0; j < occCount; ++j) {
-      if (h.flags & INDEX_WORD_NUMBERS) {
+      if (words) {
         uint32_t g = br.decode(h.wordGapCoding);
         uint64_t w = j == 0 ? g : uint64_t(word) + g + 1;
         if (w > UINT32_MAX) return Damaged("word number overflow", loaded_);
         word = uint32_t(w);
       }
-      if (h.flags & INDEX_ADDRESSES) {
+      if (addresses) {
         uint32_t g = br.decode(h.addressGapCoding);
         uint64_t a = j == 0 ? g : uint64_t(address) + g + 1;
         if (a > UINT32_MAX) return Damaged("text address overflow", loaded_);
         address = uint32_t(a);
       }
-      if (h.flags & INDEX_LENGTHS) {
+      if (lengths) {
         if (runLeft == 0 && !runForever) {
           runLeft = br.decode(h.lengthRunCoding);
           runForever = runLeft == 0;
@@ -238,18 +256,44 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, Postings* o
         if (!runForever) --runLeft;
       }
       if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
-      if (hit) {
+      if (storeOccurrences) {
         if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
-        hit->occurrences.push_back(Occurrence{word, address, uint8_t(length), occWeight, 0});
+        out->addOccurrence(Occurrence{word, address, uint8_t(length), occWeight, 0});
       }
     }
   }
   return Status::Ok();
 }
 
+Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage) {
+  uint32_t left = length;
+  while (left > c.remaining()) {
+    left -= uint32_t(c.remaining());
+    std::string scratch;
+    bool end = false;
+    if (Status s = nextLeaf(c, scratch, false, &end); !s) return s;
+    if (end) return Damaged("stream runs past the last leaf", entryPage);
+  }
+  c.skip(left);
+  return Status::Ok();
+}
+
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
                              const EntryVisitor& visit) {
   leafSteps_ = 0;
+  // Topics ascend within an entry, so nothing past the last topic that can be kept needs
+  // decoding.
+  uint32_t lastTopic = UINT32_MAX;
+  if (options.limitToGroup) {
+    size_t n = options.group.size();
+    while (n && options.group[n - 1] == 0) --n;
+    lastTopic = n ? uint32_t((n - 1) * 8 + size_t(std::bit_width(unsigned(options.group[n - 1]))) - 1) : 0;
+    if (!n) return Status::Ok();
+  }
+  if (options.keepOnly) {
+    if (options.keepOnly->empty()) return Status::Ok();
+    lastTopic = std::min(lastTopic, options.keepOnly->back().topic);
+  }
   if (Status s = loadPage(leaf); !s) return s;
   ByteCursor c(page_.data(), header_.usableEnd());
   c.seek(c.u16());
@@ -275,18 +319,12 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     Action action = decide(term, field);
     if (action == Action::Stop) return Status::Ok();
     if (action == Action::Skip && dataLength != 0) {
-      uint32_t left = dataLength;
-      while (left > c.remaining()) {
-        left -= uint32_t(c.remaining());
-        std::string scratch;
-        bool end = false;
-        if (Status s = nextLeaf(c, scratch, false, &end); !s) return s;
-        if (end) return Damaged("stream runs past the last leaf", entryPage);
-      }
-      c.skip(left);
+      if (Status s = skipStream(c, dataLength, entryPage); !s) return s;
       if (loaded_ != entryPage) term.clear();
       continue;
     }
+    const bool reading = action == Action::Read || action == Action::ReadLast;
+    const size_t streamStart = c.position();
     bool crossed = false;
     BitReader br(c, [&](ByteCursor& cur) -> uint16_t {
       std::string scratch;
@@ -296,10 +334,14 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
       if (!s) return s.code;
       return end ? ERR_BAD_OPERATOR : uint16_t(0);
     });
+    // Stopping inside an entry needs a way past the rest of it: its data length, or no
+    // further entry to read.
+    const bool canCut = reading && (action == Action::ReadLast || dataLength != 0);
     Postings postings;
     Status s;
+    bool cut = false;
     try {
-      s = decodeEntry(br, options, action == Action::Read ? &postings : nullptr);
+      s = decodeEntry(br, options, canCut ? lastTopic : UINT32_MAX, reading ? &postings : nullptr, &cut);
     } catch (const std::bad_alloc&) {
       s = Fail(ERR_HIT_MEMORY, "hit memory");
     }
@@ -308,10 +350,22 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
       return s;
     }
     if (!s) return s;
+    if (cut) {
+      if (Status v = visit(term, field, std::move(postings)); !v) return v;
+      if (action == Action::ReadLast) return Status::Ok();
+      if (Status l = loadPage(entryPage); !l) return l;
+      c = ByteCursor(page_.data(), header_.usableEnd());
+      c.seek(streamStart);
+      if (Status k = skipStream(c, dataLength, entryPage); !k) return k;
+      if (loaded_ != entryPage) term.clear();
+      continue;
+    }
+    br.alignToByte();
     if (dataLength != 0 && br.bytesConsumed() != dataLength)
       return Damaged("data length disagrees with the stream", entryPage);
-    if (action == Action::Read) {
+    if (reading) {
       if (Status v = visit(term, field, std::move(postings)); !v) return v;
+      if (action == Action::ReadLast) return Status::Ok();
     }
     if (crossed) term.clear();
   }
@@ -338,7 +392,7 @@ Status IndexFile::lookup(const TermQuery& q, const DecodeOptions& options, const
     switch (q.kind) {
       case TermQuery::Kind::Plain: {
         int c = CompareKey(term, fields ? field : 0, q.term, keyField);
-        return c < 0 ? Action::Skip : c == 0 ? Action::Read : Action::Stop;
+        return c < 0 ? Action::Skip : c == 0 ? Action::ReadLast : Action::Stop;
       }
       case TermQuery::Kind::Wildcard:
         if (term.compare(key) < 0) return Action::Skip;

@@ -44,6 +44,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.h"
 #include "fts/bit_reader.h"
@@ -91,6 +92,10 @@ struct DecodeOptions {
   bool weights = false;       // compute occurrence weights (index must carry weights)
   uint16_t wordWeight = 65535;
   size_t* budget = nullptr;   // records still allowed (topics + occurrences); null: unlimited
+  // Reading a term into an operator: only topics of this list (ascending) are kept; the
+  // others are read and dropped. Null: every topic.
+  const std::vector<TopicHit>* keepOnly = nullptr;
+  bool topicsOnly = false;    // keep the topics without their occurrences
 };
 
 bool WildcardMatch(std::string_view pattern, std::string_view text);
@@ -114,7 +119,8 @@ class IndexFile {
   Status forEachEntry(const EntryVisitor& visit);
 
  private:
-  enum class Action { Skip, Read, Stop };
+  // ReadLast: read this entry, then stop (no later entry can match).
+  enum class Action { Skip, Read, ReadLast, Stop };
   using Decider = std::function<Action(std::string_view term, uint32_t field)>;
 
   IndexFile(std::unique_ptr<SearchFile> file, const IndexHeader& header, uint32_t pages)
@@ -128,7 +134,11 @@ class IndexFile {
   Status scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
                     const EntryVisitor& visit);
   Status nextLeaf(ByteCursor& cursor, std::string& previous, bool atFirstEntry, bool* end);
-  Status decodeEntry(BitReader& bits, const DecodeOptions& options, Postings* out);
+  // With `lastTopic` below UINT32_MAX the decoding stops (setting *cut) at the first topic
+  // above it: nothing after it can be kept.
+  Status decodeEntry(BitReader& bits, const DecodeOptions& options, uint32_t lastTopic, Postings* out, bool* cut);
+  // Passes over `length` bytes of a stream that starts at the cursor.
+  Status skipStream(ByteCursor& cursor, uint32_t length, uint32_t entryPage);
 
   std::unique_ptr<SearchFile> file_;
   IndexHeader header_;

@@ -82,7 +82,7 @@ HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flag
   if (setGroup && (flags & SEARCH_SET_GROUP)) {
     uint32_t topics = index->file->header().topicCount;
     if (setGroup->size() < (topics + 7) / 8) setGroup->resize((topics + 7) / 8, 0);
-    for (const TopicHit& h : result->postings) SetBit(*setGroup, h.topic);
+    for (const TopicHit& h : result->postings.hits) SetBit(*setGroup, h.topic);
   }
   auto list = HitList::Make(std::move(result->postings), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
   if (!list.ok()) {

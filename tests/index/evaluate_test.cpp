@@ -66,9 +66,9 @@ Hits Search(const SearchNode& root, fts::EvalParams p = {}) {
   EXPECT_TRUE(r.ok()) << r.code();
   Hits out;
   if (!r.ok()) return out;
-  for (const auto& h : r->postings) {
+  for (const auto& h : r->postings.hits) {
     auto& words = out[h.topic];
-    for (const auto& o : h.occurrences) words.push_back(o.word);
+    for (const auto& o : r->postings.occurrences(h)) words.push_back(o.word);
   }
   return out;
 }
@@ -128,7 +128,7 @@ TEST(Evaluate, RankingByOccurrenceCountKeepsTopicOrderForTies) {
   auto r = fts::Evaluate(Fixture(), *q, {});
   ASSERT_TRUE(r.ok());
   std::vector<uint32_t> order;
-  for (auto& h : r->postings) order.push_back(h.topic);
+  for (auto& h : r->postings.hits) order.push_back(h.topic);
   // topic 0: 4 occurrences, 2: 2; then 1, 3, 4, 7 with one each, in topic order.
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 2, 1, 3, 4, 7}));
   // Asking for weights from an index without them changes nothing.
@@ -137,7 +137,7 @@ TEST(Evaluate, RankingByOccurrenceCountKeepsTopicOrderForTies) {
   auto w = fts::Evaluate(Fixture(), *q, weighted);
   ASSERT_TRUE(w.ok());
   std::vector<uint32_t> worder;
-  for (auto& h : w->postings) worder.push_back(h.topic);
+  for (auto& h : w->postings.hits) worder.push_back(h.topic);
   EXPECT_EQ(worder, order);
 }
 

@@ -60,7 +60,7 @@ TEST_P(GoldenIndex, EveryTermDecodesExactly) {
     if (i >= want.size()) return Fail(1, "more entries than expected");
     const auto& w = want[i++];
     size_t occurrences = 0;
-    for (const auto& h : p) occurrences += h.occurrences.size();
+    for (const auto& h : p.hits) occurrences += h.count;
     EXPECT_EQ(Cp1252ToUtf8(term), w[0].str);
     EXPECT_EQ(field, w[1].integer()) << w[0].str;
     EXPECT_EQ(p.size(), size_t(w[2].integer())) << w[0].str;
@@ -154,8 +154,8 @@ TEST_P(GoldenIndex, WriterReproducesTheGoldenIndexByteForByte) {
   const fts::IndexHeader& h = (*index)->header();
   std::vector<std::vector<builder::IndexWord>> topics(h.topicCount);
   ASSERT_TRUE((*index)->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) {
-    for (const auto& hit : p)
-      for (const auto& o : hit.occurrences) topics[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
+    for (const auto& hit : p.hits)
+      for (const auto& o : p.occurrences(hit)) topics[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
     return Status::Ok();
   }));
   builder::IndexWriterOptions options;

@@ -21,9 +21,9 @@ namespace {
 fts::Postings MakeHits(uint32_t topics) {
   fts::Postings p;
   for (uint32_t t = 0; t < topics; ++t) {
-    fts::TopicHit h{t * 3, 0, uint16_t(t), {}};
-    for (uint32_t j = 0; j <= t % 4; ++j) h.occurrences.push_back({j * 2, t * 1000 + j * 10, uint8_t(3 + j), 0, 0});
-    p.push_back(h);
+    p.startHit(t * 3, 0);
+    p.hits.back().score = uint16_t(t);
+    for (uint32_t j = 0; j <= t % 4; ++j) p.addOccurrence({j * 2, t * 1000 + j * 10, uint8_t(3 + j), 0, 0});
   }
   return p;
 }

@@ -96,17 +96,17 @@ TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
         auto want = mt->second;
         std::sort(want.begin(), want.end(), fts::OccurrenceBefore);
         if (!(l.flags & (fts::INDEX_WORD_NUMBERS | fts::INDEX_ADDRESSES | fts::INDEX_LENGTHS))) want.resize(1);
-        EXPECT_EQ(p[i].occurrences.size(), want.size()) << term << " topic " << p[i].topic;
-        if (p[i].occurrences.size() != want.size()) continue;
+        EXPECT_EQ(p.occurrences(i).size(), want.size()) << term << " topic " << p[i].topic;
+        if (p.occurrences(i).size() != want.size()) continue;
         for (size_t j = 0; j < want.size(); ++j) {
           if (l.flags & fts::INDEX_WORD_NUMBERS) {
-            EXPECT_EQ(p[i].occurrences[j].word, want[j].word);
+            EXPECT_EQ(p.occurrences(i)[j].word, want[j].word);
           }
           if (l.flags & fts::INDEX_ADDRESSES) {
-            EXPECT_EQ(p[i].occurrences[j].address, want[j].address);
+            EXPECT_EQ(p.occurrences(i)[j].address, want[j].address);
           }
           if (l.flags & fts::INDEX_LENGTHS) {
-            EXPECT_EQ(p[i].occurrences[j].length, want[j].length);
+            EXPECT_EQ(p.occurrences(i)[j].length, want[j].length);
           }
         }
       }
@@ -205,7 +205,7 @@ TEST(IndexLookup, GroupDropsTopicsOutsideIt) {
   o.limitToGroup = true;
   std::vector<uint32_t> topics;
   ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "grant", "", 0}, o, [&](auto, auto, fts::Postings&& p) {
-    for (auto& h : p) topics.push_back(h.topic);
+    for (auto& h : p.hits) topics.push_back(h.topic);
     return Status::Ok();
   }));
   EXPECT_EQ(topics, std::vector<uint32_t>{3});
