@@ -75,8 +75,8 @@ TEST_P(GoldenTopicWords, IndexFromTopicTextMatchesTheGoldenIndexByteForByte) {
   // The golden index's own words per topic, to name the first disagreement.
   std::map<uint32_t, std::vector<builder::IndexWord>> want;
   ASSERT_TRUE((*index)->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) {
-    for (const auto& hit : p)
-      for (const auto& o : hit.occurrences) want[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
+    for (const auto& hit : p.hits)
+      for (const auto& o : p.occurrences(hit)) want[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
     return Status::Ok();
   }));
   for (auto& [topic, words] : want) {
