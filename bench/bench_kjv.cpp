@@ -54,9 +54,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Group key of a book (1-based canon position): "BOOK19" is Psalms, in file "BOOK19.GRP".
 std::string BookKey(size_t book) {
-  char key[16];
-  std::snprintf(key, sizeof key, "BOOK%02zu", book + 1);
-  return key;
+  std::string n = std::to_string(book + 1);
+  return "BOOK" + std::string(n.size() < 2 ? 2 - n.size() : 0, '0') + n;
 }
 
 // One topic per chapter, in canon order: topic number = chapter index.
