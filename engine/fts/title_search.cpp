@@ -95,7 +95,7 @@ Index* TitleIndex(Title* title) {
   if (!t) return nullptr;
   if (auto* part = t->part<IndexPart>(TitleSlot::FullTextIndex)) return part->index;
   SearchErrorRecord error;
-  Index* index = OpenIndex(t->container.get(), "|MVINDEX", nullptr, 0, &error);
+  Index* index = OpenIndex(t->container.get(), "|MVINDEX", t->indexCallback, t->indexCallbackValue, &error);
   if (!index) return nullptr;  // not kept: a later request tries again
   auto part = std::make_unique<IndexPart>();
   part->index = index;

@@ -115,7 +115,7 @@ Title::~Title() {
   charMaps.clear();
 }
 
-Result<Title*> OpenTitle(std::string_view name, int32_t value1, int32_t value2) {
+Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
   std::unique_ptr<fs::PathName> path = fs::LocateTitleFile(name);
   if (!path) return Fail(fs::FS_NOT_FOUND, "title file not found");
 
@@ -131,8 +131,8 @@ Result<Title*> OpenTitle(std::string_view name, int32_t value1, int32_t value2) 
   auto title = std::make_unique<Title>();
   title->thread = self;
   title->path = *path;
-  title->openValue1 = value1;
-  title->openValue2 = value2;
+  title->indexCallback = std::move(callback);
+  title->indexCallbackValue = value;
   // Listed first, as the open steps may look the title up; taken out again on failure.
   Open().titles.push_front(std::move(title));
   Title& t = *Open().titles.front();
@@ -143,12 +143,12 @@ Result<Title*> OpenTitle(std::string_view name, int32_t value1, int32_t value2) 
   return &t;
 }
 
-Title* TitleOpenEx(std::string_view name, int32_t value1, int32_t value2) {
-  auto r = OpenTitle(name, value1, value2);
+Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
+  auto r = OpenTitle(name, std::move(callback), value);
   return r ? *r : nullptr;
 }
 
-Title* TitleOpen(std::string_view name) { return TitleOpenEx(name, 0, 0); }
+Title* TitleOpen(std::string_view name) { return TitleOpenEx(name, nullptr, 0); }
 
 Title* CheckTitle(const Title* title) {
   if (!title) return nullptr;

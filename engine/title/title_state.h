@@ -46,7 +46,8 @@ struct Title {
   fs::SubfilePtr topicFile;
   std::array<std::unique_ptr<TitlePart>, kTitleSlotCount> parts;
   std::vector<const fs::CharMapTable*> charMaps;
-  int32_t openValue1 = 0, openValue2 = 0;  // handed to the full-text index when it opens
+  TitleIndexCallback indexCallback;  // handed to the full-text index when it opens
+  uintptr_t indexCallbackValue = 0;
   TitleErrorRecord error;
 
   template <typename T>
@@ -59,7 +60,7 @@ struct Title {
 // TitleOpenEx with the reason for a failure (for tools and messages): 3 (FS_NOT_FOUND) when
 // the file cannot be found, the container's code when it cannot be opened, 1007 when
 // "|SYSTEM" is damaged or "|TOPIC" is missing, or an open step's code.
-Result<Title*> OpenTitle(std::string_view name, int32_t value1, int32_t value2);
+Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback = nullptr, uintptr_t value = 0);
 
 // The handle when it is a live, open Title; null otherwise.
 Title* CheckTitle(const Title* title);

@@ -53,7 +53,7 @@ bool EmbeddedDllLoadingEnabled() { return gDllLoading; }
 Result<std::unique_ptr<MediaStream>> OpenTitleStream(std::string_view name) {
   const size_t plus = name.find('+');
   if (plus == std::string_view::npos) return Fail(MMIO_ERR_BAD_NAME, "no '+' in " + std::string(name));
-  Title* title = TitleOpenEx(name.substr(0, plus), 0, 0);
+  Title* title = TitleOpenEx(name.substr(0, plus), nullptr, 0);
   if (!title) return Fail(MMIO_ERR_CANNOT_OPEN, "title " + std::string(name.substr(0, plus)));
   uint16_t error = 0;
   BaggageFile* file = BaggageOpen(title, name.substr(plus + 1), true, &error);

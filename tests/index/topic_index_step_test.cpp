@@ -160,6 +160,29 @@ TEST_F(IndexStepTitle, WordNumbersSkipStopWordsAndCrossRegions) {
   EXPECT_EQ(TitleLookupTopic(title_, 1), int64_t(built_.topics[1].topicAddress));
 }
 
+// The callback given to TitleOpenEx reaches the index: it sees every read with its value, and
+// a nonzero answer abandons the search with that code.
+TEST_F(IndexStepTitle, OpenExCallbackWatchesAndCancelsIndexReads) {
+  TitleClose(title_);
+  title_ = nullptr;
+  const std::string path = (dir_.path() / "STEP.M14").string();
+  std::vector<uintptr_t> seen;
+  uint16_t answer = 0;
+  title_ = TitleOpenEx(path, [&](uintptr_t value) { seen.push_back(value); return answer; }, 77);
+  ASSERT_NE(title_, nullptr);
+  ASSERT_NE(TitleGetInfo(title_, TI_INDEX, 0, nullptr), 0);  // opens the index: its header is read
+  ASSERT_FALSE(seen.empty());
+
+  answer = 1234;  // the first page read of the search is refused
+  Hits cancelled = Run("report");
+  EXPECT_EQ(cancelled.error, 1234);
+  EXPECT_TRUE(cancelled.topics.empty());
+
+  answer = 0;
+  EXPECT_EQ(Run("letter").topics, std::vector<int32_t>{1});
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](uintptr_t v) { return v == 77; }));
+}
+
 TEST(IndexStep, BuildFailsWithoutTopicsOrWithAMissingStopList) {
   testing::TempDir dir;
   {

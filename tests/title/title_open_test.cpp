@@ -149,7 +149,7 @@ TEST_F(TitleOpenTest, FailedOpenStepLeavesNothingOpen) {
   static std::once_flag once;
   std::call_once(once, [] { RegisterTitleOpenStep(&FailingStep); });
   gFailOpenStep = true;
-  auto r = OpenTitle(path.string(), 0, 0);
+  auto r = OpenTitle(path.string());
   gFailOpenStep = false;
   EXPECT_EQ(r.code(), TITLE_ERR_BAD_TITLE);
   // Nothing stays listed: the next open starts a fresh title with one reference.
@@ -238,7 +238,7 @@ TEST(TitleOpenFailures, RefusedTitles) {
   for (const Case& c : cases) {
     auto p = dir.path() / ("T" + std::to_string(n++) + ".M14");
     c.make(p);
-    EXPECT_EQ(OpenTitle(p.string(), 0, 0).code(), c.code) << c.what;
+    EXPECT_EQ(OpenTitle(p.string()).code(), c.code) << c.what;
     EXPECT_EQ(TitleOpen(p.string()), nullptr) << c.what;
   }
 }

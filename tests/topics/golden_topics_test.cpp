@@ -47,7 +47,7 @@ class GoldenTopics : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     exp_ = &Expected()[GetParam()];
     const std::string path = std::string(TOMEBOX_GOLDEN_DIR) + "/" + GetParam() + "/" + (*exp_)["title_file"].str;
-    auto opened = OpenTitle(path, 0, 0);
+    auto opened = OpenTitle(path);
     ASSERT_TRUE(opened.ok()) << opened.status().where;
     title_ = *opened;
     store_ = TitleTopicStore(title_);

@@ -68,7 +68,7 @@ TEST_F(TitleRoundTrip, EveryWriterReadsBack) {
   const builder::BuiltRecord& anchorRecord =
       *std::find_if(b->file.records.begin() + 17, b->file.records.end(), [](auto& r) { return r.count > 3; });
   const fsys::path path = Write(*b, true, {{"VOL1_pn_12", anchorRecord.topicAddress + 3}});
-  auto opened = OpenTitle(path.string(), 0, 0);
+  auto opened = OpenTitle(path.string());
   ASSERT_TRUE(opened.ok()) << opened.status().where;
   title_ = *opened;
 
@@ -110,7 +110,7 @@ TEST_F(TitleRoundTrip, EveryWriterReadsBack) {
 TEST_F(TitleRoundTrip, PhraseTableDecidesWhetherTheTitleOpens) {
   auto b = testing::BuildTopics(testing::LetterTopics(4), false, false);
   // Without "|Phrases" the title opens and text is as stored.
-  auto opened = OpenTitle(Write(*b, false, {}).string(), 0, 0);
+  auto opened = OpenTitle(Write(*b, false, {}).string());
   ASSERT_TRUE(opened.ok()) << opened.status().where;
   title_ = *opened;
   auto fc = LoadFcObject(title_, b->file.records[1].address);
@@ -121,7 +121,7 @@ TEST_F(TitleRoundTrip, PhraseTableDecidesWhetherTheTitleOpens) {
   // A damaged one makes the open fail.
   const std::vector<uint8_t> damaged = {0x00, 0x09, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                         0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  auto refused = OpenTitle(Write(*b, false, {}, &damaged).string(), 0, 0);
+  auto refused = OpenTitle(Write(*b, false, {}, &damaged).string());
   EXPECT_EQ(refused.code(), TITLE_ERR_BAD_TITLE);
 }
 
@@ -136,7 +136,7 @@ TEST_F(TitleRoundTrip, TitleSetBuilderTakesTheTopicFiles) {
   ASSERT_TRUE(builder::AddTopicFiles(title, testing::LetterTopics(8), options, &built).ok());
   ASSERT_TRUE(title.build(dir_).ok());
 
-  auto opened = OpenTitle((dir_ / "SET.M14").string(), 0, 0);
+  auto opened = OpenTitle((dir_ / "SET.M14").string());
   ASSERT_TRUE(opened.ok()) << opened.status().where;
   title_ = *opened;
   EXPECT_TRUE(title_->compressed);

@@ -6,6 +6,7 @@
 // failure value (null, -1, 0 or false).
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tb {
@@ -74,8 +75,12 @@ constexpr uint16_t TITLE_ERR_BUSY = 1041;
 // Opens a title file (the name may omit ".M14"). A second open of the same file by the same
 // thread returns the same handle with one more reference. Null on any failure.
 Title* TitleOpen(std::string_view name);
-// As TitleOpen; value1/value2 are handed to the full-text index when it is opened.
-Title* TitleOpenEx(std::string_view name, int32_t value1, int32_t value2);
+// Called with its value before every read of the title's full-text index; a nonzero result
+// abandons the read with that code (a host uses it to cancel a long search).
+using TitleIndexCallback = std::function<uint16_t(uintptr_t value)>;
+// As TitleOpen; the callback and its value go to the full-text index when it is opened. A
+// title already open on this thread keeps the callback it was first opened with.
+Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t value);
 // Drops one reference; the last one closes everything. Ignored for an invalid handle.
 void TitleClose(Title* title);
 // True while the handle is open.
