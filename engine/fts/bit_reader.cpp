@@ -6,6 +6,15 @@
 
 namespace tb::fts {
 
+void BitReader::topUpTail() {
+  auto rest = cursor_.rest();
+  size_t take = std::min<size_t>(rest.size(), size_t(64 - count_) / 8);
+  for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(rest[i]) << (56 - count_ - 8 * int(i));
+  count_ += int(take) * 8;
+  bytes_ += take;
+  cursor_.skip(take);
+}
+
 bool BitReader::fill(int n) {
   while (count_ < n) {
     if (error_) return false;
@@ -22,19 +31,7 @@ bool BitReader::fill(int n) {
         return false;
       }
     }
-    auto rest = cursor_.rest();
-    size_t take = std::min<size_t>(rest.size(), size_t(64 - count_) / 8);
-    if (rest.size() >= 8) {
-      uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word = word << 8 | rest[size_t(i)];
-      int width = int(take) * 8;
-      buf_ |= (width == 64 ? word : word >> (64 - width)) << (64 - count_ - width);
-    } else {
-      for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(rest[i]) << (56 - count_ - 8 * int(i));
-    }
-    count_ += int(take) * 8;
-    bytes_ += take;
-    cursor_.skip(take);
+    topUp();
   }
   return true;
 }

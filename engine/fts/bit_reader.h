@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "common/byte_cursor.h"
@@ -55,6 +56,7 @@ class BitReader {
     return v;
   }
   uint32_t decode(Coding coding) {
+    if (count_ < 32) topUp();
     switch (coding.scheme) {
       case 0:
         return ones();
@@ -63,6 +65,19 @@ class BitReader {
         break;
       case 2:
         if (coding.param > 32) break;
+        // When the whole value is in the buffer it is taken in one step (the bits below
+        // count_ are 0, so a run of 1 bits never seems to reach past them).
+        if (!(buf_ >> 63)) {
+          if (1 + int(coding.param) <= count_) {
+            uint32_t v = coding.param ? uint32_t((buf_ << 1) >> (64 - coding.param)) : 0;
+            consume(1 + coding.param);
+            return v;
+          }
+        } else if (int k = std::countl_one(buf_ << 1), n = coding.param + k; n <= 31 && 2 + k + n <= count_) {
+          uint32_t v = (uint32_t(1) << n) + (n ? uint32_t((buf_ << (k + 2)) >> (64 - n)) : 0);
+          consume(2 + k + n);
+          return v;
+        }
         if (!bit()) return bits(coding.param);
         return prefixTail(coding.param);
       default:
@@ -86,6 +101,26 @@ class BitReader {
  private:
   // Makes at least n (<= 32) bits available; false, with the error set, when the stream ends.
   bool fill(int n);
+  // Takes what fits from the current piece, never moving on to the next one.
+  void topUp() {
+    if (count_ > 56 || error_ || !cursor_.ok()) return;
+    auto rest = cursor_.rest();
+    if (rest.size() < 8) return topUpTail();
+    uint64_t word;
+    std::memcpy(&word, rest.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const int take = (64 - count_) / 8;  // 1..8 whole bytes
+    const int width = take * 8;
+    buf_ |= (width == 64 ? word : word >> (64 - width)) << (64 - count_ - width);
+    count_ += width;
+    bytes_ += uint64_t(take);
+    cursor_.skip(size_t(take));
+  }
+  void topUpTail();
+  void consume(int n) {  // n <= count_ < 64 or n == 64 == count_
+    buf_ = n >= 64 ? 0 : buf_ << n;
+    count_ -= n;
+  }
   // Counts 1 bits up to the next 0 bit and consumes them and the 0.
   uint32_t ones() {
     int run = std::countl_one(buf_);  // never past count_: the bits below are 0
