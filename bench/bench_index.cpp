@@ -85,7 +85,8 @@ struct Query {
   bool group = false;
 };
 
-// w3000 is rare (about 0.1 % of topics), w1 common (in most topics).
+// w3000 is rare (about 0.1 % of topics), w1 common (in most topics). NEAR 8 allows word numbers
+// 1 to 8 apart; FTS5's NEAR(a b, N) counts the words in between, so it is asked for 7.
 std::vector<Query>& Queries() {
   static std::vector<Query> q = [] {
     std::vector<Query> q;
@@ -95,7 +96,7 @@ std::vector<Query>& Queries() {
     q.push_back({"or", Op(fts::OP_OR, T("w5"), T("w40")), "SELECT count(*) FROM t WHERE t MATCH 'w5 OR w40'"});
     q.push_back({"not", Op(fts::OP_NOT, T("w5"), T("w40")), "SELECT count(*) FROM t WHERE t MATCH 'w5 NOT w40'"});
     q.push_back({"phrase", Op(fts::OP_PHRASE, T("w0"), T("w1")), "SELECT count(*) FROM t WHERE t MATCH '\"w0 w1\"'"});
-    q.push_back({"near", Op(fts::OP_NEAR, T("w7"), T("w30")), "SELECT count(*) FROM t WHERE t MATCH 'NEAR(w7 w30, 8)'"});
+    q.push_back({"near", Op(fts::OP_NEAR, T("w7"), T("w30")), "SELECT count(*) FROM t WHERE t MATCH 'NEAR(w7 w30, 7)'"});
     q.push_back({"prefix", T("w12*"), "SELECT count(*) FROM t WHERE t MATCH 'w12*'"});
     q.push_back({"group", T("w20"), "SELECT count(*) FROM t WHERE t MATCH 'w20' AND rowid < 1515", true});
     return q;
