@@ -193,7 +193,9 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
   const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
   const TopicHit* keepEnd = o.keepOnly ? keep + o.keepOnly->size() : nullptr;
-  if (out) out->hits.reserve(out->hits.size() + (keep ? std::min<size_t>(topics, o.keepOnly->size()) : topics));
+  // The count comes from the file, so a damaged one must not size the list: beyond this the
+  // list grows as topics are really read.
+  if (out) out->hits.reserve(out->hits.size() + std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536}));
   uint64_t occurrencesSoFar = 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
