@@ -44,11 +44,6 @@ struct Postings {
     occ.push_back(o);
     ++hits.back().count;
   }
-  // Drops a hit started last, with its occurrences.
-  void dropLastHit() {
-    occ.resize(hits.back().first);
-    hits.pop_back();
-  }
 };
 
 inline bool OccurrenceBefore(const Occurrence& a, const Occurrence& b) {
