@@ -326,7 +326,6 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
       continue;
     }
     const bool reading = action == Action::Read || action == Action::ReadLast;
-    const size_t streamStart = c.position();
     bool crossed = false;
     BitReader br(c, [&](ByteCursor& cur) -> uint16_t {
       std::string scratch;
@@ -355,10 +354,11 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     if (cut) {
       if (Status v = visit(term, field, std::move(postings)); !v) return v;
       if (action == Action::ReadLast) return Status::Ok();
-      if (Status l = loadPage(entryPage); !l) return l;
-      c = ByteCursor(page_.data(), header_.usableEnd());
-      c.seek(streamStart);
-      if (Status k = skipStream(c, dataLength, entryPage); !k) return k;
+      // Go on from where decoding stopped: going back to the entry's page would walk (and
+      // count) the same page boundaries a second time.
+      br.alignToByte();
+      if (br.bytesConsumed() > dataLength) return Damaged("data length disagrees with the stream", entryPage);
+      if (Status k = skipStream(c, dataLength - uint32_t(br.bytesConsumed()), entryPage); !k) return k;
       if (loaded_ != entryPage) term.clear();
       continue;
     }
