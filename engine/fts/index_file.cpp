@@ -188,7 +188,8 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   const bool weights = h.hasWeights();
   const bool keepOccurrences = out && !o.topicsOnly;
   // Without word numbers and addresses an occurrence may cost no bits at all, so a damaged
-  // count could ask for billions of them; bound them by the size of the file instead.
+  // count could ask for billions of them in every entry; bound those of one read by the size
+  // of the file instead.
   const bool freeOccurrences = !(words || addresses);
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
   const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
@@ -196,7 +197,6 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   // The count comes from the file, so a damaged one must not size the list: beyond this the
   // list grows as topics are really read.
   if (out) out->hits.reserve(out->hits.size() + std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536}));
-  uint64_t occurrencesSoFar = 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
   bool runForever = false;
@@ -218,8 +218,10 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
       if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
       occCount = v + 1;
     }
-    occurrencesSoFar += occCount;
-    if (freeOccurrences && occurrencesSoFar > occurrenceLimit) return Damaged("occurrence count", loaded_);
+    if (freeOccurrences) {
+      freeOccurrences_ += occCount;
+      if (freeOccurrences_ > occurrenceLimit) return Damaged("occurrence count", loaded_);
+    }
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
     bool kept = out && InGroup(o, topic);
     if (kept && keep) {
@@ -283,6 +285,7 @@ Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage)
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
                              const EntryVisitor& visit) {
   leafSteps_ = 0;
+  freeOccurrences_ = 0;
   // Topics ascend within an entry, so nothing past the last topic that can be kept needs
   // decoding.
   uint32_t lastTopic = UINT32_MAX;

@@ -145,7 +145,9 @@ class IndexFile {
   uint32_t pageCount_ = 0;
   std::array<uint8_t, kIndexPageSize> page_{};
   uint32_t loaded_ = UINT32_MAX;
+  // Bounds of one read: leaf pages stepped onto, and occurrences that cost no bits.
   uint32_t leafSteps_ = 0;
+  uint64_t freeOccurrences_ = 0;
 };
 
 }  // namespace tb::fts

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "builder/index_writer.h"
 #include "common/byte_cursor.h"
 #include "fts/bit_writer.h"
@@ -234,6 +236,50 @@ TEST(IndexOpen, HeaderChecks) {
   auto v7 = fts::IndexFile::Open(fts::MemorySearchFile(good));
   ASSERT_TRUE(v7.ok());
   (*v7)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+}
+
+// Without word numbers and addresses an occurrence costs no bits (one length run covers them
+// all), so a page can claim any number of them. One read, over all the entries it passes,
+// never works through more occurrences than the file has bits.
+TEST(IndexDamage, FreeOccurrencesAreBoundedPerRead) {
+  Corpus c;
+  c.topicCount = 1;
+  c.topics.resize(1);
+  const uint32_t kEntries = 20, kEach = 3000;  // each entry alone is within a page's 32,768 bits
+  for (uint32_t e = 0; e < kEntries; ++e)
+    for (uint32_t j = 0; j < kEach; ++j) c.topics[0].push_back({"t" + std::to_string(100 + e), 0, 0, 0, 4});
+  builder::IndexWriterOptions o;
+  o.flags = fts::INDEX_LENGTHS;
+  auto bytes = testing::WriteIndex(c, o);
+  ASSERT_EQ(bytes.size(), fts::kIndexHeaderSize + fts::kIndexPageSize);
+  auto index = testing::OpenBytes(bytes);
+  ASSERT_TRUE(index);
+  const uint64_t fileBits = uint64_t(index->pageCount()) * fts::kIndexPageSize * 8;
+  struct Read {
+    const char* name;
+    std::function<Status(const fts::IndexFile::EntryVisitor&)> run;
+  };
+  const Read reads[] = {
+      {"every entry", [&](const auto& v) { return index->forEachEntry(v); }},
+      {"wildcard", [&](const auto& v) { return index->lookup({fts::TermQuery::Kind::Wildcard, "t*", "", 0}, {}, v); }},
+      {"range", [&](const auto& v) { return index->lookup({fts::TermQuery::Kind::Range, "t100", "t200", 0}, {}, v); }},
+  };
+  for (const Read& r : reads) {
+    uint64_t delivered = 0;
+    Status s = r.run([&](std::string_view, uint32_t, fts::Postings&& p) {
+      delivered += p.occ.size();
+      return Status::Ok();
+    });
+    EXPECT_LE(delivered, fileBits) << r.name;
+    EXPECT_EQ(s.code, fts::ERR_BAD_OPERATOR) << r.name;
+  }
+  // A plain lookup reads one entry and is not cut.
+  size_t one = 0;
+  ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "t105", "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
+    one = p.occ.size();
+    return Status::Ok();
+  }));
+  EXPECT_EQ(one, kEach);
 }
 
 // Cutting and flipping bytes of a written index gives an error or a result, never a crash or
