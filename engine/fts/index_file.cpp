@@ -124,7 +124,9 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
   *found = false;
   for (uint16_t level = 1; level < header_.levels; ++level) {
     if (Status s = loadPage(page); !s) return s;
-    ByteCursor c(page_.data(), header_.usableEnd());
+    // Only leaf pages keep their last bytes for the next-page link: internal entries end at
+    // 0xFF or at the end of the page.
+    ByteCursor c(page_.data(), kIndexPageSize);
     c.seek(c.u16());
     std::string term;
     bool chosen = false;
