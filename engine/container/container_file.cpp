@@ -70,7 +70,9 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
   ContainerHeader& h = c->header;
   h.magic = cur.u16();
   h.version = cur.u8();
-  h.flags = uint8_t((cur.u8() & ~(CF_DIRECTORY_OPEN | CF_HEADER_CHANGED)));
+  // Bit 1 says how this open sees the file, not how some earlier writer did: a stored bit 1
+  // must not make a read-write open refuse every subfile.
+  h.flags = uint8_t((cur.u8() & ~(CF_READ_ONLY | CF_DIRECTORY_OPEN | CF_HEADER_CHANGED)));
   h.directory = cur.i32();
   h.free_head = cur.i32();
   h.size = cur.i32();
