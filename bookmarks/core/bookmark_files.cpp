@@ -103,12 +103,23 @@ CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
     platform::ShowWarning("** Problem importing bookmarks");
     return nullptr;
   }
-  CDispList* folder =
-      app.BookmarkRoot->AddChild({}, "+", {}, 0, "Import Folder (" + BaseName(path) + ")", {}, 0, 0, 0, {});
+  // Read aside first: a file nested as deep as a file can be would go one level too deep
+  // inside the folder, and is refused whole rather than cut.
+  auto folder = std::make_unique<CDispList>(nullptr, std::string(), "+", std::string(), 0,
+                                            "Import Folder (" + BaseName(path) + ")", std::string(), 0, 0, 0,
+                                            std::string());
   int exitCode = folder->InputRelDB(*db, kBookmarkPrefixLength);
   db->CloseDB(false);
   if (exitCode) app.FatalExitCode = exitCode;
-  return folder;
+  CDispList* root = app.BookmarkRoot.get();
+  if (!exitCode && !root->CanTake(folder->Height())) {
+    Ui().MessageBox(kTooDeepMessage, "Problem", MsgIcon::Warning);
+    return nullptr;
+  }
+  folder->Parent = root;
+  root->Children.push_back(std::move(folder));
+  root->MarkModified();
+  return root->Children.back().get();
 }
 
 bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path) {

@@ -40,7 +40,8 @@ bool CreateBookmarkFile(CtomeboxApp& app, std::string name);
 // Makes an existing bookmark file of this title set the current one. False, after telling the
 // user, when it cannot be opened or belongs to another title set; nothing changes then.
 bool SwitchBookmarkFile(CtomeboxApp& app, std::string path);
-// Adds the items of any bookmark file under a new folder of BookmarkRoot; the folder, or none.
+// Adds the items of any bookmark file under a new folder of BookmarkRoot; the folder, or none
+// (also, after telling the user, when the items would nest too deep inside the folder).
 CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path);
 // Writes the descendants of `item` to a new file. An export never counts as saving the
 // current file. False, after telling the user, when the file could not be written.
