@@ -91,6 +91,22 @@ fs::path ResolveForCreate(std::string_view path, const fs::path& base) {
   return cur.lexically_normal();
 }
 
+fs::path WriteTarget(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+      fs::path real = fs::weakly_canonical(p, ec);
+      return ec ? p.lexically_normal() : real;
+    }
+    fs::path link = fs::read_symlink(p, ec);
+    if (ec) return path;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return path;  // a loop of links: the write fails on it as it would have
+}
+
 fs::path FullPath(std::string_view path, const fs::path& base) {
   fs::path p(NormaliseSeparators(path));
   if (!p.is_absolute()) p = Base(base) / p;

@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> ResolvePath(std::string_view path,
 // the rest are kept as written. For files about to be created.
 std::filesystem::path ResolveForCreate(std::string_view path, const std::filesystem::path& base = {});
 
+// The file that writing to `path` would land on: symbolic links are followed, a final one that
+// points nowhere yet included (at most 40 of them; then `path` is returned as it is). Absolute.
+std::filesystem::path WriteTarget(const std::filesystem::path& path);
+
 // Absolute, lexically normal path (no resolution against the disk).
 std::filesystem::path FullPath(std::string_view path, const std::filesystem::path& base = {});
 

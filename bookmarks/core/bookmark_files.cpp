@@ -20,6 +20,15 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Whether two names (relative ones taken in UserDir) would write the same file.
+bool SameFile(const CtomeboxApp& app, const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  fs::path pa = platform::WriteTarget(platform::ResolveForCreate(a, app.UserDir));
+  fs::path pb = platform::WriteTarget(platform::ResolveForCreate(b, app.UserDir));
+  std::error_code ec;
+  return pa == pb || fs::equivalent(pa, pb, ec);  // equivalent: hard links too
+}
+
 bool WriteCurrent(CtomeboxApp& app) {
   std::string name = CurrentBookmarkFile(app);
   if (app.BookmarkRoot->ExportTo("1000", name, app.TitleSetName, app.UserDir)) return true;
@@ -56,6 +65,8 @@ std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path) {
 }
 
 bool CreateBookmarkFile(CtomeboxApp& app, std::string name) {
+  // The caller saves first; if that failed, replacing the tree would lose the changes.
+  if (!SaveBookmarksIfModified(app)) return false;
   name = Lower(std::move(name));
   if (!EndsWith(name, ".lkt")) name += ".lkt";
   if (platform::ResolvePath(name, app.UserDir)) {
@@ -123,6 +134,12 @@ CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
 }
 
 bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path) {
+  // Part of the list written over the current file would replace the rest of it there.
+  if (item != app.BookmarkRoot.get() && SameFile(app, path, CurrentBookmarkFile(app))) {
+    Ui().MessageBox("[" + path + "] is the current bookmark file; export to another file", "Problem",
+                    MsgIcon::Warning);
+    return false;
+  }
   bool wasModified = app.BookmarkRoot->Modified;
   bool ok = item->ExportTo("1000", path, app.TitleSetName, app.UserDir);
   app.BookmarkRoot->Modified = wasModified;

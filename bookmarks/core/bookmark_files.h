@@ -35,7 +35,7 @@ std::unique_ptr<CDBDispList> OpenBookmarkFile(const CtomeboxApp& app, const std:
 std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path);
 
 // A new, empty current bookmark file (written at the caller's next save). False, after telling
-// the user, when a file of that name exists.
+// the user, when a file of that name exists or the changes to the current file cannot be saved.
 bool CreateBookmarkFile(CtomeboxApp& app, std::string name);
 // Makes an existing bookmark file of this title set the current one. False, after telling the
 // user, when it cannot be opened or belongs to another title set; nothing changes then.
@@ -44,7 +44,8 @@ bool SwitchBookmarkFile(CtomeboxApp& app, std::string path);
 // (also, after telling the user, when the items would nest too deep inside the folder).
 CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path);
 // Writes the descendants of `item` to a new file. An export never counts as saving the
-// current file. False, after telling the user, when the file could not be written.
+// current file, and only the whole list may be exported onto it. False, after telling the user,
+// when the file could not be written or is the current one.
 bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path);
 
 }  // namespace tb::app
