@@ -17,8 +17,8 @@ std::string NormaliseSeparators(std::string_view path);
 
 // The existing file or folder that `path` names, matching each component case-insensitively
 // (an exact match wins over a case-folded one). Relative paths start at `base` (default: the
-// current directory). Returns an absolute, lexically normal path, or nothing when some
-// component does not exist.
+// current directory), whose components are matched the same way. Returns an absolute,
+// lexically normal path, or nothing when some component does not exist.
 std::optional<std::filesystem::path> ResolvePath(std::string_view path,
                                                  const std::filesystem::path& base = {});
 

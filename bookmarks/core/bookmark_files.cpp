@@ -59,8 +59,13 @@ std::unique_ptr<CDBDispList> OpenBookmarkFile(const CtomeboxApp& app, const std:
 }
 
 std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path) {
-  if (!app.UserDir.empty() && path.compare(0, app.UserDir.size(), app.UserDir) == 0)
-    return path.substr(app.UserDir.size());
+  // UserDir is kept lower-cased while the folder on disk may not be: names are compared as the
+  // file system is searched, without regard to case (and to the kind of separator).
+  const std::string& dir = app.UserDir;
+  if (dir.empty() || path.size() < dir.size()) return path;
+  if (platform::EqualsNoCase(platform::NormaliseSeparators(std::string_view(path).substr(0, dir.size())),
+                             platform::NormaliseSeparators(dir)))
+    return path.substr(dir.size());
   return path;
 }
 

@@ -31,7 +31,7 @@ std::string CurrentBookmarkFile(const CtomeboxApp& app);
 
 // An opened database (header and first record read), or none.
 std::unique_ptr<CDBDispList> OpenBookmarkFile(const CtomeboxApp& app, const std::string& name);
-// `path` without a leading UserDir (compared case-sensitively).
+// `path` without a leading UserDir (compared without regard to case).
 std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path);
 
 // A new, empty current bookmark file (written at the caller's next save). False, after telling
