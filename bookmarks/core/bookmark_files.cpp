@@ -78,7 +78,9 @@ bool CreateBookmarkFile(CtomeboxApp& app, std::string name) {
     Ui().MessageBox("A bookmark file of that name already exists", "Problem", MsgIcon::Warning);
     return false;
   }
-  app.options.WriteOption(app.CurMarkFileKey, MakeUserRelative(app, name));
+  // The option says where the list is saved: if it cannot name the new file, the new (empty)
+  // list would later be saved over the old one.
+  if (!app.options.WriteOption(app.CurMarkFileKey, MakeUserRelative(app, name))) return false;
   app.BookmarkRoot = std::make_unique<CDispList>();
   app.BookmarkRoot->Modified = true;
   app.SelectedBookmark = nullptr;
@@ -99,6 +101,8 @@ bool SwitchBookmarkFile(CtomeboxApp& app, std::string path) {
     Ui().MessageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem", MsgIcon::Error);
     return false;
   }
+  // Named first, as in CreateBookmarkFile: a list the option does not name is never current.
+  if (!app.options.WriteOption(app.CurMarkFileKey, name)) return false;
   app.SelectedBookmark = nullptr;
   app.BookmarkRoot = std::make_unique<CDispList>();
   int exitCode = app.BookmarkRoot->InputRelDB(*db, kBookmarkPrefixLength);
@@ -109,7 +113,6 @@ bool SwitchBookmarkFile(CtomeboxApp& app, std::string path) {
   }
   app.BookmarkRoot->Modified = false;
   app.LimitToBookmark = false;
-  app.options.WriteOption(app.CurMarkFileKey, name);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_file.h"
 
 namespace tb::app {
 namespace {
@@ -331,6 +332,22 @@ TEST_F(BookmarkFilesTest, NewFileIsRefusedWhileTheCurrentOneCannotBeSaved) {
   EXPECT_EQ(Labels(*app.BookmarkRoot), "precious");
   EXPECT_EQ(app.options.ReadOption(kKey), "blocker/marks.lkt");
   EXPECT_FALSE(user.Exists("fresh.lkt"));
+}
+
+// The option names the file the list is saved to: a list it does not name must not become current.
+TEST_F(BookmarkFilesTest, NoOtherFileBecomesCurrentWhileTheOptionCannotBeWritten) {
+  user.Write("mine.lkt", File(kSet, {"m1"}));
+  Add(app.BookmarkRoot.get(), "precious");
+  ASSERT_TRUE(SaveBookmarks(app));
+  const std::string saved = user.Read("lkmarks.lkt");
+  tb::testing::UnreadableFile unreadable(config.path() / "tomebox.ini");
+  if (!unreadable.active()) GTEST_SKIP() << "cannot make a file unreadable here";
+  EXPECT_FALSE(CreateBookmarkFile(app, "fresh"));
+  EXPECT_FALSE(SwitchBookmarkFile(app, "mine.lkt"));
+  EXPECT_EQ(Labels(*app.BookmarkRoot), "precious");
+  EXPECT_FALSE(app.BookmarkRoot->Modified);
+  EXPECT_EQ(user.Read("lkmarks.lkt"), saved);
+  EXPECT_EQ(ui.Texts(Prompt::Kind::MessageBox).size(), 1u);  // the options file's problem, once
 }
 
 TEST_F(BookmarkFilesTest, ExportOntoTheCurrentFileIsRefused) {
