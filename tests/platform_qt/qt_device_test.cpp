@@ -13,6 +13,7 @@
 #include "platform/qt/qt_font_match.h"
 #include "platform/qt/qt_launcher.h"
 #include "platform/qt/qt_window.h"
+#include "support/window_contract.h"
 
 namespace tb::platform {
 namespace {
@@ -165,6 +166,26 @@ TEST(QtWindowTest, DeviceDrawsOnTheWindowAndChildrenStartHidden) {
   EXPECT_EQ(child->geometry().width(), 0);
   child->setMessageHandler([](uint32_t m, intptr_t, void*) -> intptr_t { return m == 0x706B ? 1 : 0; });
   EXPECT_EQ(child->sendMessage(0x706B), 1);
+}
+
+TEST(QtWindowTest, ChildrenGoWithTheirParent) {
+  App();
+  {
+    auto parent = std::make_unique<QtWindow>();
+    auto child = parent->createChild();
+    parent.reset();
+    ASSERT_EQ(static_cast<QtWindow&>(*child).widget(), nullptr);  // not a pointer to freed memory
+  }
+  {
+    auto host = std::make_unique<QWidget>();  // a widget of the application's, say a view
+    QtWindow w(host.get());
+    host.reset();
+    ASSERT_EQ(w.widget(), nullptr);
+    EXPECT_EQ(w.device(), nullptr);
+  }
+  tb::testing::ExpectChildrenGoWithTheirParent(std::make_unique<QtWindow>(), [](Window&) {
+    for (int i = 0; i < 5; ++i) QTest::qWait(5);
+  });
 }
 
 TEST(QtClipboardTest, OffersTextAndRichText) {
