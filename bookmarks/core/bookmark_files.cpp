@@ -25,8 +25,10 @@ bool SameFile(const CtomeboxApp& app, const std::string& a, const std::string& b
   namespace fs = std::filesystem;
   fs::path pa = platform::WriteTarget(platform::ResolveForCreate(a, app.UserDir));
   fs::path pb = platform::WriteTarget(platform::ResolveForCreate(b, app.UserDir));
+  // Names are resolved without regard to case, so two spellings of a file not made yet would
+  // end up as one; equivalent() covers hard links.
   std::error_code ec;
-  return pa == pb || fs::equivalent(pa, pb, ec);  // equivalent: hard links too
+  return platform::EqualsNoCase(pa.string(), pb.string()) || fs::equivalent(pa, pb, ec);
 }
 
 bool WriteCurrent(CtomeboxApp& app) {

@@ -365,6 +365,11 @@ TEST_F(BookmarkFilesTest, ExportOntoTheCurrentFileIsRefused) {
     EXPECT_EQ(ui.prompts[0].caption, "Problem");
   }
   EXPECT_FALSE(app.BookmarkRoot->Modified);
+  // Nor onto a current file not written yet, whatever the case it is spelled in.
+  app.options.WriteOption(kKey, "later.lkt");
+  EXPECT_FALSE(ExportBookmarks(app, folder, "LATER.LKT"));
+  EXPECT_FALSE(user.Exists("LATER.LKT"));
+  app.options.WriteOption(kKey, kDefaultBookmarkFile);
   // The whole list onto its own file is simply a save.
   Add(app.BookmarkRoot.get(), "c");
   EXPECT_TRUE(ExportBookmarks(app, app.BookmarkRoot.get(), "lkmarks.lkt"));
