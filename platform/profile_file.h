@@ -9,7 +9,8 @@
 // Every call reads (or reads and rewrites) the whole file, so a change made by another process
 // or another instance is seen at the next call. A write replaces the key's line in place,
 // adds the key at the end of its section, or appends the section; the rewrite goes through a
-// temporary file so that a failed write never truncates the options.
+// temporary file so that a failed write never truncates the options, and a file that is there
+// but cannot be read is never rewritten (its other entries would be lost).
 
 #include <filesystem>
 #include <string>

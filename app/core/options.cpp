@@ -72,13 +72,13 @@ bool Options::WriteOption(std::string_view key, std::string_view value) const {
   // Told once while writes keep failing, not at every one of a series (start-up writes several).
   if (!toldFailure_) {
     toldFailure_ = true;
-    const std::string path = file_.path().string();
-    platform::Ui().MessageBox(
+    const std::string file = "The options file [" + file_.path().string() + "]";
+    const std::string text =
         result == Result::Unreadable
-            ? "The options file [" + path + "] could not be read, so it was not written over: that would lose the "
-                                            "settings it holds. Your change of settings was not saved."
-            : "Unable to save the options file [" + path + "]; your change of settings was not saved.",
-        "Problem", platform::MsgIcon::Warning);
+            ? file + " could not be read, so it was not written over: that would lose the settings it holds. "
+                     "Your change of settings was not saved."
+            : file + " could not be written. Your change of settings was not saved.";
+    platform::Ui().MessageBox(text, "Problem", platform::MsgIcon::Warning);
   }
   return false;
 }
