@@ -110,6 +110,8 @@ LayoutItem* LayoutContext::Item(int index) {
   return &*items_[size_t(index)];
 }
 
+const LayoutItem* LayoutContext::Item(int index) const { return const_cast<LayoutContext*>(this)->Item(index); }
+
 void LayoutContext::FreeLayoutItem(int index) {
   LayoutItem* item = Item(index);
   if (!item) return;

@@ -111,6 +111,7 @@ class LayoutContext {
   // Layout items, a list from top to bottom kept in slots that are reused when freed.
   int AddItem(LayoutItem item, bool top);
   LayoutItem* Item(int index);
+  const LayoutItem* Item(int index) const;
   void FreeLayoutItem(int index);
   // Frees every item and starts the hotspot counter again.
   void FreeAllLayoutItems();

@@ -23,13 +23,17 @@ int LayOutFC(LayoutContext& ctx, FC fc, bool top, bool extraction) {
   const auto text = bytes.subspan(pass.textBlockStart);
   Running run;
   ObjectResult result;
+  const uint32_t counter = ctx.hotspotCounter;
   ByteCursor c(part1);
   ObjectSpan object;
   if (ReadObjectHeader(c, &object.header) && object.header.size >= 0) {
     // The object's data ends with part 1, whatever its stored size says.
     object.headerSize = c.position();
     object.data = c.rest().first(std::min<size_t>(size_t(object.header.size), c.remaining()));
-    if (!LayOutObjectSpan(pass, object, text, ctx.settings().width, {0, 0}, run, &result)) return -1;
+    if (!LayOutObjectSpan(pass, object, text, ctx.settings().width, {0, 0}, run, &result)) {
+      ctx.hotspotCounter = counter;  // no item: its hotspots are not counted
+      return -1;
+    }
   }
 
   LayoutItem item;
