@@ -4,7 +4,8 @@
 // LayOutObject dispatches on the object type: text objects and tables (text_layout.cpp,
 // table_layout.cpp) and the placement of pictures and embedded windows (object_layout.cpp).
 // Objects nest: text objects place inline and side objects, tables place their cells, each
-// through LayOutObject again. Nesting deeper than kMaxObjectDepth fails the FC.
+// through LayOutObject again. Nesting deeper than kMaxObjectDepth fails the FC: an object on a
+// line may be laid out again when its line breaks before it, so each level can double the work.
 
 #include <cstdint>
 #include <span>
@@ -16,7 +17,7 @@
 
 namespace tb::layout {
 
-constexpr int kMaxObjectDepth = 24;
+constexpr int kMaxObjectDepth = 8;
 
 // What one LayOutFC call shares with every object it lays out.
 struct LayoutPass {

@@ -160,8 +160,19 @@ class TextObjectLayout {
       int32_t x = leftIndent_ + fmt_.borderLeft();
       if (active_ && activeLeft_) x += activeWidth_;
       if (first) x += fmt_.firstIndent;
+      const int32_t top = y_;
       r = Line(x);
       if (r == Step::Failed) return r;
+      if (active_ && emptyLine_ && !useShape_) {
+        // Nothing fits beside the side object: every line until it ends is the same empty
+        // line, so they are taken at once.
+        const int32_t h = y_ - top;
+        if (h <= 0) {
+          active_ = false;  // no line would ever get past it
+        } else if (activeBottom_ >= y_) {
+          y_ += int32_t((int64_t(activeBottom_ - y_) / h + 1) * h);
+        }
+      }
       if (active_ && activeBottom_ < y_) active_ = false;
     }
     if (pass_.display() && y_ == linesTop && r != Step::TextEnded) y_ += ctx_.FontLineHeight(std::max(st_.run.font, 0));
@@ -238,8 +249,12 @@ class TextObjectLayout {
     st_.lineHasContent = false;
     st_.holdsInline = false;
     SaveBreak(st_);  // the line start is the first break point
+    const RunState start = st_;
     Step r = RunLoop();
     if (r == Step::Failed) return r;
+    emptyLine_ = r == Step::LineEnded && pass_.frames.size() == lineStart_ && st_.runCount == 0 &&
+                 st_.textOff == start.textOff && st_.cmdOff == start.cmdOff && st_.run.pos == start.run.pos &&
+                 st_.inlinePending == start.inlinePending && st_.run.insertedNext == start.run.insertedNext;
     if (!Flush()) return Step::Failed;
     ResolveTab();
     FinishLine(r);
@@ -457,11 +472,21 @@ class TextObjectLayout {
            pass_.inserted[st_.run.insertedNext]->position <= st_.run.pos;
   }
 
-  // Whether measuring a longer run may add the new part's width to the old one.
+  // Whether measuring a longer run may add the new part's width to the old one (with the
+  // kerning of the pair where they meet): per-character widths are known.
   bool Additive() {
     if (pass_.extraction) return true;
-    const SelectedFont& f = EnsureFont();
-    return f.cached->hasWidths && f.cached->kerning.empty();
+    return EnsureFont().cached->hasWidths;
+  }
+
+  // The width the run gains by the `taken` characters that follow its first `before` ones.
+  int32_t MeasureMore(size_t start, size_t before, size_t taken) {
+    if (pass_.extraction) return 0;
+    int32_t w = Measure(start + before, taken);
+    const KerningTable& kerning = ctx_.current().cached->kerning;
+    if (before > 0 && taken > 0 && !kerning.empty())
+      w += kerning.Amount(text_[start + before - 1], text_[start + before]);
+    return w;
   }
 
   Step ScanText() {
@@ -490,7 +515,7 @@ class TextObjectLayout {
       st_.runCount += uint32_t(taken);
       st_.run.pos += int32_t(taken);
       st_.lineHasContent = true;
-      st_.runWidth = additive ? groupStart.runWidth + Measure(groupStart.textOff, taken)
+      st_.runWidth = additive ? groupStart.runWidth + MeasureMore(st_.runStart, groupStart.runCount, taken)
                               : Measure(st_.runStart, st_.runCount);
       const bool atStop = st_.textOff >= stop;
       const bool fits = pass_.extraction || fmt_.noWrap() || (units == 1 && st_.firstUnit && !active_) ||
@@ -773,6 +798,7 @@ class TextObjectLayout {
   size_t lineStart_ = 0;
   int32_t lineExtra_ = 0;
   int32_t lineMaxFont_ = 0;
+  bool emptyLine_ = false;  // the last line took nothing
 
   bool hyphen_ = false;
   uint32_t hyphenOffset_ = 0;
