@@ -126,11 +126,12 @@ int RunLayout(const Args& args) {
     wanted.insert(uint32_t(n));
   }
   const std::string deviceName = args.value("--device", "reference");
+  std::shared_ptr<void> qtSession;  // declared first: it outlives the device
   std::unique_ptr<platform::Device> device;
   if (deviceName == "reference") {
     device = std::make_unique<platform::RecordingDevice>();
   } else if (deviceName == "qt") {
-    device = MakeQtMeasuringDevice();
+    device = MakeQtMeasuringDevice(&qtSession);
     if (!device) return Fail("this build has no Qt device");
   } else {
     return Fail("--device must be reference or qt");

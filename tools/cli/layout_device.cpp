@@ -11,22 +11,22 @@
 
 namespace tb::cli {
 
-std::unique_ptr<platform::Device> MakeQtMeasuringDevice() {
+std::unique_ptr<platform::Device> MakeQtMeasuringDevice(std::shared_ptr<void>* session) {
 #ifdef TOMEBOX_CLI_QT
   // Fonts need an application object; a command-line tool has no display to show on.
-  static std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "tomebox-cli";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    *session = std::make_shared<QGuiApplication>(argc, argv);
   }
   QImage image(16, 16, QImage::Format_RGB32);
   image.setDotsPerMeterX(3780);  // 96 pixels per inch
   image.setDotsPerMeterY(3780);
   return std::make_unique<platform::QtDevice>(std::move(image));
 #else
+  (void)session;
   return nullptr;
 #endif
 }

@@ -7,7 +7,8 @@
 
 namespace tb::cli {
 
-// Null when this build has no Qt.
-std::unique_ptr<platform::Device> MakeQtMeasuringDevice();
+// Null when this build has no Qt. `session` keeps the Qt application the fonts need; it must
+// outlive the device and be released before the program ends.
+std::unique_ptr<platform::Device> MakeQtMeasuringDevice(std::shared_ptr<void>* session);
 
 }  // namespace tb::cli
