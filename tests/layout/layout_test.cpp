@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "layout_fixture.h"
 #include "title/context_hash.h"
@@ -286,6 +288,73 @@ TEST(ObjectSize, AnUnknownTypeGivesAnEmptyItem) {
   ASSERT_TRUE(item);
   EXPECT_TRUE(item->frames.empty());
   EXPECT_EQ(item->height, 0);
+}
+
+}  // namespace
+}  // namespace tb::layout::testing
+
+namespace tb::layout::testing {
+namespace {
+
+struct BreakCase {
+  const char* name;
+  int width;
+  builder::ParagraphInfo info;
+  std::function<void(TextObject&)> body;
+  std::vector<Box> boxes;
+};
+
+// Tabs: 1/144-inch values (144 is 96 px); the default stop is half an inch (72 or 710 units).
+TEST(LineBreaking, TabStopsAndLongWords) {
+  auto tabbed = [](TextObject& t) { t.Text("ab").Tab().Text("cd"); };
+  auto info = [](std::optional<int32_t> unit, std::vector<builder::TabStop> tabs, uint32_t flags = 0) {
+    builder::ParagraphInfo p;
+    p.unitSelector = unit;
+    p.tabs = std::move(tabs);
+    p.flags = flags;
+    return p;
+  };
+  const std::vector<BreakCase> cases = {
+      {"default stop, 1/144 inch", 200, info({}, {}), tabbed, {{T, 0, 0, 16, 18}, {T, 48, 0, 16, 18}}},
+      {"default stop, 1/1440 inch", 200, info(1, {}), tabbed, {{T, 0, 0, 16, 18}, {T, 47, 0, 16, 18}}},
+      {"right stop", 200, info({}, {{144, 1}}), tabbed, {{T, 0, 0, 16, 18}, {T, 80, 0, 16, 18}}},
+      {"centred stop", 200, info({}, {{144, 2}}), tabbed, {{T, 0, 0, 16, 18}, {T, 88, 0, 16, 18}}},
+      {"stop past the limit ends the line", 60, info({}, {{144, {}}}), tabbed,
+       {{T, 0, 0, 16, 18}, {T, 0, 18, 16, 18}}},
+      {"stop past the limit, no wrap", 60, info({}, {{144, {}}}, 1u << 28), tabbed,
+       {{T, 0, 0, 16, 18}, {T, 96, 0, 16, 18}}},
+      {"a long first word stays whole", 50, {}, [](TextObject& t) { t.Text("abcdefghij ab"); },
+       {{T, 0, 0, 76, 18}, {T, 0, 18, 16, 18}}},  // i and j are narrow
+      {"a long word after another wraps", 50, {}, [](TextObject& t) { t.Text("ab abcdefghij"); },
+       {{T, 0, 0, 20, 18}, {T, 0, 18, 72, 18}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(c.width);
+    TextObject t(c.info);
+    t.Font(0);
+    c.body(t);
+    t.ParaEnd().End();
+    const LayoutItem* item = fx.LayOut(t);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(Boxes(*item), c.boxes);
+  }
+}
+
+TEST(Fonts, TheDefaultColourMarkAndAnInvisibleTextColourTakeTheWindowsColours) {
+  platform::RecordingDevice device;
+  FontTable fonts = TestFonts();
+  fonts.descriptors[0].textColour = kDefaultColourMark;
+  fonts.descriptors[0].backgroundColour = {10, 20, 30};
+  fonts.descriptors[1].textColour = {0, 0, 255};  // the window's background
+  LayoutSettings s;
+  s.textColour = {200, 0, 0};
+  s.backgroundColour = {0, 0, 255};
+  LayoutContext ctx(device, &fonts, s);
+  EXPECT_EQ(ctx.SelectFont(0).textColour, s.textColour);
+  EXPECT_EQ(ctx.SelectFont(0).backgroundColour, (platform::Colour{10, 20, 30}));
+  EXPECT_EQ(ctx.SelectFont(1).textColour, s.textColour);
+  EXPECT_EQ(ctx.SelectFont(1).backgroundColour, s.backgroundColour);
 }
 
 }  // namespace
