@@ -8,6 +8,7 @@
 // returns to the last saved state, drops the frames made after it and ends the line there.
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "layout/object_layout.h"
@@ -494,8 +495,7 @@ class TextObjectLayout {
     st_.runPos = st_.run.pos;
     st_.runCount = 0;
     st_.runWidth = 0;
-    size_t stop = st_.textOff;
-    while (stop < text_.size() && text_[stop] != 0) ++stop;
+    size_t stop = NextNul(st_.textOff);
     if (st_.run.insertedNext < pass_.inserted.size()) {
       const int64_t ahead = int64_t(pass_.inserted[st_.run.insertedNext]->position) - st_.run.pos;
       if (ahead > 0 && uint64_t(ahead) < stop - st_.textOff) stop = st_.textOff + size_t(ahead);
@@ -535,6 +535,18 @@ class TextObjectLayout {
       size /= 2;
       narrowing = true;
     }
+  }
+
+  // The first NUL at or after `from` (or the end of the text). Lines of one long run look for
+  // the same NUL again and again; the last answer holds for every offset up to it.
+  size_t NextNul(size_t from) {
+    if (!nulKnown_ || from < nulFrom_ || from > nulAt_) {
+      const void* p = from < text_.size() ? std::memchr(text_.data() + from, 0, text_.size() - from) : nullptr;
+      nulAt_ = p ? size_t(static_cast<const uint8_t*>(p) - text_.data()) : text_.size();
+      nulFrom_ = from;
+      nulKnown_ = true;
+    }
+    return nulAt_;
   }
 
   // The break state a fitting group leaves: at its end after spaces or before a command that
@@ -799,6 +811,8 @@ class TextObjectLayout {
   int32_t lineExtra_ = 0;
   int32_t lineMaxFont_ = 0;
   bool emptyLine_ = false;  // the last line took nothing
+  bool nulKnown_ = false;  // no NUL between nulFrom_ and nulAt_ (a NUL or the end)
+  size_t nulFrom_ = 0, nulAt_ = 0;
 
   bool hyphen_ = false;
   uint32_t hyphenOffset_ = 0;
