@@ -69,6 +69,7 @@ struct Frame {
   uint8_t kind = 0;      // region: its kind byte
   uint16_t border = 0;   // border box: the border word
   bool side = false;     // laid out as a side object: no line moves it
+  bool inserted = false; // from an object the host inserted: its text is not the FC's
 
   bool marker() const { return IsMarkerFrame(type); }
   int32_t right() const { return x + width; }

@@ -281,7 +281,7 @@ class TextObjectLayout {
       for (size_t i = pass_.frames.size(); i-- > lineStart_;) {
         Frame& f = pass_.frames[i];
         if (f.type == FRAME_TEXT && !f.side) {
-          TrimTrailingSpaces(f);
+          if (!f.inserted) TrimTrailingSpaces(f);
           break;
         }
       }
@@ -595,6 +595,7 @@ class TextObjectLayout {
       f.flags |= FRAME_FLAG_ON_LINE;
       if (inserted) {
         f.hotspotCmd = -1;
+        f.inserted = true;
       } else if (hotspot && (f.type == FRAME_PICTURE || f.type == FRAME_WINDOW)) {
         f.flags |= FRAME_FLAG_HOT;
         f.hotspot = hotspot;
