@@ -240,6 +240,7 @@ struct Table {
       {"file", {&DoFile, false}},            {"companion", {&DoCompanion, false}},
       {"stop-list", {&DoStopListDirective, false}}, {"operators", {&DoOperatorsDirective, false}},
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
+      {"format", {&DoFormatDirective, false}},
   };
 };
 

@@ -6,6 +6,7 @@
 // it with a line directive or a block ("begin KIND ... end") handler.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct SourceContext {
   std::filesystem::path baseDir;  // relative file names in the source start here
   std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
   std::vector<TopicSource> topics = {};  // from topic blocks, put in once the source is read
+  std::map<std::string, ParagraphInfo> formats = {};  // named paragraph formats
 };
 
 using DirectiveHandler = Status (*)(SourceContext& context, const SourceLine& line);
