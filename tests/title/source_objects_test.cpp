@@ -353,7 +353,7 @@ TEST_F(SourceObjects, SideAndInlineObjectsReadBack) {
   EXPECT_EQ(ReadParagraphInfo(c).rightIndent, std::optional<int16_t>(40));
 }
 
-TEST(SourceObjectErrors, NameTheLine) {
+TEST(SourceErrors, NameTheLine) {
   struct Case {
     const char* source;
     const char* message;
@@ -379,6 +379,21 @@ TEST(SourceObjectErrors, NameTheLine) {
       {"begin topic T \"t\"\npara {popup X}a{/jump}\nend\n", "line 2: unknown or misplaced mark '{/jump}'"},
       {"begin topic T \"t\"\npara {popup X}a\nend\n", "line 2: {popup} without {/popup}"},
       {"begin topic T \"t\"\naside a x\nend\n", "line 1: topic T has no 'para' line"},
+      {"begin contents-list\nfolder \"a\"\nend\n", "line 1: a folder has no endfolder"},
+      {"begin contents-list\nendfolder\nend\n", "line 2: endfolder without folder"},
+      {"begin contents-list\ntopic X\nend\n",
+       "line 2: contents-list holds topic CONTEXT \"LABEL\" [\"NOTE\"], topic-number N \"LABEL\", group KEY "
+       "\"LABEL\", folder \"LABEL\" and endfolder lines"},
+      {"begin contents-list\ntopic X \"x\"\nend\nbegin topic T \"t\"\npara x\nend\n",
+       "line 2: contents: no topic has the context 'X'"},
+      {"begin contents-list\ntopic-number 1 \"x\"\nend\nbegin topic T \"t\"\npara x\nend\n",
+       "line 2: contents: '1' is not a topic number of the title"},
+      {"begin contents-list\ngroup V \"x\"\nend\n", "line 2: contents: the title has no group 'V'"},
+      {"begin tips\ntip ; not a tip\nend\n", "line 2: a tip may not be empty or begin with ';'"},
+      {"begin tips\nhint x\nend\n", "line 2: tips holds tip lines, not 'hint'"},
+      {"browse 0-1\nbrowse 1\nbegin topic T \"t\"\npara x\nend\nbegin topic U \"u\"\npara x\nend\n",
+       "line 2: browse: topic 1 is in a browse sequence already"},
+      {"browse 0,3\nbegin topic T \"t\"\npara x\nend\n", "line 1: browse: there is no topic 3"},
   };
   for (const Case& c : cases) {
     builder::TitleSetBuilder b("X.M14");

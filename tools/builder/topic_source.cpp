@@ -1,5 +1,6 @@
 #include "builder/topic_source.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <variant>
@@ -447,6 +448,14 @@ Status DoTopicBlock(SourceContext& ctx, const SourceLine& line) {
   return Status::Ok();
 }
 
+Status DoBrowseDirective(SourceContext& ctx, const SourceLine& line) {
+  if (line.args.size() != 1) return LineError(line, "browse: TOPICS, as 0-20 or 1-5,7");
+  std::vector<uint32_t> topics;
+  if (Status s = ParseTopicList(line, line.args[0], topics); !s) return s;
+  ctx.browse.emplace_back(line.number, std::move(topics));
+  return Status::Ok();
+}
+
 Status DoIndexDirective(SourceContext& ctx, const SourceLine& line) {
   if (!line.args.empty()) return LineError(line, "index takes no arguments");
   AddTopicIndexStep(ctx.builder);
@@ -454,8 +463,23 @@ Status DoIndexDirective(SourceContext& ctx, const SourceLine& line) {
 }
 
 Status FinishSourceTopics(SourceContext& ctx) {
+  std::vector<bool> browsed(ctx.topics.size());
+  for (const auto& [number, sequence] : ctx.browse) {
+    SourceLine at;
+    at.number = number;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+      const uint32_t t = sequence[i];
+      if (t >= ctx.topics.size()) return LineError(at, "browse: there is no topic " + std::to_string(t));
+      if (browsed[t]) return LineError(at, "browse: topic " + std::to_string(t) + " is in a browse sequence already");
+      browsed[t] = true;
+      if (i > 0) ctx.topics[sequence[i]].browsePrevious = int(sequence[i - 1]);
+      if (i + 1 < sequence.size()) ctx.topics[sequence[i]].browseNext = int(sequence[i + 1]);
+    }
+  }
   if (ctx.topics.empty()) return Status::Ok();
-  if (Status s = AddTopicFiles(ctx.builder, ctx.topics, {}); !s) return Fail(s.code, "topics: " + s.where);
+  TopicSetOptions options;
+  options.file.compressed = ctx.builder.compressed();  // the source's "compressed" line
+  if (Status s = AddTopicFiles(ctx.builder, ctx.topics, options); !s) return Fail(s.code, "topics: " + s.where);
   return Status::Ok();
 }
 

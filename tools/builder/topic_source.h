@@ -11,6 +11,7 @@
 //     row TEXT | TEXT ...          one cell per column, from column 0
 //     cell N TEXT                  one cell in column N
 //   end
+//   browse TOPICS                  a browse sequence through the topics listed, in that order
 //   index                          the full-text index ("|MVINDEX", "|CATALOG") of the topics
 // Text is the rest of the line with inline marks: {field N}, {dtype N}, {-} (soft hyphen),
 // {tab}, {br}, {nbsp}, {font N}, {para}, {jump CONTEXT} ... {/jump}, {popup CONTEXT} ...
@@ -22,6 +23,7 @@ namespace tb::builder {
 
 Status DoFormatDirective(SourceContext& context, const SourceLine& line);
 Status DoTopicBlock(SourceContext& context, const SourceLine& line);
+Status DoBrowseDirective(SourceContext& context, const SourceLine& line);
 Status DoIndexDirective(SourceContext& context, const SourceLine& line);
 // Puts the topics of the source's topic blocks into the title (after the whole source is read).
 Status FinishSourceTopics(SourceContext& context);
