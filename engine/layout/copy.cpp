@@ -23,6 +23,17 @@ std::string Printf(const char* fmt, auto... args) {
   return std::string(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
 }
 
+const char* Family(uint8_t pitchAndFamily) {
+  switch (pitchAndFamily & 0xF0) {
+    case 0x10: return "froman";
+    case 0x20: return "fswiss";
+    case 0x30: return "fmodern";
+    case 0x40: return "fscript";
+    case 0x50: return "fdecor";
+    default: return "fnil";
+  }
+}
+
 // The rich-text side: the body and the faces its runs used.
 class RtfWriter {
  public:
@@ -48,36 +59,13 @@ class RtfWriter {
     body += ' ';
     body += RtfEscape(chars);
     body += '}';
-    if (r) faces_.emplace(d.faceIndex, Face{r->faceName, d.pitchAndFamily});
-  }
-
-  std::string Document() const {
-    std::string doc = "{\\rtf\\ansi {\\fonttbl";
-    for (const auto& [index, face] : faces_)
-      doc += Printf(" {\\f%d\\%s %s}", int(index), Family(face.pitchAndFamily), face.name.c_str());
-    doc += "}\r\n";
-    doc += body;
-    doc += '}';
-    return doc;
+    if (r) faces.emplace(d.faceIndex, RtfFace{r->faceName, d.pitchAndFamily});
   }
 
   std::string body;
+  RtfFaces faces;
 
  private:
-  struct Face {
-    std::string name;
-    uint8_t pitchAndFamily = 0;
-  };
-  static const char* Family(uint8_t pitchAndFamily) {
-    switch (pitchAndFamily & 0xF0) {
-      case 0x10: return "froman";
-      case 0x20: return "fswiss";
-      case 0x30: return "fmodern";
-      case 0x40: return "fscript";
-      case 0x50: return "fdecor";
-      default: return "fnil";
-    }
-  }
   const ResolvedFont* Resolve(int32_t font) {
     if (!fonts_) return nullptr;
     const uint32_t n = font < 0 ? 0 : uint32_t(font);
@@ -88,12 +76,21 @@ class RtfWriter {
   }
 
   const FontTable* fonts_;
-  std::map<uint16_t, Face> faces_;  // face index -> name, family; written in index order
   uint32_t lastNumber_ = 0xFFFFFFFF;
   std::optional<ResolvedFont> last_;
 };
 
 }  // namespace
+
+std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
+  std::string doc = "{\\rtf\\ansi {\\fonttbl";
+  for (const auto& [index, face] : faces)
+    doc += Printf(" {\\f%d\\%s %s}", int(index), Family(face.pitchAndFamily), face.name.c_str());
+  doc += "}\r\n";
+  doc += body;
+  doc += '}';
+  return doc;
+}
 
 std::string RtfEscape(std::string_view text) {
   std::string out;
@@ -122,7 +119,7 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
   RecordAddress at = from.fc;
   while (at != kNoAddress && at != source.regionEnd) {
     if (to.fc != kNoAddress && at > to.fc) break;
-    auto fc = source.store.LoadFcObject(at);
+    auto fc = source.fetch(at);
     if (!fc) return Fail(COPY_ERR_FAILED, "copy: record " + std::to_string(at));
     const RecordAddress next = fc->next;
     const ObjectKind kind = KindOf(fc->object.type);
@@ -205,7 +202,11 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
     if (to.fc != kNoAddress && at == to.fc) break;
     at = next;
   }
-  if (wantRtf) out.rtf = rtf.Document();
+  if (wantRtf) {
+    out.rtf = RtfDocument(rtf.faces, rtf.body);
+    out.rtfBody = std::move(rtf.body);
+    out.faces = std::move(rtf.faces);
+  }
   return out;
 }
 

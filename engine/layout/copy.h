@@ -2,12 +2,14 @@
 // Copy as text: a selection or a whole region turned into plain text and rich text (RTF) in one
 // pass over FCs laid out in extraction mode.
 //
-//   CopySource src{store, fonts, regionStart, regionEnd};
+//   CopySource src{fetch, fonts, regionStart, regionEnd};
 //   auto r = CopyRange(ctx, src, std::nullopt, CopyFormat::Both);
 //   r->plain  // Windows-1252 bytes, CR LF line ends; Cp1252ToUtf8 for the clipboard
 //   r->rtf    // "{\rtf\ansi {\fonttbl ...}\r\n ... }"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,17 +37,32 @@ struct CopySelection {
 
 enum class CopyFormat { Both, PlainOnly, RtfOnly };
 
+// Where copy gets FCs: the record at an address (its `next` leads on).
+using FcFetch = std::function<Result<FC>(RecordAddress)>;
+
 struct CopySource {
-  TopicStore& store;
+  FcFetch fetch;
   const FontTable* fonts = nullptr;  // null: every run in font 0 of an empty table
   RecordAddress regionStart = kNoAddress;
   RecordAddress regionEnd = kNoAddress;  // the first record after the region (kNoAddress: none)
 };
 
-struct CopyResult {
-  std::string plain;  // Windows-1252 as the title stores it
-  std::string rtf;
+// A face of the RTF font table.
+struct RtfFace {
+  std::string name;
+  uint8_t pitchAndFamily = 0;
 };
+using RtfFaces = std::map<uint16_t, RtfFace>;  // by face index
+
+struct CopyResult {
+  std::string plain;    // Windows-1252 as the title stores it
+  std::string rtf;      // the whole document
+  std::string rtfBody;  // its body alone, and the faces its runs use, for joining copies
+  RtfFaces faces;
+};
+
+// "{\rtf\ansi {\fonttbl {\f0\froman Name}...}\r\n" + body + "}".
+std::string RtfDocument(const RtfFaces& faces, std::string_view body);
 
 // Lays out the FCs of the range one at a time in extraction mode (the context's items are
 // freed as it goes) and writes them out. A record that cannot be read or laid out fails the

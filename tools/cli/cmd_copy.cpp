@@ -27,7 +27,7 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   } regions[] = {{t.nsr, t.nsrEnd, &out.first}, {t.sr, t.srEnd, &out.second}};
   for (const auto& r : regions) {
     if (r.from == kNoAddress) continue;
-    layout::CopySource source{*t.store, t.fonts, r.from, r.to};
+    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to};
     auto copied = layout::CopyRange(ctx, source, std::nullopt, format);
     if (!copied) {
       *error = copied.status().where + " (error " + std::to_string(copied.code()) + ")";
@@ -63,14 +63,12 @@ int RunRtf(const Args& args) {
   std::string error;
   auto t = OpenTopic(args.positional[0], args.positional[1], &error);
   if (!t) return Fail(error);
-  // One document for the whole topic: the non-scrolling region's copy, then the scrolling one.
-  platform::RecordingDevice device;
-  layout::LayoutSettings settings;
-  settings.width = 2000;
-  layout::LayoutContext ctx(device, t->fonts, settings);
   auto copied = CopyTopic(*t, layout::CopyFormat::RtfOnly, &error);
   if (!copied) return Fail(error);
-  const std::string& doc = copied->second.rtf.empty() ? copied->first.rtf : copied->second.rtf;
+  // One document for the whole topic: the non-scrolling region, then the scrolling one.
+  layout::RtfFaces faces = copied->first.faces;
+  faces.insert(copied->second.faces.begin(), copied->second.faces.end());
+  const std::string doc = layout::RtfDocument(faces, copied->first.rtfBody + copied->second.rtfBody);
   std::fwrite(doc.data(), 1, doc.size(), stdout);
   return 0;
 }
@@ -82,8 +80,8 @@ CommandRegistration textCommand({"text", "text TITLE TOPIC [--json]",
                                   {},
                                   &RunText});
 CommandRegistration rtfCommand({"rtf", "rtf TITLE TOPIC",
-                                "the topic's scrolling region (the non-scrolling one when the topic has no other) "
-                                "as copy gives it in RTF, Windows-1252 as the title stores it",
+                                "the topic as copy gives it in RTF (the non-scrolling region, then the scrolling "
+                                "one, in one document), Windows-1252 as the title stores it",
                                 {},
                                 &RunRtf});
 
