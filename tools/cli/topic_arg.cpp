@@ -53,3 +53,39 @@ std::optional<TopicTarget> OpenTopic(const std::string& titleName, const std::st
 }
 
 }  // namespace tb::cli
+
+#include "layout/layout.h"
+
+namespace tb::cli {
+
+int LayOutTopic(layout::LayoutContext& ctx, const TopicTarget& t, std::string* error) {
+  ctx.FreeAllLayoutItems();
+  int y = 0;
+  const std::pair<RecordAddress, RecordAddress> regions[] = {{t.nsr, t.nsrEnd}, {t.sr, t.srEnd}};
+  for (const auto& [from, to] : regions) {
+    if (from == kNoAddress) continue;
+    auto chain = RecordChain(*t.store, from, to);
+    if (!chain) {
+      *error = "|TOPIC: " + chain.status().where;
+      return -1;
+    }
+    for (RecordAddress r : *chain) {
+      auto fc = t.store->LoadFcObject(r);
+      if (!fc) {
+        *error = "|TOPIC record " + std::to_string(r) + ": error " + std::to_string(fc.code());
+        return -1;
+      }
+      const int index = layout::LayOutFC(ctx, std::move(*fc), false, false);
+      if (index < 0) {
+        *error = "record " + std::to_string(r) + ": layout failed (error 1001)";
+        return -1;
+      }
+      layout::LayoutItem* item = ctx.Item(index);
+      item->y = y;
+      y += item->height;
+    }
+  }
+  return y;
+}
+
+}  // namespace tb::cli

@@ -30,3 +30,15 @@ struct TopicTarget {
 std::optional<TopicTarget> OpenTopic(const std::string& titleName, const std::string& topic, std::string* error);
 
 }  // namespace tb::cli
+
+namespace tb::layout {
+class LayoutContext;
+}
+
+namespace tb::cli {
+
+// Lays out both regions of the topic in display mode into `ctx` (its items freed first), one
+// item below the other from y = 0. Returns the total height, or -1 with `error` set.
+int LayOutTopic(layout::LayoutContext& ctx, const TopicTarget& t, std::string* error);
+
+}  // namespace tb::cli
