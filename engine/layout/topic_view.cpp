@@ -125,6 +125,7 @@ uint16_t TopicView::Paint(const Rect& update, bool pressed) {
       if (!Drawable(f)) continue;
       const Rect r = Rect{f.x, f.y, f.right() + 1, f.bottom() + 1}.translated(origin.x, origin.y);
       if (f.type != FRAME_WINDOW && !r.intersects(update)) continue;
+      if (frameFilter && !frameFilter(item, f)) continue;
       PaintFrame(item, k, origin, pressed);
       (void)i;
     }
@@ -153,7 +154,20 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
       if (state != Normal && !copyRop) DrawHighlights(itemIndex, index, origin);
       if (state == Normal && copyRop) DrawHighlights(itemIndex, index, origin);
       if (state != Pressed) {
-        const auto chars = FrameChars(item, f);
+        auto chars = FrameChars(item, f);
+        int cutX = 0;
+        if (cutRange && !chars.empty()) {
+          // Only the characters inside the range, moved right past those before it.
+          const RecordAddress fc = item.fc.address;
+          size_t from = 0, to = chars.size();
+          if (fc == cutRange->start.fc && cutRange->start.pos > f.charPos)
+            from = std::min(chars.size(), size_t(cutRange->start.pos - f.charPos));
+          if (fc == cutRange->end.fc && cutRange->end.pos < f.charPos + int32_t(chars.size()))
+            to = cutRange->end.pos > f.charPos ? size_t(cutRange->end.pos - f.charPos) : 0;
+          to = std::max(to, from);
+          cutX = TextWidth(item, f, from);
+          chars = chars.substr(from, to - from);
+        }
         if (!chars.empty()) {
           std::vector<int> widths;
           ctx_.MeasureText({reinterpret_cast<const uint8_t*>(chars.data()), chars.size()},
@@ -161,7 +175,7 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
           const SelectedFont& font = PaintFonts().SelectFont(f.font);
           dev.setTextColour(font.textColour);
           const int overhang = font.cached ? font.cached->metrics.overhang : 0;
-          dev.textOut({at.x - overhang / 2, at.y}, chars, widths);
+          dev.textOut({at.x + cutX - overhang / 2, at.y}, chars, widths);
         }
       }
       if (state != Normal) dev.invertRect({at.x, at.y, at.x + f.width, at.y + ctx_.SelectFont(f.font).lineHeight()});

@@ -68,6 +68,10 @@ class TopicView {
   platform::Rop2 highlightRop = platform::Rop2::XorPen;
   // Pictures are drawn by their module; nothing is drawn for them until one is set.
   std::function<void(platform::Device&, const LayoutItem&, const Frame&, platform::Point)> drawPicture;
+  // Printing: frames the filter refuses are not drawn, and text frames of the range's first
+  // and last FC are cut to the characters inside it.
+  std::function<bool(const LayoutItem&, const Frame&)> frameFilter;
+  std::optional<CopySelection> cutRange;
   // The region's first record, for selecting all (default: the first item's FC).
   RecordAddress regionStart = kNoAddress;
 
