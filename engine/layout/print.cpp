@@ -68,7 +68,9 @@ uint16_t PrintItems(LayoutContext& ctx, TopicView& view, PrintJob& job) {
       const int top = item.y + f.y;
       if (top < outTop || top >= cut) return false;
       if (range && !InRange(item, f, *range)) return false;
-      if (f.type == FRAME_TEXT && f.x + f.width - hscroll > job.page.width()) nextX = std::min(nextX, f.x);
+      // A frame wider than the page from its own start cannot be helped by another pass.
+      if (f.type == FRAME_TEXT && f.x > hscroll && f.x + f.width - hscroll > job.page.width())
+        nextX = std::min(nextX, f.x);
       return true;
     };
     const uint16_t painted = view.Paint({job.page.left, outTop, job.page.right, cut});
