@@ -62,7 +62,7 @@ for base, text, rtf in json.load(open(os.path.join(work, 'topics.json'))):
         bad.append(f'{base}: text differs at line {first}: {got[first:first+1]} vs {want[first:first+1]}')
         continue
     h = html.unescape(open(page, encoding='utf-8', errors='replace').read())
-    faces = set(re.findall(r'\{\\f\d+\\f[a-z]+ ([^}]*)\}', rtf))
+    faces = set(re.findall(r'\{\\f\d+\\f[a-z]+ ([^};]*);?\}', rtf))
     for face in faces:
         if face not in h:
             bad.append(f'{base}: font "{face}" lost')
@@ -71,8 +71,9 @@ for base, text, rtf in json.load(open(os.path.join(work, 'topics.json'))):
     if re.search(r'\\i[\\ ]', rtf) and not re.search(r'<i>|font-style: ?italic', h):
         bad.append(f'{base}: italic lost')
 
+
 for b in bad[:20]:
     print(b)
-print(f'rtf: {total - len(bad)}/{total} agree')
+print(f'rtf: {total - len({b.split(":")[0] for b in bad})}/{total} topics agree')
 sys.exit(1 if bad or total == 0 else 0)
 PY

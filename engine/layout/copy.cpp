@@ -84,8 +84,10 @@ class RtfWriter {
 
 std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
   std::string doc = "{\\rtf\\ansi {\\fonttbl";
+  // No space between the entries: a reader takes it as part of the next face's name and loses
+  // the face (the runs fall back to a default font).
   for (const auto& [index, face] : faces)
-    doc += Printf(" {\\f%d\\%s %s}", int(index), Family(face.pitchAndFamily), face.name.c_str());
+    doc += Printf("{\\f%d\\%s %s}", int(index), Family(face.pitchAndFamily), face.name.c_str());
   doc += "}\r\n";
   doc += body;
   doc += '}';

@@ -61,7 +61,7 @@ struct CopyResult {
   RtfFaces faces;
 };
 
-// "{\rtf\ansi {\fonttbl {\f0\froman Name}...}\r\n" + body + "}".
+// "{\rtf\ansi {\fonttbl{\f0\froman Name}{\f1...}}\r\n" + body + "}".
 std::string RtfDocument(const RtfFaces& faces, std::string_view body);
 
 // Lays out the FCs of the range one at a time in extraction mode (the context's items are

@@ -96,7 +96,7 @@ TEST_F(CopyTest, WholeRegionInBothFormats) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "Head {1}\r\none\ttwo\r\na b\\c\r\n");
   EXPECT_EQ(r->rtf,
-            "{\\rtf\\ansi {\\fonttbl {\\f0\\fswiss Arial} {\\f2\\fmodern Courier New}}\r\n"
+            "{\\rtf\\ansi {\\fonttbl{\\f0\\fswiss Arial}{\\f2\\fmodern Courier New}}\r\n"
             "\\pard\\qc\\fi-10\\li20\\ri0\\sb0\\sa6\\sl0\\plain{\\f2\\fs20\\b Head \\'7b1\\'7d}\\par"
             "\\pard\\ql\\fi0\\li0\\ri0\\sb0\\sa0\\sl0\\plain{\\f0\\fs24 one}\\tab{\\f0\\fs24 two}\\line"
             "{\\f0\\fs24 a}\\~{\\f0\\fs24\\ul\\i\\dn3 b\\'5cc}\\par}");
