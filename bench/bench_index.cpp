@@ -4,6 +4,9 @@
 // Topics draw their words from a Zipf-like vocabulary ("w0" most common), so there are rare
 // and common words, frequent adjacent pairs for phrases and prefixes shared by many words.
 // The index is built in memory by the index writer and read through the engine's reader.
+// BM_Index is the steady state of repeated queries (decoded terms kept between them),
+// BM_IndexCold the first query with nothing decoded yet, BM_IndexUncached every query read
+// from the index pages with nothing kept.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -123,6 +126,40 @@ void BM_Index(benchmark::State& state) {
   state.counters["topics"] = double(topics);
 }
 
+// The same evaluation with no decoded terms kept: every query reads the index pages again.
+void BM_IndexUncached(benchmark::State& state) {
+  Corpus& c = Shared();
+  c.index->setTermCacheLimit(0);
+  BM_Index(state);
+  c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
+}
+
+// The first query after opening (cold): nothing decoded yet. The kept terms are dropped
+// outside the timing before each query.
+void BM_IndexCold(benchmark::State& state) {
+  Corpus& c = Shared();
+  Query& q = Queries()[size_t(state.range(0))];
+  state.SetLabel(q.name);
+  fts::EvalParams p;
+  p.flags = 0;
+  if (q.group) {
+    p.group = c.group;
+    p.limitToGroup = true;
+  }
+  size_t topics = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.index->setTermCacheLimit(0);
+    c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
+    state.ResumeTiming();
+    auto r = fts::Evaluate(*c.index, *q.tree, p);
+    topics = r.ok() ? r->postings.size() : 0;
+    benchmark::DoNotOptimize(topics);
+  }
+  state.counters["topics"] = double(topics);
+  state.counters["kept_bytes"] = double(c.index->termCacheBytes());
+}
+
 void BM_Fts5(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -144,6 +181,8 @@ const bool kBuilt = (Shared(), Queries(), true);
 
 BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tb

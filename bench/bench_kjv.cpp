@@ -3,7 +3,10 @@
 // made from the topics' own text), beside an in-memory SQLite FTS5 table of the same chapters
 // answering the same questions in the same run.
 //
-// The engine is reached only through its public interface (TitleOpen, QueryRun, TopicList*).
+// The engine is reached through its public interface (TitleOpen, QueryRun, TopicList*); only
+// BM_EngineUncached reaches inside, to turn off the decoded terms the index keeps between
+// queries. BM_Engine is the steady state of repeated queries, BM_EngineCold the first query
+// after opening the title, BM_OpenAndFirstQuery opening and answering together.
 // FTS5 is measured twice: counting the matches, and reading the matching rowids in ranked
 // order, which is the closer peer of the engine's ranked topic list with hit positions.
 //
@@ -30,6 +33,9 @@
 #include "builder/topic_index_step.h"
 #include "builder/topic_model.h"
 #include "builder/topic_set_step.h"
+#include "fts/index_file.h"
+#include "fts/search_api.h"
+#include "fts/title_search.h"
 #include "kjv_text.h"
 #include "tomebox/search.h"
 #include "tomebox/title.h"
@@ -188,6 +194,7 @@ struct Corpus {
   std::vector<kjv::Book> books;
   std::vector<std::pair<int64_t, int64_t>> bookTopics;  // first and last topic of each book
   fsys::path dir;
+  fsys::path coldDir;  // a copy that stays closed between measurements, for first queries
   Title* title = nullptr;
   std::vector<TopicList*> groups;  // per query: its limit list, or null
   sqlite3* db = nullptr;
@@ -208,6 +215,7 @@ struct Corpus {
     if (db) sqlite3_close(db);
     std::error_code ec;
     if (!dir.empty()) fsys::remove_all(dir, ec);
+    if (!coldDir.empty()) fsys::remove_all(coldDir, ec);
   }
 };
 
@@ -324,6 +332,12 @@ Corpus& Shared() {
     c.titleTimes = BuildTitleSet(c.books, c.dir);
     for (const auto& entry : fsys::directory_iterator(c.dir))
       if (entry.is_regular_file()) c.titleBytes += entry.file_size();
+    // Titles opened by the same path share one handle, so the first-query measurements open a
+    // copy that nothing else holds open.
+    c.coldDir = MakeTempDir();
+    std::error_code copyError;
+    fsys::copy(c.dir, c.coldDir, fsys::copy_options::recursive | fsys::copy_options::overwrite_existing, copyError);
+    if (copyError) Die("cannot copy the title set: " + copyError.message());
     c.title = TitleOpen((c.dir / kTitleFile).string());
     if (!c.title) Die("cannot open the built title " + (c.dir / kTitleFile).string());
     for (const Query& q : Queries()) {
@@ -389,6 +403,74 @@ void BM_Engine(benchmark::State& state) {
   Publish(state, c, query, topics);
 }
 
+// The same queries with no decoded terms kept between them: every query reads the index.
+void BM_EngineUncached(benchmark::State& state) {
+  Corpus& c = Shared();
+  fts::Index* index = fts::TitleIndex(c.title);
+  if (!index) {
+    state.SkipWithError("no index");
+    return;
+  }
+  index->file->setTermCacheLimit(0);
+  BM_Engine(state);
+  index->file->setTermCacheLimit(fts::kDefaultTermCacheBytes);
+}
+
+// Opens the title again (not timed) and asks the query once: the first query after opening,
+// with nothing decoded and the index not yet opened.
+void BM_EngineCold(benchmark::State& state) {
+  Corpus& c = Shared();
+  const size_t query = size_t(state.range(0));
+  const Query& q = Queries()[query];
+  const std::string file = (c.coldDir / kTitleFile).string();
+  int64_t topics = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Title* title = TitleOpen(file);
+    TopicList* group = q.book >= 0 ? TopicListOfGroup(title, BookKey(size_t(q.book))) : nullptr;
+    state.ResumeTiming();
+    QueryError err;
+    TopicList* list = QueryRun(title, QUERY_IN_MEMORY, q.engine, group, kNearDistance, nullptr, &err);
+    const int32_t n = list ? TopicListCount(list) : -1;
+    int64_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) sum += TopicListItem(list, i);
+    benchmark::DoNotOptimize(sum);
+    topics = n;
+    state.PauseTiming();
+    TopicListFree(list);
+    TopicListFree(group);
+    TitleClose(title);
+    state.ResumeTiming();
+    if (n < 0) {
+      state.SkipWithError("QueryRun failed");
+      break;
+    }
+  }
+  Publish(state, c, query, topics);
+}
+
+// Opening the title and answering one query, then closing it: everything timed.
+void BM_OpenAndFirstQuery(benchmark::State& state) {
+  Corpus& c = Shared();
+  const size_t query = size_t(state.range(0));
+  const std::string file = (c.coldDir / kTitleFile).string();
+  int64_t topics = 0;
+  for (auto _ : state) {
+    Title* title = TitleOpen(file);
+    TopicList* list = QueryRun(title, QUERY_IN_MEMORY, Queries()[query].engine, nullptr, kNearDistance, nullptr, nullptr);
+    topics = list ? TopicListCount(list) : -1;
+    benchmark::DoNotOptimize(topics);
+    TopicListFree(list);
+    TitleClose(title);
+    if (topics < 0) {
+      state.SkipWithError("QueryRun failed");
+      break;
+    }
+  }
+  state.SetLabel(Queries()[query].name);
+  state.counters["topics"] = double(topics);
+}
+
 void BM_Fts5Count(benchmark::State& state) {
   Corpus& c = Shared();
   const size_t query = size_t(state.range(0));
@@ -450,6 +532,9 @@ const int kQueries = int(Queries().size());
 BENCHMARK(BM_Engine)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5Count)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5Ranked)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCold)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineUncached)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenAndFirstQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTitleSet)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFts5)->Iterations(1)->Unit(benchmark::kMillisecond);
 

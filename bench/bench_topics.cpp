@@ -1,8 +1,16 @@
 // Topic storage speed: decoding LZSS blocks (MB/s of output) beside memcpy of the same bytes,
 // and FindTopic over every topic of a large built title.
+//
+// The King James title's blocks (one topic per chapter, as bench_kjv builds it) are decoded
+// beside zlib inflating the same decompressed bytes, deflated in the set-up; both results are
+// compared byte for byte with the blocks' contents after the timing. The text comes from
+// TOMEBOX_KJV_TEXT or the `bible` program (see kjv_text.h).
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -10,6 +18,7 @@
 #include <vector>
 
 #include "builder/topic_writer.h"
+#include "kjv_text.h"
 #include "title/lzss.h"
 #include "title/topic_store.h"
 
@@ -86,6 +95,141 @@ void BM_MemcpyBlocks(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(bytes));
 }
 BENCHMARK(BM_MemcpyBlocks);
+
+// The blocks of the King James title: each block's stored (packed) bytes and its contents,
+// decoded one item at a time here (not by the decoder under test) and held to the builder's
+// count of decompressed bytes; then deflated with zlib's default level.
+struct KjvBlocks {
+  std::vector<std::vector<uint8_t>> packed, plain, deflated;
+  size_t plainBytes = 0;
+};
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "bench_topics: %s\n", why.c_str());
+  std::exit(2);
+}
+
+std::vector<uint8_t> ItemByItem(std::span<const uint8_t> src) {
+  std::vector<uint8_t> out;
+  size_t in = 0;
+  while (in < src.size() && out.size() < kMaxDecompressedData) {
+    const unsigned flags = src[in++];
+    for (int bit = 0; bit < 8 && in < src.size() && out.size() < kMaxDecompressedData; ++bit) {
+      if (!(flags >> bit & 1)) {
+        out.push_back(src[in++]);
+        continue;
+      }
+      if (src.size() - in < 2) return out;
+      const unsigned w = src[in] | src[in + 1] << 8;
+      in += 2;
+      const size_t distance = (w & 0xFFF) + 1;
+      if (distance > out.size()) Die("a block refers before its start");
+      for (unsigned i = 0; i < (w >> 12) + 3; ++i) out.push_back(out[out.size() - distance]);
+    }
+  }
+  return out;
+}
+
+const KjvBlocks& Kjv() {
+  static const KjvBlocks k = [] {
+    std::string why;
+    auto books = kjv::LoadKjv(why);
+    if (!books) Die("no King James text: " + why);
+    std::vector<builder::TopicSource> topics;
+    for (const kjv::Book& book : *books) {
+      for (const kjv::Chapter& chapter : book.chapters) {
+        builder::TopicSource t;
+        t.title = chapter.title;
+        const int n = int(topics.size());
+        t.browsePrevious = n > 0 ? n - 1 : -1;
+        t.browseNext = n + 1 < int(kjv::kChapters) ? n + 1 : -1;
+        builder::TextObject text;
+        for (const std::string& verse : chapter.verses) text.Text(verse).ParaEnd();
+        text.End();
+        t.scrolling.push_back(std::move(text));
+        topics.push_back(std::move(t));
+      }
+    }
+    builder::TopicFileOptions options;
+    options.compressed = true;
+    auto file = builder::WriteTopicFile(topics, options);
+    if (!file) Die("cannot lay out the topics: " + file.status().where);
+    KjvBlocks k;
+    for (size_t b = 0; b < file->blocks.size(); ++b) {
+      const size_t start = b * kTopicBlockSize + kBlockHeaderSize;
+      const size_t end = std::min(file->bytes.size(), (b + 1) * kTopicBlockSize);
+      k.packed.emplace_back(file->bytes.begin() + std::ptrdiff_t(start), file->bytes.begin() + std::ptrdiff_t(end));
+      k.plain.push_back(ItemByItem(k.packed.back()));
+      if (k.plain.back().size() != file->blocks[b].dataSize) Die("block " + std::to_string(b) + " decodes to the wrong size");
+      k.plainBytes += k.plain.back().size();
+      uLongf size = compressBound(uLong(k.plain.back().size()));
+      std::vector<uint8_t> z(size);
+      if (compress2(z.data(), &size, k.plain.back().data(), uLong(k.plain.back().size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        Die("zlib cannot compress a block");
+      z.resize(size);
+      k.deflated.push_back(std::move(z));
+    }
+    size_t packed = 0, deflated = 0;
+    for (size_t b = 0; b < k.packed.size(); ++b) packed += k.packed[b].size(), deflated += k.deflated[b].size();
+    std::fprintf(stderr, "bench_topics: King James title: %zu blocks, %zu bytes of text; LZSS %zu bytes, zlib %zu bytes\n",
+                 k.packed.size(), k.plainBytes, packed, deflated);
+    return k;
+  }();
+  return k;
+}
+
+void CheckBlock(benchmark::State& state, const KjvBlocks& k, size_t b, std::span<const uint8_t> out) {
+  if (out.size() != k.plain[b].size() || !std::equal(out.begin(), out.end(), k.plain[b].begin()))
+    state.SkipWithError(("block " + std::to_string(b) + " decoded wrongly").c_str());
+}
+
+// Every block of the title decoded per iteration, then each result compared with the block.
+void BM_KjvLzssDecode(benchmark::State& state) {
+  const KjvBlocks& k = Kjv();
+  std::vector<uint8_t> out(kMaxDecompressedData + kLzssMaxMatch);
+  std::vector<size_t> produced(k.packed.size());
+  for (auto _ : state) {
+    for (size_t b = 0; b < k.packed.size(); ++b) {
+      auto n = LzssDecode(k.packed[b], out, kMaxDecompressedData);
+      produced[b] = n.ok() ? *n : 0;
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(k.plainBytes));
+  for (size_t b = 0; b < k.packed.size(); ++b) {
+    auto n = LzssDecode(k.packed[b], out, kMaxDecompressedData);
+    CheckBlock(state, k, b, std::span<const uint8_t>(out).first(n.ok() ? *n : 0));
+  }
+}
+BENCHMARK(BM_KjvLzssDecode)->Unit(benchmark::kMicrosecond);
+
+// zlib's inflate over the same blocks, one stream per block as they would be stored.
+void BM_KjvZlibInflate(benchmark::State& state) {
+  const KjvBlocks& k = Kjv();
+  std::vector<uint8_t> out(kMaxDecompressedData + kLzssMaxMatch);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) Die("zlib inflateInit failed");
+  auto inflateBlock = [&](size_t b) -> size_t {
+    inflateReset(&z);
+    z.next_in = const_cast<Bytef*>(k.deflated[b].data());
+    z.avail_in = uInt(k.deflated[b].size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END) return 0;
+    return out.size() - z.avail_out;
+  };
+  for (auto _ : state) {
+    for (size_t b = 0; b < k.deflated.size(); ++b) {
+      benchmark::DoNotOptimize(inflateBlock(b));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(k.plainBytes));
+  for (size_t b = 0; b < k.deflated.size(); ++b) CheckBlock(state, k, b, std::span<const uint8_t>(out).first(inflateBlock(b)));
+  inflateEnd(&z);
+}
+BENCHMARK(BM_KjvZlibInflate)->Unit(benchmark::kMicrosecond);
 
 void BM_FindTopicEveryTopic(benchmark::State& state) {
   const auto& f = LargeTitle(int(state.range(0)));

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need. Quick when all are present.
 set -euo pipefail
 pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev
-      qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+      qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev
       fonts-liberation2 python3 poppler-utils  # pdftotext reads printed topics back
       bible-kjv bible-kjv-text)  # the text of the large benchmark title
 missing=()

@@ -11,6 +11,7 @@ namespace tb::fts {
 namespace {
 
 constexpr size_t kMaxOccurrencesPerTopic = size_t(1) << 24;
+constexpr size_t kMaxAskedOnce = 4096;
 
 Status Damaged(const char* what, uint32_t page) {
   return Corrupt(ERR_BAD_OPERATOR, std::string("|MVINDEX page ") + std::to_string(page) + ": " + what);
@@ -378,7 +379,137 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
   }
 }
 
+void IndexFile::setTermCacheLimit(size_t bytes) {
+  cacheLimit_ = bytes;
+  trimCache(bytes);
+}
+
+void IndexFile::trimCache(size_t limit) {
+  while (cacheBytes_ > limit && !cache_.empty()) {
+    cacheBytes_ -= cache_.back().bytes;
+    cacheIndex_.erase(cache_.back().key);
+    cache_.pop_back();
+  }
+}
+
+const IndexFile::CachedTerm* IndexFile::cachedTerm(const TermQuery& q, const DecodeOptions& options,
+                                                   CachedTerm* scratch) {
+  // Everything the decoded lists depend on: the question and how weights are scaled.
+  const uint16_t wordWeight = options.weights ? options.wordWeight : 0;
+  std::string key;
+  key.reserve(q.term.size() + q.upper.size() + 9);
+  key += char(int(q.kind));
+  key += char(options.weights ? 1 : 0);
+  key.append(reinterpret_cast<const char*>(&wordWeight), sizeof wordWeight);
+  key.append(reinterpret_cast<const char*>(&q.field), sizeof q.field);
+  key += q.term;
+  key += '\0';
+  key += q.upper;
+  if (auto it = cacheIndex_.find(key); it != cacheIndex_.end()) {
+    cache_.splice(cache_.begin(), cache_, it->second);
+    return &cache_.front();
+  }
+  // The first time, the caller reads only what it needs; the names of such terms are bounded
+  // by forgetting them all now and then.
+  if (askedOnce_.size() >= kMaxAskedOnce) askedOnce_.clear();
+  if (askedOnce_.insert(key).second) return nullptr;
+  askedOnce_.erase(key);
+  DecodeOptions whole;
+  whole.weights = options.weights;
+  whole.wordWeight = options.wordWeight;
+  CachedTerm term;
+  term.key = std::move(key);
+  size_t bytes = sizeof(CachedTerm) + term.key.size() * 2 + 64;
+  Status s;
+  try {
+    s = lookupDirect(q, whole, [&](std::string_view t, uint32_t field, Postings&& p) -> Status {
+      p.hits.shrink_to_fit();
+      p.occ.shrink_to_fit();
+      bytes += sizeof(CachedEntry) + t.size() + p.hits.size() * sizeof(TopicHit) + p.occ.size() * sizeof(Occurrence);
+      term.entries.push_back({std::string(t), field, std::move(p)});
+      return Status::Ok();
+    });
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (!s) return nullptr;
+  term.bytes = bytes;
+  if (bytes > cacheLimit_) {
+    *scratch = std::move(term);
+    return scratch;
+  }
+  trimCache(cacheLimit_ - bytes);
+  cache_.push_front(std::move(term));
+  cacheIndex_.emplace(cache_.front().key, cache_.begin());
+  cacheBytes_ += bytes;
+  return &cache_.front();
+}
+
 Status IndexFile::lookup(const TermQuery& q, const DecodeOptions& options, const EntryVisitor& visit) {
+  // A limited hit memory counts records as they are decoded, so such reads go to the file.
+  if (options.budget || cacheLimit_ == 0) return lookupDirect(q, options, visit);
+  CachedTerm scratch;
+  const CachedTerm* term = cachedTerm(q, options, &scratch);
+  if (!term) return lookupDirect(q, options, visit);
+  const bool filtered = options.limitToGroup || options.keepOnly || options.topicsOnly;
+  uint32_t groupFirst = 0, groupLast = 0;
+  if (options.limitToGroup) {
+    size_t lo = 0, hi = options.group.size();
+    while (lo < hi && options.group[lo] == 0) ++lo;
+    while (hi > lo && options.group[hi - 1] == 0) --hi;
+    if (lo == hi) return Status::Ok();  // an empty group keeps nothing
+    groupFirst = uint32_t(lo * 8 + size_t(std::countr_zero(unsigned(options.group[lo]))));
+    groupLast = uint32_t((hi - 1) * 8 + size_t(std::bit_width(unsigned(options.group[hi - 1]))) - 1);
+  }
+  for (const CachedEntry& e : term->entries) {
+    if (!filtered) {
+      if (Status v = visit(e.term, e.field, Postings(e.postings)); !v) return v;
+      continue;
+    }
+    const std::vector<TopicHit>& hits = e.postings.hits;
+    Postings out;
+    // A short operand list is met by binary search in the long one, else both are walked.
+    const TopicHit* keep = options.keepOnly ? options.keepOnly->data() : nullptr;
+    const TopicHit* keepEnd = options.keepOnly ? keep + options.keepOnly->size() : nullptr;
+    const bool seek = keep && size_t(keepEnd - keep) * 16 < hits.size();
+    auto h = hits.begin();
+    auto end = hits.end();
+    if (options.limitToGroup) {
+      // Only the run of topics from the group's first to its last can be kept.
+      auto byTopic = [](const TopicHit& a, uint32_t topic) { return a.topic < topic; };
+      h = std::lower_bound(hits.begin(), hits.end(), groupFirst, byTopic);
+      end = std::upper_bound(h, hits.end(), groupLast, [](uint32_t topic, const TopicHit& a) { return topic < a.topic; });
+    }
+    while (h != end) {
+      if (keep) {
+        if (keep == keepEnd) break;
+        if (seek) {
+          h = std::lower_bound(h, end, keep->topic, [](const TopicHit& a, uint32_t topic) { return a.topic < topic; });
+          if (h == end) break;
+        }
+        while (keep != keepEnd && keep->topic < h->topic) ++keep;
+        if (keep == keepEnd) break;
+        if (keep->topic != h->topic) {
+          ++h;
+          continue;
+        }
+      }
+      if (InGroup(options, h->topic)) {
+        out.startHit(h->topic, h->weight);
+        if (!options.topicsOnly) {
+          auto occ = e.postings.occurrences(*h);
+          out.occ.insert(out.occ.end(), occ.begin(), occ.end());
+          out.hits.back().count = h->count;
+        }
+      }
+      ++h;
+    }
+    if (Status v = visit(e.term, e.field, std::move(out)); !v) return v;
+  }
+  return Status::Ok();
+}
+
+Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options, const EntryVisitor& visit) {
   const bool fields = header_.hasFields();
   std::string key = q.term;
   bool first = false;

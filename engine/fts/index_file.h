@@ -41,7 +41,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,6 +104,9 @@ struct DecodeOptions {
 
 bool WildcardMatch(std::string_view pattern, std::string_view text);
 
+// Bytes of decoded terms an index keeps for later queries unless told otherwise.
+constexpr size_t kDefaultTermCacheBytes = size_t(64) << 20;
+
 class IndexFile {
  public:
   // Reads and checks the header: ERR_BAD_FORMAT for a wrong version or marker, ERR_READ when
@@ -119,6 +125,13 @@ class IndexFile {
   // Every entry of the index in order (listing and checking).
   Status forEachEntry(const EntryVisitor& visit);
 
+  // Decoded terms are kept, least recently used first out, within this many bytes (0: none
+  // kept); lowering the limit drops what no longer fits. A term is kept from the second time
+  // it is asked for, so a single query costs no more than a plain read.
+  void setTermCacheLimit(size_t bytes);
+  size_t termCacheLimit() const { return cacheLimit_; }
+  size_t termCacheBytes() const { return cacheBytes_; }
+
  private:
   // ReadLast: read this entry, then stop (no later entry can match).
   enum class Action { Skip, Read, ReadLast, Stop };
@@ -126,6 +139,27 @@ class IndexFile {
 
   IndexFile(std::unique_ptr<SearchFile> file, const IndexHeader& header, uint32_t pages)
       : file_(std::move(file)), header_(header), pageCount_(pages) {}
+
+  // A term's matching entries decoded whole (every topic, every occurrence): a query takes
+  // from them what its group and operands keep.
+  struct CachedEntry {
+    std::string term;
+    uint32_t field = 0;
+    Postings postings;
+  };
+  struct CachedTerm {
+    std::string key;
+    std::vector<CachedEntry> entries;
+    size_t bytes = 0;
+  };
+  using CacheList = std::list<CachedTerm>;
+
+  Status lookupDirect(const TermQuery& query, const DecodeOptions& options, const EntryVisitor& visit);
+  // The whole term from the cache, or decoded and kept when it fits; null the first time a
+  // term is asked for, or when the whole decoding fails (the caller reads the term directly,
+  // which reports a failure as before).
+  const CachedTerm* cachedTerm(const TermQuery& query, const DecodeOptions& options, CachedTerm* scratch);
+  void trimCache(size_t limit);
 
   Status loadPage(uint32_t page);
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
@@ -149,6 +183,12 @@ class IndexFile {
   // Bounds of one read: leaf pages stepped onto, and occurrences that cost no bits.
   uint32_t leafSteps_ = 0;
   uint64_t freeOccurrences_ = 0;
+  // Decoded terms, most recently used first.
+  size_t cacheLimit_ = kDefaultTermCacheBytes;
+  size_t cacheBytes_ = 0;
+  CacheList cache_;
+  std::unordered_map<std::string, CacheList::iterator> cacheIndex_;
+  std::unordered_set<std::string> askedOnce_;  // terms read once and not kept yet
 };
 
 }  // namespace tb::fts

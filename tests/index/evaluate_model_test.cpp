@@ -2,7 +2,7 @@
 // every topic's occurrences in maps and never narrows a read. They must agree topic for topic
 // and occurrence for occurrence, with and without group limits, in topic order and ranked; the
 // engine's shortcuts (terms read into their operators, reads stopped past the last wanted
-// topic, linear-time ranking) must not change an answer.
+// topic, linear-time ranking, decoded terms kept for later queries) must not change an answer.
 
 #include <gtest/gtest.h>
 
@@ -199,40 +199,47 @@ TEST(EvaluateModel, RandomQueriesAgreeWithThePlainModel) {
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
 
+  // Decoded terms kept between queries (the default), none kept, and so few bytes kept that
+  // terms are dropped again and the long ones never fit: answers are the same either way.
+  const size_t cacheLimits[] = {fts::kDefaultTermCacheBytes, 0, 3000};
   for (const auto& layout : layouts) {
-    auto index = testing::OpenBytes(testing::WriteIndex(corpus, layout));
-    ASSERT_TRUE(index);
-    QueryMaker maker{std::mt19937(5), words};
-    std::mt19937 rng(9);
-    for (int q = 0; q < 300; ++q) {
-      Tree tree = maker.Make(3);
-      std::vector<uint8_t> group((corpus.topicCount + 7) / 8, 0);
-      // Every third query limited to a random run of topics.
-      bool limited = q % 3 == 0;
-      uint32_t lo = rng() % corpus.topicCount, hi = std::min<uint32_t>(corpus.topicCount, lo + 1 + rng() % 200);
-      for (uint32_t t = lo; t < hi; ++t) group[t >> 3] |= uint8_t(1u << (t & 7));
-      Model model{corpus, limited ? &group : nullptr, 8};
-      Result want = model.Eval(*tree);
+    for (const size_t cacheLimit : cacheLimits) {
+      SCOPED_TRACE("kept bytes " + std::to_string(cacheLimit));
+      auto index = testing::OpenBytes(testing::WriteIndex(corpus, layout));
+      ASSERT_TRUE(index);
+      index->setTermCacheLimit(cacheLimit);
+      QueryMaker maker{std::mt19937(5), words};
+      std::mt19937 rng(9);
+      for (int q = 0; q < 300; ++q) {
+        Tree tree = maker.Make(3);
+        std::vector<uint8_t> group((corpus.topicCount + 7) / 8, 0);
+        // Every third query limited to a random run of topics.
+        bool limited = q % 3 == 0;
+        uint32_t lo = rng() % corpus.topicCount, hi = std::min<uint32_t>(corpus.topicCount, lo + 1 + rng() % 200);
+        for (uint32_t t = lo; t < hi; ++t) group[t >> 3] |= uint8_t(1u << (t & 7));
+        Model model{corpus, limited ? &group : nullptr, 8};
+        Result want = model.Eval(*tree);
 
-      fts::EvalParams p;
-      p.flags = fts::SEARCH_TOPIC_ORDER;
-      if (limited) {
-        p.group = group;
-        p.limitToGroup = true;
+        fts::EvalParams p;
+        p.flags = fts::SEARCH_TOPIC_ORDER;
+        if (limited) {
+          p.group = group;
+          p.limitToGroup = true;
+        }
+        auto r = fts::Evaluate(*index, *tree, p);
+        ASSERT_TRUE(r.ok()) << "query " << q << " error " << r.code();
+        ASSERT_EQ(FromEngine(r->postings), want) << "query " << q << " layout " << layout.maxLeafEntries;
+
+        // Ranked: by descending occurrence count, ties in ascending topic order.
+        p.flags = 0;
+        auto ranked = fts::Evaluate(*index, *tree, p);
+        ASSERT_TRUE(ranked.ok());
+        std::vector<std::pair<uint32_t, uint32_t>> order, wantOrder;
+        for (const auto& h : ranked->postings.hits) order.push_back({h.topic, h.count});
+        for (const auto& [t, v] : want) wantOrder.push_back({t, uint32_t(v.size())});
+        std::stable_sort(wantOrder.begin(), wantOrder.end(), [](auto& a, auto& b) { return a.second > b.second; });
+        ASSERT_EQ(order, wantOrder) << "query " << q;
       }
-      auto r = fts::Evaluate(*index, *tree, p);
-      ASSERT_TRUE(r.ok()) << "query " << q << " error " << r.code();
-      ASSERT_EQ(FromEngine(r->postings), want) << "query " << q << " layout " << layout.maxLeafEntries;
-
-      // Ranked: by descending occurrence count, ties in ascending topic order.
-      p.flags = 0;
-      auto ranked = fts::Evaluate(*index, *tree, p);
-      ASSERT_TRUE(ranked.ok());
-      std::vector<std::pair<uint32_t, uint32_t>> order, wantOrder;
-      for (const auto& h : ranked->postings.hits) order.push_back({h.topic, h.count});
-      for (const auto& [t, v] : want) wantOrder.push_back({t, uint32_t(v.size())});
-      std::stable_sort(wantOrder.begin(), wantOrder.end(), [](auto& a, auto& b) { return a.second > b.second; });
-      ASSERT_EQ(order, wantOrder) << "query " << q;
     }
   }
 }

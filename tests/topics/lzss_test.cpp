@@ -62,6 +62,77 @@ TEST(LzssDecode, ReferenceBeforeTheOutputIsCorrupt) {
   }
 }
 
+// The item-at-a-time reading of the format, against which the decoder's bulk paths are held.
+Result<size_t> ReferenceDecode(std::span<const uint8_t> src, std::span<uint8_t> dest, size_t limit) {
+  limit = std::min(limit, dest.size());
+  size_t in = 0, out = 0;
+  unsigned flags = 0;
+  int bitsLeft = 0;
+  while (in < src.size() && out < limit) {
+    if (bitsLeft == 0) {
+      flags = src[in++];
+      bitsLeft = 8;
+      if (in == src.size()) break;
+    }
+    if ((flags & 1) == 0) {
+      dest[out++] = src[in++];
+    } else {
+      if (src.size() - in < 2) break;
+      const unsigned w = src[in] | src[in + 1] << 8;
+      in += 2;
+      const size_t distance = (w & 0xFFF) + 1;
+      if (distance > out) return Corrupt(TITLE_ERR_READ_FAILED, "before the output");
+      for (size_t i = 0; i < (w >> 12) + 3 && out < dest.size(); ++i, ++out) dest[out] = dest[out - distance];
+    }
+    flags >>= 1;
+    --bitsLeft;
+  }
+  return out;
+}
+
+TEST(LzssDecode, AgreesWithTheItemByItemReading) {
+  // Streams that open with literals and then mix literals and references of every distance and
+  // length, cut at every kind of place, decoded against limits near and far from their ends.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> src;
+    size_t produced = 0;
+    const unsigned referenceShare = rng() % 9;  // of 8: from all literals to all references
+    const unsigned shortShare = rng() % 9;      // references with distances below 8
+    const size_t items = rng() % 2500;
+    for (size_t i = 0; i < items; i += 8) {
+      const size_t flagAt = src.size();
+      src.push_back(0);
+      for (int bit = 0; bit < 8; ++bit) {
+        if (produced == 0 || rng() % 8 >= referenceShare) {
+          src.push_back(uint8_t(rng()));
+          ++produced;
+          continue;
+        }
+        src[flagAt] = uint8_t(src[flagAt] | 1 << bit);
+        const size_t reach = std::min<size_t>(produced, kLzssMaxDistance);
+        size_t distance = rng() % 8 < shortShare ? 1 + rng() % std::min<size_t>(reach, 7) : 1 + rng() % reach;
+        if (rng() % 4000 == 0) distance = std::min<size_t>(produced + 1, kLzssMaxDistance);  // too far back
+        const unsigned length = 3 + rng() % 16;
+        const unsigned w = unsigned(distance - 1) | (length - 3) << 12;
+        src.push_back(uint8_t(w));
+        src.push_back(uint8_t(w >> 8));
+        produced += length;
+      }
+    }
+    if (round % 2) src.resize(rng() % (src.size() + 1));  // cut anywhere, even inside an item
+    const size_t limit = round % 3 == 0 ? 16384 : rng() % 6000;
+    const size_t room = limit + (round % 5 == 0 ? 0 : kLzssMaxMatch);
+    std::vector<uint8_t> expected(room, 0xAA), actual(room, 0xAA);
+    auto e = ReferenceDecode(src, expected, limit);
+    auto a = LzssDecode(src, actual, limit);
+    ASSERT_EQ(a.code(), e.code()) << "round " << round;
+    if (!e.ok()) continue;
+    ASSERT_EQ(*a, *e) << "round " << round;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + std::ptrdiff_t(*e), actual.begin())) << "round " << round;
+  }
+}
+
 TEST(LzssEncoder, RoundTripsAndFindsReferences) {
   std::mt19937 rng(7);
   std::vector<std::vector<uint8_t>> inputs;
