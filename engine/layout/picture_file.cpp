@@ -226,6 +226,23 @@ HotRegions ReadHotRegions(const ImageHeader& h, std::span<const uint8_t> image) 
   return out;
 }
 
+std::string_view RegionText(const HotRegions& hot, const HotRegion& r) {
+  if (!IsTextRegion(r.kind)) return {};
+  ByteCursor c(hot.text);
+  if (!c.seek(r.value)) return {};
+  if (IsExternalRegion(r.kind)) c.skip(5);
+  return c.cstring();
+}
+
+uint32_t RegionTarget(const HotRegions& hot, const HotRegion& r) {
+  if (!IsTextRegion(r.kind)) return r.value;
+  if (!IsExternalRegion(r.kind)) return 0;
+  ByteCursor c(hot.text);
+  c.seek(r.value);
+  c.skip(1);
+  return c.u32();
+}
+
 HotRegion ScaleRegion(const HotRegion& r, int32_t imageWidth, int32_t imageHeight, platform::Size display) {
   HotRegion s = r;
   if (imageWidth != 0) {

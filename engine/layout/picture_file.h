@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -71,6 +72,15 @@ struct HotRegions {
 
 // Text hotspots ((kind AND 0xD8) = 0xC8) carry text data, the rest a 4-byte target.
 inline bool IsTextRegion(uint8_t kind) { return (kind & 0xD8) == 0xC8; }
+
+// Jumps and popups into other files: their text data is a byte, a 4-byte target, then the text.
+inline bool IsExternalRegion(uint8_t kind) { return kind == 0xEA || kind == 0xEB || kind == 0xEE || kind == 0xEF; }
+
+// The text of a text region (after the byte and target of external ones); empty when it lies
+// outside the text data or has no terminator.
+std::string_view RegionText(const struct HotRegions& hot, const HotRegion& region);
+// The target of a region: its value, or for external regions the target in its text data.
+uint32_t RegionTarget(const struct HotRegions& hot, const HotRegion& region);
 
 // The images of a picture file; nothing when the magic or the offset table is damaged.
 std::optional<std::vector<std::span<const uint8_t>>> SplitPictureFile(std::span<const uint8_t> file);
