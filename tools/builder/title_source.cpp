@@ -6,6 +6,7 @@
 
 #include "builder/file_io.h"
 #include "builder/fts_source.h"
+#include "builder/picture_source.h"
 #include "builder/topic_source.h"
 #include "common/cp1252.h"
 #include "container/container_file.h"
@@ -240,6 +241,7 @@ struct Table {
       {"file", {&DoFile, false}},            {"companion", {&DoCompanion, false}},
       {"stop-list", {&DoStopListDirective, false}}, {"operators", {&DoOperatorsDirective, false}},
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
+      {"picture", {&DoPictureBlock, true}},
   };
 };
 

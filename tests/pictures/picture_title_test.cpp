@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "builder/picture_writer.h"
+#include "builder/title_source.h"
+#include "layout/picture_source.h"
+#include "platform/recording_device.h"
+#include "support/mini_json.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
+#include "title/context_hash.h"
+#include "tomebox/title.h"
+
+namespace tb::layout {
+namespace {
+
+using platform::Colour;
+
+void Put16(std::string& s, uint32_t v) { s += char(v), s += char(v >> 8); }
+void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+// A BMP file written by hand: 24 bits, or 8 bits with a small palette.
+std::string Bmp(int w, int h, uint16_t bpp, const std::vector<Colour>& palette,
+                const std::function<uint32_t(int, int)>& pixel) {
+  const uint32_t row = (uint32_t(bpp) * uint32_t(w) + 31) / 32 * 4;
+  const uint32_t table = uint32_t(palette.size()) * 4, bits = row * uint32_t(h);
+  std::string s = "BM";
+  Put32(s, 54 + table + bits);
+  Put32(s, 0);
+  Put32(s, 54 + table);
+  Put32(s, 40), Put32(s, uint32_t(w)), Put32(s, uint32_t(h)), Put16(s, 1), Put16(s, bpp), Put32(s, 0);
+  Put32(s, bits), Put32(s, 3780), Put32(s, 3780), Put32(s, uint32_t(palette.size())), Put32(s, 0);
+  for (Colour c : palette) s += char(c.b), s += char(c.g), s += char(c.r), s += char(0);
+  for (int y = h - 1; y >= 0; --y) {
+    std::string r;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = pixel(x, y);
+      if (bpp == 24) r += char(v), r += char(v >> 8), r += char(v >> 16);
+      else r += char(v);
+    }
+    r.resize(row, '\0');
+    s += r;
+  }
+  return s;
+}
+
+const std::vector<Colour> kPalette{{200, 0, 0}, {0, 150, 0}, {0, 0, 250}, {90, 90, 90}};
+uint32_t IndexAt(int x, int y) { return uint32_t((x / 4 + y) % 4); }
+uint32_t RgbAt(int x, int y) { return uint32_t(x * 9) << 16 | uint32_t(y * 11) << 8 | uint32_t((x * y) & 0xFF); }
+
+class TitlePictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("indexed.bmp", Bmp(21, 9, 8, kPalette, IndexAt));
+    dir_.Write("rgb.bmp", Bmp(13, 6, 24, {}, RgbAt));
+    dir_.Write("bad.bin", std::string("lp\x01\x00\x08\x00\x00\x00\x06\x02", 10));
+    std::string source =
+        "begin picture 1\n"
+        "image indexed.bmp type=6 packing=2\n"
+        "region jump 2 3 10 4 intro\n"
+        "region macro 0 0 5 5 \"Exec(x)\"\n"
+        "region plain 20 8 1 1\n"
+        "end\n"
+        "begin picture 2\n"
+        "image rgb.bmp type=5 packing=1\n"
+        "end\n"
+        "file |bm3 bad.bin\n";
+    for (int n = 10; n < 16; ++n) source += "begin picture " + std::to_string(n) + "\nimage rgb.bmp\nend\n";
+    builder::TitleSetBuilder b("PIC.M14");
+    builder::SourceContext ctx{b, dir_.path(), {}};
+    const Status read = builder::ReadTitleSource(source, ctx);
+    ASSERT_TRUE(read.ok()) << read.code << " " << read.where;
+    ASSERT_TRUE(b.build(dir_.path() / "out").ok());
+    titlePath_ = (dir_.path() / "out" / "PIC.M14").string();
+    title_ = TitleOpen(titlePath_);
+    ASSERT_NE(title_, nullptr);
+  }
+  void TearDown() override {
+    if (title_) TitleClose(title_);
+  }
+  tb::testing::TempDir dir_;
+  std::string titlePath_;
+  Title* title_ = nullptr;
+};
+
+TEST_F(TitlePictures, LayoutGetsRealSizesAndRegionsElseThePlaceholder) {
+  platform::RecordingDevice device;
+  TitlePictureSource source(title_);
+  auto one = source.Picture(device, 100, 0, 1);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->width, 21);
+  EXPECT_EQ(one->height, 9);
+  ASSERT_EQ(one->regions.size(), 3u);
+  EXPECT_EQ(one->regions[0].kind, 0xE3);
+  EXPECT_EQ(one->regions[0].x, 2);
+  EXPECT_EQ(one->regions[0].width, 10);
+  EXPECT_EQ(one->regions[2].kind, kRegionNotHot);
+  auto decoded = source.Decoded(one->handle);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(RegionTarget(decoded->hot, decoded->hot.regions[0]), ContextHash("intro"));
+  EXPECT_EQ(RegionText(decoded->hot, decoded->hot.regions[1]), "Exec(x)");
+
+  struct Case {
+    uint16_t kind, number;
+  };
+  // Damaged, missing, a negative number, and a storage kind that carries the file itself.
+  for (const Case& c : {Case{0, 3}, Case{0, 9}, Case{0, 0xFFFF}, Case{1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.number);
+    auto p = source.Picture(device, 100, c.kind, c.number);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, kPlaceholderPictureSide);
+    EXPECT_EQ(p->height, kPlaceholderPictureSide);
+    EXPECT_TRUE(p->regions.empty());
+    EXPECT_FALSE(source.Decoded(p->handle));
+  }
+}
+
+TEST_F(TitlePictures, CacheKeepsFiveAndReplacesTheLeastRecentlyUsed) {
+  PictureCache cache;
+  platform::DeviceCaps caps;
+  for (int n = 10; n < 15; ++n) ASSERT_TRUE(cache.Get(title_, n, caps));
+  ASSERT_TRUE(cache.Get(title_, 10, caps));  // 11 is now the oldest
+  ASSERT_TRUE(cache.Get(title_, 15, caps));
+  EXPECT_FALSE(cache.Find(11));
+  for (int n : {10, 12, 13, 14, 15}) EXPECT_TRUE(cache.Find(n)) << n;
+  EXPECT_FALSE(cache.Get(title_, 3, caps));  // a damaged file is not cached
+  EXPECT_TRUE(cache.Find(10));
+}
+
+TEST_F(TitlePictures, CliWritesTheDecodedPixelsAndDescribesThePicture) {
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    const std::string png = (dir_.path() / ("p" + std::to_string(n) + ".png")).string();
+    auto run = test::RunCli("picture '" + titlePath_ + "' " + std::to_string(n) + " '" + png + "' --json", false);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto json = test::JsonReader(run.out).parse();
+    EXPECT_EQ(json["image"].integer(), 0);
+    EXPECT_EQ(json["type"].integer(), n == 1 ? 6 : 5);
+    const int w = n == 1 ? 21 : 13, h = n == 1 ? 9 : 6;
+    EXPECT_EQ(json["width"].integer(), w);
+    EXPECT_EQ(json["display_width"].integer(), w);
+    EXPECT_EQ(json["display_height"].integer(), h);
+    EXPECT_EQ(json["bits_per_pixel"].integer(), n == 1 ? 4 : 24);
+    EXPECT_EQ(json["regions"].size(), n == 1 ? 3u : 0u);
+    if (n == 1) {
+      EXPECT_EQ(json["regions"][1]["text"].str, "Exec(x)");
+      EXPECT_EQ(json["colours_used"].integer(), 4);
+    }
+    std::string error;
+    auto out = builder::LoadImageFile(png, &error);
+    ASSERT_TRUE(out) << error;
+    auto bitmap = platform::DibToBitmap(*out);
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->width, w);
+    ASSERT_EQ(bitmap->height, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t want = n == 1 ? kPalette[IndexAt(x, y)].rgb() : RgbAt(x, y);
+        if (bitmap->at(x, y) != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  auto missing = test::RunCli("picture '" + titlePath_ + "' 9 '" + (dir_.path() / "x.png").string() + "'");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.out.find("no picture file 9"), std::string::npos);
+}
+
+TEST(PictureSource, BadPictureBlocksNameTheLine) {
+  tb::testing::TempDir dir;
+  dir.Write("a.bmp", Bmp(2, 2, 24, {}, RgbAt));
+  for (const char* text : {"begin picture 1\nend\n", "begin picture 1\nimage a.bmp packing=x\nend\n",
+                           "begin picture 1\nimage a.bmp type=7\nend\n", "begin picture 1\nimage nothere.bmp\nend\n",
+                           "begin picture 1\nimage a.bmp\nregion star 0 0 1 1\nend\n", "begin picture 40000\nend\n"}) {
+    builder::TitleSetBuilder b("X.M14");
+    builder::SourceContext ctx{b, dir.path(), {}};
+    const Status s = builder::ReadTitleSource(text, ctx);
+    EXPECT_FALSE(s.ok()) << text;
+    EXPECT_NE(s.where.find("line "), std::string::npos) << s.where;
+  }
+}
+
+}  // namespace
+}  // namespace tb::layout
