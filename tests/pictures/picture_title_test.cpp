@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "builder/metafile_writer.h"
 #include "builder/picture_writer.h"
 #include "builder/title_source.h"
 #include "layout/picture_source.h"
@@ -52,6 +53,15 @@ class TitlePictures : public ::testing::Test {
   void SetUp() override {
     dir_.Write("indexed.bmp", Bmp(21, 9, 8, kPalette, IndexAt));
     dir_.Write("rgb.bmp", Bmp(13, 6, 24, {}, RgbAt));
+    builder::MetafileWriter mf(2);
+    mf.record(0x020C, {100, 200})
+        .record(0x02FA, {5, 0, 0, 0, 0})        // a null pen
+        .record(0x02FC, {0, 0xFF00, 0, 0})      // a green brush
+        .record(0x012D, {0})
+        .record(0x012D, {1})
+        .record(0x041B, {100, 200, 50, 0});     // the lower half
+    const auto bits = mf.bytes();
+    dir_.Write("shape.wmf", std::string(bits.begin(), bits.end()));
     dir_.Write("bad.bin", std::string("lp\x01\x00\x08\x00\x00\x00\x06\x02", 10));
     std::string source =
         "begin picture 1\n"
@@ -63,7 +73,11 @@ class TitlePictures : public ::testing::Test {
         "begin picture 2\n"
         "image rgb.bmp type=5 packing=1\n"
         "end\n"
-        "file |bm3 bad.bin\n";
+        "file |bm3 bad.bin\n"
+        "begin picture 4\n"
+        "metafile shape.wmf 8 2540 1270 packing=2\n"
+        "region popup 1270 0 1270 1270 note\n"
+        "end\n";
     for (int n = 10; n < 16; ++n) source += "begin picture " + std::to_string(n) + "\nimage rgb.bmp\nend\n";
     builder::TitleSetBuilder b("PIC.M14");
     builder::SourceContext ctx{b, dir_.path(), {}};
@@ -163,6 +177,31 @@ TEST_F(TitlePictures, CliWritesTheDecodedPixelsAndDescribesThePicture) {
   auto missing = test::RunCli("picture '" + titlePath_ + "' 9 '" + (dir_.path() / "x.png").string() + "'");
   EXPECT_NE(missing.status, 0);
   EXPECT_NE(missing.out.find("no picture file 9"), std::string::npos);
+}
+
+TEST_F(TitlePictures, CliPlaysMetafilesAtTheDisplaySize) {
+  const std::string png = (dir_.path() / "m.png").string();
+  auto run = test::RunCli("picture '" + titlePath_ + "' 4 '" + png + "' --json", false);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto json = test::JsonReader(run.out).parse();
+  EXPECT_EQ(json["type"].integer(), 8);
+  EXPECT_EQ(json["width"].integer(), 2540);
+  EXPECT_EQ(json["display_width"].integer(), 96);
+  EXPECT_EQ(json["display_height"].integer(), 48);
+  ASSERT_EQ(json["regions"].size(), 1u);
+  EXPECT_EQ(json["regions"][0]["x"].integer(), 48);
+  EXPECT_EQ(json["regions"][0]["width"].integer(), 48);
+  EXPECT_EQ(json["regions"][0]["height"].integer(), 48);
+  EXPECT_EQ(uint32_t(json["regions"][0]["target"].integer()), ContextHash("note"));
+  std::string error;
+  auto out = builder::LoadImageFile(png, &error);
+  ASSERT_TRUE(out) << error;
+  auto bitmap = platform::DibToBitmap(*out);
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(bitmap->width, 96);
+  ASSERT_EQ(bitmap->height, 48);
+  EXPECT_EQ(bitmap->at(48, 10), 0xFFFFFFu);  // the upper half stays white
+  EXPECT_EQ(bitmap->at(48, 40), 0x00FF00u);  // the lower half is the green rectangle
 }
 
 TEST(PictureSource, BadPictureBlocksNameTheLine) {

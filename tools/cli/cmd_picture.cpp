@@ -1,10 +1,13 @@
 // tomebox-cli picture TITLE N OUT.png: the image picture file N chooses for a device.
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <memory>
 
 #include "cli/command.h"
 #include "cli/layout_device.h"
+#include "layout/metafile_player.h"
 #include "layout/picture_source.h"
 #include "platform/recording_device.h"
 #include "title/title_state.h"
@@ -71,11 +74,19 @@ int Run(const Args& args) {
   auto picture = layout::DecodePicture(*file, device->caps());
   if (!picture) return Fail("picture file " + std::to_string(number) + " cannot be decoded");
 
-  if (picture->bitmap) {
-    if (!WritePng(*picture->bitmap, args.positional[2])) return Fail("cannot write '" + args.positional[2] + "'");
-  } else {
-    return Fail("picture file " + std::to_string(number) + " holds a metafile, which cannot be played yet");
+  std::optional<platform::Bitmap> pixels = picture->bitmap;
+  if (!pixels) {
+    // Metafiles are played at the display size on an image that can be read back.
+    std::unique_ptr<platform::Device> canvas = deviceName == "qt" ? nullptr : MakeQtMeasuringDevice(&qtSession);
+    platform::Device& on = canvas ? *canvas : *device;
+    const platform::Size size{std::max(1, picture->display.width), std::max(1, picture->display.height)};
+    if (auto memory = on.createMemoryDevice(size)) {
+      layout::DrawMetafile(*memory, picture->metafile, picture->header.mapMode, {0, 0, size.width, size.height});
+      pixels = memory->snapshot();
+    }
+    if (!pixels) return Fail("this build cannot play metafiles into an image (no Qt)");
   }
+  if (!WritePng(*pixels, args.positional[2])) return Fail("cannot write '" + args.positional[2] + "'");
 
   if (args.json) {
     const layout::ImageHeader& h = picture->header;
@@ -114,7 +125,7 @@ CommandRegistration pictureCommand(
     {"picture", "picture TITLE N OUT.png [--device reference|qt]",
      "writes the image that picture file N (\"|bm<N>\") chooses for the device (the reference device: 96 ppi, "
      "24 bits; qt: this screen) to OUT.png at its own size as opaque RGBA, two-colour bitmaps in black on white. "
-     "--json: {image, type, width, height, display_width, display_height, colours_used, bits_per_pixel, regions: "
+     "metafiles are played at the display size. --json: {image, type, width, height, display_width, display_height, colours_used, bits_per_pixel, regions: "
      "[{kind, x, y, width, height, target, text (text regions)}]}, regions at the display size.",
      {"--device"},
      Run});
