@@ -3,6 +3,7 @@
 #include "builder/metafile_writer.h"
 #include "builder/picture_writer.h"
 #include "builder/title_source.h"
+#include "layout/image_window.h"
 #include "layout/picture_source.h"
 #include "platform/recording_device.h"
 #include "support/mini_json.h"
@@ -202,6 +203,40 @@ TEST_F(TitlePictures, CliPlaysMetafilesAtTheDisplaySize) {
   ASSERT_EQ(bitmap->height, 48);
   EXPECT_EQ(bitmap->at(48, 10), 0xFFFFFFu);  // the upper half stays white
   EXPECT_EQ(bitmap->at(48, 40), 0x00FF00u);  // the lower half is the green rectangle
+}
+
+TEST_F(TitlePictures, ImageWindowTakesTheSizeOfItsPictureFile) {
+  platform::DeviceCaps caps;
+  EXPECT_EQ(ImageWindowSize(title_, "[FILENAME=!|bm4]", caps), (platform::Size{96, 48}));
+  EXPECT_EQ(ImageWindowSize(title_, "!|bm1", caps), (platform::Size{21, 9}));  // the text is the file name
+  caps.dpiX = caps.dpiY = 192;
+  EXPECT_EQ(ImageWindowSize(title_, "[CAPTION=\"x\"] [FILENAME=!|bm1]", caps), (platform::Size{42, 18}));
+  caps.dpiX = caps.dpiY = 96;
+  // Not a picture file, not in the title, or not baggage: "MVIMAGE:NOT FOUND".
+  for (const char* data : {"[FILENAME=!|bm3]", "[FILENAME=!nothere]", "[FILENAME=|bm1]", "", "[FILENAME=!]"})
+    EXPECT_EQ(ImageWindowSize(title_, data, caps), (platform::Size{100, 50})) << data;
+  platform::RecordingDevice device;
+  TitleWindowSource windows(title_);
+  EXPECT_EQ(windows.Window(device, 0, 0, "", "mvimage", "!|bm1").width, 21);
+  EXPECT_EQ(windows.Window(device, 0, 0, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
+}
+
+TEST(ImageWindow, PropertiesOfTheDataText) {
+  auto p = ParseImageWindowProperties(
+      "  [filename=!map.lp] [Caption=\"The \"\"old\"\" harbour [1871]\"][HOTMACRO=JumpId(`x')]"
+      "[16color=map16.bmp][NOINVERT=1][MAC=ignored][copyright=(c) Office][HotSpots=map.ply][FORCETYPE=BM  ]");
+  EXPECT_EQ(p.fileName, "!map.lp");
+  EXPECT_EQ(p.caption, "The \"old\" harbour [1871]");
+  EXPECT_EQ(p.hotMacro, "JumpId(`x')");
+  EXPECT_EQ(p.file16Colour, "map16.bmp");
+  EXPECT_EQ(p.copyright, "(c) Office");
+  EXPECT_EQ(p.hotSpots, "map.ply");
+  EXPECT_EQ(p.forceType, "BM  ");
+  EXPECT_TRUE(p.noInvert);
+  EXPECT_FALSE(p.noPrint);
+  EXPECT_EQ(ParseImageWindowProperties("plain name.bmp").fileName, "plain name.bmp");
+  EXPECT_EQ(ParseImageWindowProperties("[FILENAME=\"a\"\"b.bmp\"]").fileName, "a\"b.bmp");
+  EXPECT_EQ(ParseImageWindowProperties("[NOPRINT=][FILENAME=unclosed").fileName, "unclosed");
 }
 
 TEST(PictureSource, BadPictureBlocksNameTheLine) {

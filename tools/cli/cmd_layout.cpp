@@ -10,6 +10,7 @@
 #include "cli/layout_device.h"
 #include "common/cp1252.h"
 #include "layout/layout.h"
+#include "layout/image_window.h"
 #include "layout/picture_source.h"
 #include "platform/recording_device.h"
 #include "title/font_loader.h"
@@ -152,6 +153,8 @@ int RunLayout(const Args& args) {
   layout::LayoutContext ctx(*device, fonts, settings);
   layout::TitlePictureSource pictures(t.title);
   ctx.setPictureSource(&pictures);
+  layout::TitleWindowSource windows(t.title);
+  ctx.setWindowSource(&windows);
   Json list = Json::array();
   for (const TopicEntry& e : *topics) {
     if (!wanted.empty() && !wanted.count(e.number)) continue;
