@@ -1,7 +1,9 @@
 #include "layout/picture_source.h"
 
+#include <algorithm>
 #include <string>
 
+#include "layout/metafile_player.h"
 #include "tomebox/baggage.h"
 
 namespace tb::layout {
@@ -29,6 +31,64 @@ PictureInfo PictureInfoOf(const DecodedPicture& picture, uint32_t handle) {
   for (const HotRegion& r : picture.DisplayRegions())
     info.regions.push_back(PictureRegion{r.kind, r.x, r.y, r.width, r.height});
   return info;
+}
+
+void DrawPicture(platform::Device& device, const DecodedPicture* picture, platform::Point at, bool inverted,
+                 platform::Colour text, platform::Colour background) {
+  platform::DeviceStateSaver saved(device);
+  device.setTextColour(text);
+  device.setBackgroundColour(background);
+  platform::Rect dest{at.x, at.y, at.x + kPlaceholderPictureSide, at.y + kPlaceholderPictureSide};
+  if (picture) dest = {at.x, at.y, at.x + picture->display.width, at.y + picture->display.height};
+  if (picture && picture->bitmap) {
+    const platform::Bitmap& b = *picture->bitmap;
+    device.drawBitmap(b, {0, 0, b.width, b.height}, dest);
+  } else if (picture && !picture->metafile.empty()) {
+    DrawMetafile(device, picture->metafile, picture->header.mapMode, dest);
+  } else {
+    // The placeholder: a box in the background colour framed in the text colour.
+    device.selectPen(platform::Pen{platform::PenStyle::Solid, 1, text});
+    device.selectBrush(platform::Brush{platform::BrushStyle::Solid, background});
+    device.rectangle(dest);
+  }
+  if (inverted) device.invertRect(dest);
+}
+
+void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
+                              platform::Colour text, platform::Colour background) {
+  auto picture = Decoded(handle);
+  if (!picture || !picture->bitmap) {
+    DrawPicture(device, picture.get(), at, inverted, text, background);
+    return;
+  }
+  const platform::Rect dest{at.x, at.y, at.x + picture->display.width, at.y + picture->display.height};
+  auto it = std::find_if(rendered_.begin(), rendered_.end(), [&](const Rendered& r) { return r.handle == handle; });
+  if (it != rendered_.end() && (it->picture != picture || it->background != background)) {
+    rendered_.erase(it);  // made from another decoding or on another colour
+    it = rendered_.end();
+  }
+  if (it == rendered_.end()) {
+    std::optional<platform::Bitmap> copy;
+    const bool mono = picture->bitmap->monochrome;
+    if (!mono) {
+      if (auto memory = device.createMemoryDevice({picture->display.width, picture->display.height})) {
+        memory->fillRect({0, 0, picture->display.width, picture->display.height},
+                         platform::Brush{platform::BrushStyle::Solid, background});
+        DrawPicture(*memory, picture.get(), {0, 0}, false, text, background);
+        copy = memory->snapshot();
+      }
+    }
+    if (!copy) {
+      DrawPicture(device, picture.get(), at, inverted, text, background);
+      return;
+    }
+    if (rendered_.size() >= PictureCache::kEntries) rendered_.erase(rendered_.begin());
+    rendered_.push_back({handle, picture, background, std::move(*copy)});
+    it = rendered_.end() - 1;
+  }
+  const platform::Bitmap& b = it->copy;
+  device.drawBitmap(b, {0, 0, b.width, b.height}, dest);
+  if (inverted) device.invertRect(dest);
 }
 
 uint16_t PictureCache::NextStamp() {

@@ -25,6 +25,11 @@ std::optional<std::vector<uint8_t>> ReadPictureFile(Title* title, int32_t number
 PictureInfo PictureInfoOf(const DecodedPicture& picture, uint32_t handle);
 PictureInfo PlaceholderPicture();
 
+// Draws a picture with its top-left corner at `at` in the display object's colours (two-colour
+// bitmaps take them); null draws the placeholder box. `inverted` inverts its rectangle after.
+void DrawPicture(platform::Device& device, const DecodedPicture* picture, platform::Point at, bool inverted,
+                 platform::Colour text, platform::Colour background);
+
 class PictureCache {
  public:
   static constexpr size_t kEntries = 5;
@@ -55,10 +60,21 @@ class TitlePictureSource : public PictureSource {
                                      uint16_t number) override;
   // The decoded picture behind a frame's handle (picture number + 1); null for placeholders.
   std::shared_ptr<const DecodedPicture> Decoded(uint32_t handle) const;
+  // Draws the picture of a frame's handle. Bitmaps are rendered once on the background colour
+  // where the device can be read back, and that copy is drawn while the colour stays.
+  void Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted, platform::Colour text,
+            platform::Colour background);
 
  private:
+  struct Rendered {
+    uint32_t handle = 0;
+    std::shared_ptr<const DecodedPicture> picture;  // what the copy was made from
+    platform::Colour background;
+    platform::Bitmap copy;
+  };
   Title* title_;
   PictureCache cache_;
+  std::vector<Rendered> rendered_;  // at most PictureCache::kEntries
 };
 
 }  // namespace tb::layout

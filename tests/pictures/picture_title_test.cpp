@@ -221,6 +221,27 @@ TEST_F(TitlePictures, ImageWindowTakesTheSizeOfItsPictureFile) {
   EXPECT_EQ(windows.Window(device, 0, 0, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
 }
 
+TEST_F(TitlePictures, DrawsBitmapsMetafilesAndThePlaceholder) {
+  platform::RecordingDevice device;
+  TitlePictureSource source(title_);
+  const auto one = *source.Picture(device, 100, 0, 1);
+  const auto four = *source.Picture(device, 100, 0, 4);
+  const Colour text{0, 0, 128}, background{255, 255, 224};
+  source.Draw(device, one.handle, {5, 6}, true, text, background);
+  source.Draw(device, four.handle, {0, 0}, false, text, background);
+  source.Draw(device, 0, {1, 2}, false, text, background);
+  const auto log = device.logLines("");
+  auto has = [&](std::string_view start) {
+    for (const auto& l : log)
+      if (l.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("bitmap colour 21x9")) << ::testing::PrintToString(log);
+  EXPECT_TRUE(has("invert 5,6-26,15"));
+  EXPECT_TRUE(has("rect 0,24-96,48 pen=null"));                            // the metafile's lower half
+  EXPECT_TRUE(has("rect 1,2-101,102 pen=solid/1/#000080 brush=solid/#ffffe0"));  // the placeholder
+}
+
 TEST(ImageWindow, PropertiesOfTheDataText) {
   auto p = ParseImageWindowProperties(
       "  [filename=!map.lp] [Caption=\"The \"\"old\"\" harbour [1871]\"][HOTMACRO=JumpId(`x')]"
