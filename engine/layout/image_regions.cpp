@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/byte_cursor.h"
+#include "layout/picture_file.h"
 #include "platform/paths.h"
 
 namespace tb::layout {
@@ -127,6 +128,63 @@ const ImageRegion* RegionStore::Numbered(int n) const {
 }
 
 const ImageRegion* RegionStore::LayerOne(size_t n) const { return n < layerOne_.size() ? layerOne_[n] : nullptr; }
+
+RegionStore HotMacroStore(std::string_view macro) {
+  RegionStore store(32000, 32000, 2, 0);
+  ImageRegion r;
+  r.layer = 2;
+  r.bounds = {0, 0, 32000, 32000};
+  r.kind = 0;
+  r.text = std::string(macro);
+  store.Add(std::move(r));
+  return store;
+}
+
+RegionStore PictureRegionStore(const DecodedPicture& picture, platform::Size shown) {
+  const auto& regions = picture.hot.regions;
+  RegionStore store(shown.width, shown.height, 2, int(regions.size()));
+  const bool metafile = !picture.header.bitmap();
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const HotRegion& h = regions[i];
+    ImageRegion r;
+    r.number = uint16_t(i);
+    r.bounds = {h.x, h.y, h.x + h.width, h.y + h.height};
+    if (metafile && picture.header.width != 0 && picture.header.height != 0) {
+      const int64_t w = picture.header.width, ht = picture.header.height;
+      r.bounds = {int(r.bounds.left * shown.width / w), int(r.bounds.top * shown.height / ht),
+                  int(r.bounds.right * shown.width / w), int(r.bounds.bottom * shown.height / ht)};
+    }
+    if (h.kind == kRegionNotHot) {
+      r.layer = 1;
+      r.kind = 3;
+      store.Add(std::move(r));
+      continue;
+    }
+    r.layer = 2;
+    switch (h.kind) {
+      case 0xC8: case 0xCC: r.kind = 0; break;
+      case 0xE3: case 0xE7: r.kind = 1; break;
+      case 0xE2: case 0xE6: r.kind = 2; break;
+      case 0xEB: case 0xEF: r.kind = 6; break;
+      case 0xEA: case 0xEE: r.kind = 7; break;
+      default: r.kind = 3; break;
+    }
+    if (r.kind == 0) {
+      r.text = std::string(RegionText(picture.hot, h));
+    } else if (r.kind == 6 || r.kind == 7) {
+      // The region's byte, its target and its text.
+      const uint32_t target = RegionTarget(picture.hot, h);
+      r.text.push_back(char(h.kind));
+      for (int b = 0; b < 4; ++b) r.text.push_back(char(target >> (8 * b)));
+      r.text += RegionText(picture.hot, h);
+    } else {
+      const uint32_t target = RegionTarget(picture.hot, h);
+      for (int b = 0; b < 4; ++b) r.text.push_back(char(target >> (8 * b)));
+    }
+    store.Add(std::move(r));
+  }
+  return store;
+}
 
 std::optional<RegionStore> ReadHotRegionFile(std::span<const uint8_t> file) {
   if (file.size() < 46 || file.size() - 46 >= 65535) return std::nullopt;

@@ -73,6 +73,15 @@ class RegionStore {
 // Whether `p` lies in the region's shape (its bounds first).
 bool RegionContains(const ImageRegion& region, platform::Point p);
 
+// The one region of "HOTMACRO": layer 2 over 32000 x 32000, kind 0 (macro) with `macro` as text.
+RegionStore HotMacroStore(std::string_view macro);
+
+// The hot regions of a picture as the image window keeps them, over the `shown` size: 0x8A
+// regions in layer 1 without data, the others in layer 2 with the kind callers know (0 macro,
+// 1 jump, 2 popup, 6 and 7 into other files, 3 other) and their data. Metafile rectangles are
+// scaled from the image's units to the shown size.
+RegionStore PictureRegionStore(const struct DecodedPicture& picture, platform::Size shown);
+
 // A "PLY2" hot-region file as a store; nothing when the file's size, magic or version is wrong.
 std::optional<RegionStore> ReadHotRegionFile(std::span<const uint8_t> file);
 

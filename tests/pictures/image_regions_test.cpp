@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "builder/metafile_writer.h"
+#include "builder/picture_writer.h"
 #include "builder/ply2_writer.h"
 #include "layout/image_regions.h"
+#include "layout/picture_file.h"
 #include "support/temp_dir.h"
 
 namespace tb::layout {
@@ -109,6 +112,37 @@ TEST(HotRegionFile, DamagedFilesGiveNoRegionsOrLoseTheirLastRecord) {
   ASSERT_TRUE(cut);
   EXPECT_FALSE(cut->LayerOne(0));
   EXPECT_EQ(cut->hotCount(), 5);
+}
+
+TEST(ImageWindowRegions, HotMacroAndPictureRegions) {
+  const RegionStore macro = HotMacroStore("Exec(`x')");
+  const ImageRegion* m = macro.HitTest({31999, 0});
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->kind, 0);
+  EXPECT_EQ(m->text, "Exec(`x')");
+  EXPECT_EQ(macro.HitTest({32000, 0}), nullptr);
+
+  const std::vector<builder::PictureRegionSource> regions{
+      {0xE3, 1270, 0, 1270, 1270, 0x01020304, ""},
+      {0xC8, 0, 0, 1270, 635, 0, "Mac()"},
+      {0x8A, 0, 635, 1270, 635, 0, ""},
+  };
+  auto p = DecodePicture(builder::WritePictureFile(std::vector<std::vector<uint8_t>>{builder::EncodeMetafileImage(
+                             builder::MetafileWriter().bytes(), 8, 2540, 1270, 0, regions)}),
+                         platform::DeviceCaps{});
+  ASSERT_TRUE(p);
+  const RegionStore store = PictureRegionStore(*p, {200, 100});
+  const ImageRegion* jump = store.HitTest({150, 50});
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->kind, 1);
+  EXPECT_EQ(jump->bounds, (platform::Rect{100, 0, 200, 100}));  // scaled from 0.01 mm to the shown size
+  EXPECT_EQ(jump->text, std::string("\x04\x03\x02\x01", 4));
+  const ImageRegion* mac = store.HitTest({10, 10});
+  ASSERT_NE(mac, nullptr);
+  EXPECT_EQ(mac->text, "Mac()");
+  EXPECT_EQ(store.HitTest({10, 60}), nullptr);  // the plain region is in layer 1
+  ASSERT_TRUE(store.LayerOne(0));
+  EXPECT_EQ(store.hotCount(), 2);
 }
 
 TEST(TitleSetFiles, StayInsideTheTitleSetFolder) {
