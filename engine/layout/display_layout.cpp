@@ -24,6 +24,10 @@ LayoutContext* DisplayLayoutContext(DisplayObject& display, platform::Device& de
                     o.kerningThreshold == s.kerningThreshold;
   if (!same) {
     state->context = std::make_unique<LayoutContext>(device, display.fonts, s);
+    if (display.title) {
+      if (!state->pictures) state->pictures = std::make_unique<TitlePictureSource>(display.title);
+      state->context->setPictureSource(state->pictures.get());
+    }
     state->device = &device;
     state->settings = s;
   }

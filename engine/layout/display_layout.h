@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "layout/layout_context.h"
+#include "layout/picture_source.h"
 #include "title/display_object.h"
 
 namespace tb::layout {
@@ -13,6 +14,7 @@ struct DisplayLayout : DisplayPart {
   std::unique_ptr<LayoutContext> context;
   platform::Device* device = nullptr;  // what the context measures on
   LayoutSettings settings;
+  std::unique_ptr<TitlePictureSource> pictures;  // the title's pictures and their cache
 };
 
 // Registers the Layout slot of new display objects (called by EnsureEngineModules).

@@ -93,7 +93,7 @@ TEST(TitleSource, ErrorsNameTheLine) {
       {"group VOL1 3-1 \"x\"\n", "line 1: bad topic list item '3-1'"},
       {"group VOL1 1-3 \"x\n", "line 1: unclosed quotation mark"},
       {"group VOL1 1-3 \"x\" kind=3\n", "line 1: group: bad option 'kind=3'"},
-      {"\n\nbegin picture\ntext\n", "line 3: unknown block 'picture'"},
+      {"\n\nbegin gallery\ntext\n", "line 3: unknown block 'gallery'"},
       {"begin topic T \"t\"\npara a {bold}b\nend\n", "line 2: unknown or misplaced mark '{bold}'"},
       {"begin topic T \"t\"\npara {jump X}a\nend\n", "line 2: {jump} without {/jump}"},
       {"begin topic T \"t\"\ntext a\nend\n",

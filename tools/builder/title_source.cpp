@@ -7,6 +7,7 @@
 #include "builder/companion_source.h"
 #include "builder/file_io.h"
 #include "builder/fts_source.h"
+#include "builder/picture_source.h"
 #include "builder/topic_source.h"
 #include "common/cp1252.h"
 #include "container/container_file.h"
@@ -223,6 +224,7 @@ struct Table {
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
       {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
       {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
+      {"picture", {&DoPictureBlock, true}},
   };
 };
 

@@ -10,6 +10,8 @@
 #include "cli/layout_device.h"
 #include "common/cp1252.h"
 #include "layout/layout.h"
+#include "layout/image_window.h"
+#include "layout/picture_source.h"
 #include "platform/recording_device.h"
 #include "title/font_loader.h"
 #include "title/title_state.h"
@@ -149,6 +151,10 @@ int RunLayout(const Args& args) {
   if (!topics) return Fail("|TOPIC: " + topics.status().where + " (error " + std::to_string(topics.code()) + ")");
 
   layout::LayoutContext ctx(*device, fonts, settings);
+  layout::TitlePictureSource pictures(t.title);
+  ctx.setPictureSource(&pictures);
+  layout::TitleWindowSource windows(t.title);
+  ctx.setWindowSource(&windows);
   Json list = Json::array();
   for (const TopicEntry& e : *topics) {
     if (!wanted.empty() && !wanted.count(e.number)) continue;

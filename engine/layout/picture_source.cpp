@@ -1,0 +1,157 @@
+#include "layout/picture_source.h"
+
+#include <algorithm>
+#include <string>
+
+#include "layout/metafile_player.h"
+#include "tomebox/baggage.h"
+
+namespace tb::layout {
+
+std::optional<std::vector<uint8_t>> ReadPictureFile(Title* title, int32_t number) {
+  if (!title || number < 0) return std::nullopt;
+  const std::string name = "|bm" + std::to_string(number);
+  for (std::string_view n : {std::string_view(name), std::string_view(name).substr(1)}) {
+    int32_t read = 0;
+    uint16_t error = 0;
+    auto bytes = BaggageReadAll(title, n, true, 0, 0, &read, &error);
+    if (bytes) {
+      bytes->resize(size_t(std::max(read, 0)));
+      return bytes;
+    }
+    if (error != TITLE_ERR_BAGGAGE_NOT_FOUND) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+PictureInfo PlaceholderPicture() { return PictureInfo{0, kPlaceholderPictureSide, kPlaceholderPictureSide, {}}; }
+
+PictureInfo PictureInfoOf(const DecodedPicture& picture, uint32_t handle) {
+  PictureInfo info{handle, picture.display.width, picture.display.height, {}};
+  for (const HotRegion& r : picture.DisplayRegions())
+    info.regions.push_back(PictureRegion{r.kind, r.x, r.y, r.width, r.height});
+  return info;
+}
+
+void DrawPicture(platform::Device& device, const DecodedPicture* picture, platform::Point at, bool inverted,
+                 platform::Colour text, platform::Colour background) {
+  platform::DeviceStateSaver saved(device);
+  device.setTextColour(text);
+  device.setBackgroundColour(background);
+  platform::Rect dest{at.x, at.y, at.x + kPlaceholderPictureSide, at.y + kPlaceholderPictureSide};
+  if (picture) dest = {at.x, at.y, at.x + picture->display.width, at.y + picture->display.height};
+  if (picture && picture->bitmap) {
+    const platform::Bitmap& b = *picture->bitmap;
+    device.drawBitmap(b, {0, 0, b.width, b.height}, dest);
+  } else if (picture && !picture->metafile.empty()) {
+    DrawMetafile(device, picture->metafile, picture->header.mapMode, dest);
+  } else {
+    // The placeholder: a box in the background colour framed in the text colour.
+    device.selectPen(platform::Pen{platform::PenStyle::Solid, 1, text});
+    device.selectBrush(platform::Brush{platform::BrushStyle::Solid, background});
+    device.rectangle(dest);
+  }
+  if (inverted) device.invertRect(dest);
+}
+
+void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
+                              platform::Colour text, platform::Colour background) {
+  auto picture = Decoded(handle);
+  if (!picture || !picture->bitmap) {
+    DrawPicture(device, picture.get(), at, inverted, text, background);
+    return;
+  }
+  const platform::Rect dest{at.x, at.y, at.x + picture->display.width, at.y + picture->display.height};
+  auto it = std::find_if(rendered_.begin(), rendered_.end(), [&](const Rendered& r) { return r.handle == handle; });
+  if (it != rendered_.end() && (it->picture != picture || it->background != background)) {
+    rendered_.erase(it);  // made from another decoding or on another colour
+    it = rendered_.end();
+  }
+  if (it == rendered_.end()) {
+    std::optional<platform::Bitmap> copy;
+    const bool mono = picture->bitmap->monochrome;
+    if (!mono) {
+      if (auto memory = device.createMemoryDevice({picture->display.width, picture->display.height})) {
+        memory->fillRect({0, 0, picture->display.width, picture->display.height},
+                         platform::Brush{platform::BrushStyle::Solid, background});
+        DrawPicture(*memory, picture.get(), {0, 0}, false, text, background);
+        copy = memory->snapshot();
+      }
+    }
+    if (!copy) {
+      DrawPicture(device, picture.get(), at, inverted, text, background);
+      return;
+    }
+    if (rendered_.size() >= PictureCache::kEntries) rendered_.erase(rendered_.begin());
+    rendered_.push_back({handle, picture, background, std::move(*copy)});
+    it = rendered_.end() - 1;
+  }
+  const platform::Bitmap& b = it->copy;
+  device.drawBitmap(b, {0, 0, b.width, b.height}, dest);
+  if (inverted) device.invertRect(dest);
+}
+
+uint16_t PictureCache::NextStamp() {
+  // The counter starts again before it would pass 65,534, and every stamp with it.
+  if (counter_ >= 65534) {
+    for (Entry& e : entries_) e.stamp = 0;
+    counter_ = 1;
+  }
+  return counter_++;
+}
+
+static bool SameCaps(const platform::DeviceCaps& a, const platform::DeviceCaps& b) {
+  return a.dpiX == b.dpiX && a.dpiY == b.dpiY && a.planes == b.planes && a.bitsPerPixel == b.bitsPerPixel;
+}
+
+std::shared_ptr<const DecodedPicture> PictureCache::Get(Title* title, int32_t number,
+                                                        const platform::DeviceCaps& device) {
+  for (Entry& e : entries_) {
+    if (e.used && e.number == number && SameCaps(e.caps, device)) {
+      e.stamp = NextStamp();
+      return e.picture;
+    }
+  }
+  auto file = ReadPictureFile(title, number);
+  if (!file) return nullptr;
+  auto decoded = DecodePicture(*file, device);
+  if (!decoded) return nullptr;
+  Entry* slot = &entries_[0];
+  for (Entry& e : entries_) {
+    if (!e.used || (e.used && e.number == number)) {
+      slot = &e;
+      break;
+    }
+    if (e.stamp < slot->stamp) slot = &e;
+  }
+  slot->used = true;
+  slot->number = number;
+  slot->caps = device;
+  slot->picture = std::make_shared<const DecodedPicture>(std::move(*decoded));
+  slot->stamp = NextStamp();
+  return slot->picture;
+}
+
+std::shared_ptr<const DecodedPicture> PictureCache::Find(int32_t number) const {
+  for (const Entry& e : entries_)
+    if (e.used && e.number == number) return e.picture;
+  return nullptr;
+}
+
+std::optional<PictureInfo> TitlePictureSource::Picture(platform::Device& device, int, uint16_t storageKind,
+                                                       uint16_t number) {
+  // Kind 0 names "|bm<n>"; other kinds carry the file itself, which this interface does not
+  // hand over, so they keep the placeholder.
+  const int32_t n = int16_t(number);
+  if (storageKind != 0 || n < 0) return PlaceholderPicture();
+  auto picture = cache_.Get(title_, n, device.caps());
+  if (!picture) return PlaceholderPicture();
+  return PictureInfoOf(*picture, uint32_t(n) + 1);
+}
+
+std::shared_ptr<const DecodedPicture> TitlePictureSource::Decoded(uint32_t handle) const {
+  if (handle == 0) return nullptr;
+  return cache_.Find(int32_t(handle - 1));
+}
+
+}  // namespace tb::layout

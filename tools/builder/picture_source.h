@@ -1,0 +1,13 @@
+#pragma once
+// The "picture" block of the title source: one picture file "|bm<N>" made of bitmap images
+// (from BMP or PNG files) and metafile images, with hot regions (tools/build/FORMAT.md).
+
+#include "builder/title_source.h"
+
+namespace tb::builder {
+
+Status DoPictureBlock(SourceContext& context, const SourceLine& line);
+// Text hotspots: their region carries text rather than a 4-byte target.
+bool IsTextRegionKind(uint8_t kind);
+
+}  // namespace tb::builder
