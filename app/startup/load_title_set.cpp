@@ -55,7 +55,8 @@ void EnterUserDir(CtomeboxApp& app) {
   app.UserRootDir = platform::AsciiLower(root + "mvs");
   MakeDir(app.UserRootDir);
   ChangeDir(app.UserRootDir);
-  const std::string folder = app.UserRootDir + "/" + UserFolderName(app.TitleSetName);
+  // Made in lower case, as UserDir names it: relative bookmark names resolve below UserDir.
+  const std::string folder = app.UserRootDir + "/" + platform::AsciiLower(UserFolderName(app.TitleSetName));
   if (!ChangeDir(folder)) {
     MakeDir(folder);
     ChangeDir(folder);
