@@ -53,7 +53,11 @@ int main(int argc, char** argv) {
 
   app::Application application(cl, app::Options(platform::DefaultProfile()));
   const app::StartupResult started = application.InitInstance();
-  if (!started.ok()) return started.exitCode;
+  if (!started.ok()) {
+    // The system passes on only the low eight bits of an exit status (1000 is seen as 232).
+    std::fprintf(stderr, "tomebox: start-up failed, exit code %d\n", started.exitCode);
+    return started.exitCode;
+  }
   if (cl.screenshot) return app::WriteScreenshot(application);
 
   // Messages from now on are centred on the main window.

@@ -122,8 +122,12 @@ bool CMainFrame::LoadFrame(bool splash) {
     button->setToolTip(QString::fromLatin1(b.text));
     button->setStatusTip(QString::fromLatin1(b.statusTip));
     du.place(button, b.x, b.y, b.w, b.h);
-    const int id = b.id;
-    connect(button, &QPushButton::clicked, this, [this, id] { routeCommand(id); });
+    // The button is its command's face: it runs the command and shares its enabled state.
+    QAction* command = actions_.at(b.id);
+    command->setStatusTip(QString::fromLatin1(b.statusTip));
+    button->setEnabled(command->isEnabled());
+    connect(button, &QPushButton::clicked, command, &QAction::trigger);
+    connect(command, &QAction::enabledChanged, button, &QPushButton::setEnabled);
   }
   dialogBar_->addWidget(form);
   addToolBar(Qt::TopToolBarArea, dialogBar_);
@@ -158,6 +162,7 @@ void CMainFrame::buildActions() {
     for (const MenuPopup& popup : menu)
       for (const MenuItem& item : popup.items) make(item.id, QString::fromLatin1(item.text));
   make(cmd::kTipOfTheDay, QString::fromLatin1(kTipItemText));
+  for (const BarButton& b : kBarButtons) make(b.id, QString::fromLatin1(b.text));
   std::map<int, QList<QKeySequence>> keys;
   for (const Accelerator& a : Accelerators128()) keys[a.id].append(QKeySequence(QString::fromLatin1(a.keys)));
   for (auto& [id, sequences] : keys) {
@@ -169,7 +174,10 @@ void CMainFrame::buildActions() {
   for (int resource : {kMenuNoDocument, kMenuDocument})
     for (const MenuPopup& popup : resource == kMenuNoDocument ? Menu128() : Menu129()) {
       auto* menu = new QMenu(QString::fromLatin1(popup.title), this);
-      for (const MenuItem& item : popup.items) menu->addAction(actions_.at(item.id));
+      for (const MenuItem& item : popup.items) {
+        menu->addAction(actions_.at(item.id));
+        menuTexts_[resource][item.id] = QString::fromLatin1(item.text);
+      }
       connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandUi);
       if (QString::fromLatin1(popup.title) == QStringLiteral("&Window"))
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowList(menu); });
@@ -183,6 +191,8 @@ void CMainFrame::showMenu(int resource) {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QString::number(resource));
   bar->clear();
+  // One action per command: the menu shown gives it its text ("&New" or "&New database window").
+  for (const auto& [id, text] : menuTexts_.at(resource)) actions_.at(id)->setText(text);
   for (QMenu* menu : menus_.at(resource)) bar->addMenu(menu);
   EnsureTipOfTheDayItem(*bar, actions_.at(cmd::kTipOfTheDay));
 }
@@ -242,9 +252,6 @@ void CMainFrame::routeCommand(int id) {
 void CMainFrame::updateCommandUi() {
   for (auto& [id, action] : actions_)
     if (id != cmd::kDialogBar) action->setEnabled(isCommandEnabled(id));
-  if (dialogBar_)
-    for (const BarButton& b : kBarButtons)
-      if (auto* button = dialogBar_->findChild<QPushButton*>(QString::number(b.id))) button->setEnabled(isCommandEnabled(b.id));
 }
 
 bool CMainFrame::HandlesCommand(int id) const {

@@ -87,6 +87,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
   QToolBar* dialogBar_ = nullptr;
   std::map<int, QAction*> actions_;
   std::map<int, std::vector<QMenu*>> menus_;
+  std::map<int, std::map<int, QString>> menuTexts_;
   std::vector<QAction*> windowListActions_;
   int currentMenu_ = 0;
   std::vector<QLabel*> indicators_;
