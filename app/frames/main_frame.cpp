@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "app/frames/application.h"
@@ -81,7 +82,12 @@ CMainFrame::CMainFrame(Application& app) : app_(app), mdi_(new QMdiArea(this)) {
   lockKeys_ = SystemLockKeyProbe();
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::updateIndicators);
   showMenu(kMenuNoDocument);
-  resize(900, 640);
+  // A first start (no remembered place): most of the screen, in its middle.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    resize(area.size() * 4 / 5);
+    move(area.center() - rect().center());
+  }
 }
 
 CMainFrame::~CMainFrame() {

@@ -174,5 +174,32 @@ TEST_F(AppTest, HelpTopicsOpensTheProgramsOwnHelpInAnotherViewer) {
   EXPECT_EQ(ui.script.prompts.size(), 1u);
 }
 
+TEST_F(AppTest, OpenAsksForAnotherTitleSetAndOpensItInAViewerOfItsOwn) {
+  ASSERT_TRUE(Start(tb::testing::GoldenSet("letters1")).ok());
+  std::vector<std::string> arguments;
+  app->setViewerStarter([&](const std::vector<std::string>& a) {
+    arguments = a;
+    return 0;
+  });
+  ui.fileAnswer = tb::testing::GoldenSet("letters2") + "/contents.lkt";
+  frame().routeCommand(cmd::kFileOpen);
+  ASSERT_FALSE(ui.fileRequests.empty());
+  EXPECT_THAT(arguments, ElementsAre("--no-splash", tb::testing::GoldenSet("letters2")));
+  EXPECT_EQ(profile.GetString("Recent", "TitleSet"), tb::testing::GoldenSet("letters2"));
+  // This viewer stays on its own title set.
+  EXPECT_EQ(app->state().TitleSetDir, NormaliseTitleSetDir(tb::testing::GoldenSet("letters1")));
+}
+
+TEST_F(AppTest, PrintSetupShowsThePageDialog) {
+  ASSERT_TRUE(Start(tb::testing::GoldenSet("letters1")).ok());
+  bool shown = false;
+  WhenModal([&](QWidget* w) {
+    shown = true;
+    static_cast<QDialog*>(w)->reject();
+  });
+  frame().routeCommand(cmd::kFilePrintSetup);
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace
 }  // namespace tb::app::test
