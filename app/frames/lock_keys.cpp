@@ -11,8 +11,7 @@ namespace tb::app {
 #ifdef TOMEBOX_HAVE_X11
 namespace {
 
-std::optional<bool> Indicator(Display* display, const char* name) {
-  Atom atom = XInternAtom(display, name, True);
+std::optional<bool> Indicator(Display* display, Atom atom) {
   if (atom == None) return std::nullopt;
   Bool on = False;
   if (!XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr)) return std::nullopt;
@@ -27,10 +26,14 @@ LockKeyProbe SystemLockKeyProbe() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 && x11->display()) {
     Display* display = x11->display();
-    return [display]() -> std::optional<LockKeyState> {
-      auto caps = Indicator(display, "Caps Lock");
-      auto num = Indicator(display, "Num Lock");
-      auto scroll = Indicator(display, "Scroll Lock");
+    // The names are looked up once; each reading then asks the server three questions.
+    const Atom capsName = XInternAtom(display, "Caps Lock", True);
+    const Atom numName = XInternAtom(display, "Num Lock", True);
+    const Atom scrollName = XInternAtom(display, "Scroll Lock", True);
+    return [=]() -> std::optional<LockKeyState> {
+      auto caps = Indicator(display, capsName);
+      auto num = Indicator(display, numName);
+      auto scroll = Indicator(display, scrollName);
       if (!caps && !num && !scroll) return std::nullopt;
       return LockKeyState{caps.value_or(false), num.value_or(false), scroll.value_or(false)};
     };

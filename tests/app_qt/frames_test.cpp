@@ -172,6 +172,41 @@ TEST_F(AppTest, CommandsAreEnabledByWhatHandlesThem) {
   Hooks() = {};
 }
 
+// A topic view supplied from outside that handles two commands itself.
+class HandlingView : public QWidget, public TopicPane, public CommandTarget {
+ public:
+  explicit HandlingView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+  bool ShowContext(std::string_view) override { return true; }
+  bool HandlesCommand(int id) const override { return id == cmd::kEditCopy || id == cmd::kPrintCurrentTopic; }
+  void OnCommand(int id) override { ++(id == cmd::kEditCopy ? copies : prints); }
+  int copies = 0, prints = 0;
+};
+
+TEST_F(AppTest, CommandsGoToTheFocusedPaneFirst) {
+  HandlingView* view = nullptr;
+  Hooks().makeTopicView = [&](CChildFrame&, QWidget* parent) { return view = new HandlingView(parent); };
+  ASSERT_TRUE(Start(tb::testing::GoldenSet("letters1")).ok());
+  Hooks() = {};
+  ASSERT_TRUE(view);
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  CChildFrame* child = frame().activeChild();
+  EXPECT_TRUE(dynamic_cast<LeftPanePlaceholder*>(child->leftPane()));  // no left pane supplied
+  child->activatePane(1);
+  EXPECT_TRUE(frame().action(cmd::kPrintCurrentTopic)->isEnabled());
+  frame().routeCommand(cmd::kEditCopy);
+  frame().action(cmd::kPrintCurrentTopic)->trigger();
+  EXPECT_EQ(view->copies, 1);
+  EXPECT_EQ(view->prints, 1);
+  // With the left pane active the view is not asked: Copy goes to the document window (which
+  // passes it to the focused control) and the view's own command is disabled.
+  child->activatePane(0);
+  EXPECT_FALSE(frame().action(cmd::kPrintCurrentTopic)->isEnabled());
+  frame().routeCommand(cmd::kEditCopy);
+  EXPECT_EQ(view->copies, 1);
+  EXPECT_TRUE(frame().action(cmd::kEditCopy)->isEnabled());
+}
+
 TEST_F(AppTest, F6AndShiftF6MoveBetweenThePanes) {
   ASSERT_TRUE(Start(tb::testing::GoldenSet("letters2")).ok());
   frame().activateWindow();
