@@ -14,7 +14,6 @@
 #include "app/frames/main_frame.h"
 #include "app/frames/pictures.h"
 #include "app/frames/tip_dialog.h"
-#include "app/startup/tip_file.h"
 #include "app/startup/load_title_set.h"
 #include "app/startup/title_set_dir.h"
 #include "bookmarks/core/bookmark_files.h"
@@ -95,7 +94,7 @@ StartupResult Application::InitInstance() {
   mainFrame_->update();
   if (TrimSeparator(state_.TitleSetDir) != TrimSeparator(platform::AsciiLower(helpDir_)))
     state_.options.file().WriteString(kRecentSection, kRecentKey, TrimSeparator(state_.TitleSetDir));
-  if (commandLine_.splash && TipFile::ShowAtStartup(state_.options.file())) ShowTipOfTheDay();
+  if (commandLine_.splash) OfferTipOfTheDay();
   return {};
 }
 
@@ -128,6 +127,13 @@ CChildFrame* Application::OpenNewDocument() {
 void Application::ShowTipOfTheDay() {
   CTipDlg dialog(state_.options.file(), state_.TitleSetDir, mainFrame_.get());
   dialog.exec();
+}
+
+// The tip window is made at every start-up (so the tips move on by one), and shown only when
+// its check box says so.
+void Application::OfferTipOfTheDay() {
+  CTipDlg dialog(state_.options.file(), state_.TitleSetDir, mainFrame_.get());
+  if (dialog.showsAtStartup()) dialog.exec();
 }
 
 void Application::ShowAbout() {

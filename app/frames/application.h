@@ -71,6 +71,7 @@ class Application : public QObject, public CommandTarget {
   const std::filesystem::path& startDir() const { return startDir_; }
 
   CChildFrame* OpenNewDocument();
+  void OfferTipOfTheDay();
   void ShowTipOfTheDay();
   void ShowAbout();
 

@@ -93,6 +93,8 @@ CTipDlg::CTipDlg(platform::ProfileFile profile, const std::string& titleSetDir, 
 
 CTipDlg::~CTipDlg() = default;
 
+bool CTipDlg::showsAtStartup() const { return startup_->isChecked(); }
+
 void CTipDlg::OnNextTip() {
   if (auto tip = tips_->NextTip()) text_->setText(platform::ToQString(*tip));
 }

@@ -24,6 +24,8 @@ class CTipDlg : public QDialog {
   ~CTipDlg() override;
 
   QString tipText() const { return text_->text(); }
+  // The check box "&Show Tips on StartUp".
+  bool showsAtStartup() const;
 
  private:
   void OnNextTip();

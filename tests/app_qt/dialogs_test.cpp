@@ -85,10 +85,13 @@ TEST_F(AppTest, TheTipShowsAtStartUpOnlyWhenAskedFor) {
   EXPECT_EQ(seen, "110");
   app.reset();
 
-  // "StartUp" = 1: no tip window at start-up, but command 111 still shows it.
+  // "StartUp" = 1: no tip window at start-up (though the tips move on by one), but command
+  // 111 still shows it.
   profile.WriteString("Tip", "StartUp", "1");
+  const std::string position = profile.GetString("Tip", "FilePos");
   tb::testing::ScopedCurrentDir back(tmp.path() / "start");
   ASSERT_TRUE(Start(set, true).ok());
+  EXPECT_NE(profile.GetString("Tip", "FilePos"), position);
   QString tip;
   WhenModal([&](QWidget* w) {
     tip = static_cast<CTipDlg*>(w)->tipText();
