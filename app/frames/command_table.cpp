@@ -36,11 +36,6 @@ std::span<const Accelerator> Accelerators128() { return kAccel; }
 
 const char* CommandName(int id) {
   switch (id) {
-    case kDialogBar: return "Show or hide My Dialog Bar\nToggle My Dialog Bar";
-    case kTipOfTheDay: return kTipItemText;
-    case kBookmarks: return "Bookmarks/Search Sets";
-    case kWordPad: return "Word Pad";
-    case kNotePad: return "Note Pad";
     case kFileOpen: return "Open";
     case kFileSave: return "Save";
     case kFilePrint: return "Print";

@@ -25,7 +25,7 @@ std::span<const MenuPopup> Menu128();
 std::span<const MenuPopup> Menu129();
 std::span<const Accelerator> Accelerators128();
 
-// Texts of commands that no menu names (shown in tool tips and the status line).
+// Names of the commands that only accelerators reach.
 const char* CommandName(int id);
 
 inline constexpr const char* kHelpPopupTitle = "&Help";           // string 116
