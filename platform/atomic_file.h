@@ -1,15 +1,22 @@
 #pragma once
 // Replacing a file without ever leaving it half written.
 //
-// The new contents go to a temporary file in the same folder; Commit() flushes it to the disk
-// and renames it over the target, so a reader (or a crash) sees either the old file or the new
-// one. When anything fails, the temporary file is removed and the target stays as it was.
+// The new contents go to a temporary file in the same folder; Commit() flushes it to the disk,
+// renames it over the target and syncs the folder, so a reader (or a crash) sees either the old
+// file or the new one. When anything before the rename fails, the temporary file is removed and
+// the target stays as it was. A target that is a symbolic link is written through: the file it
+// points to is replaced and the link stays.
 
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 namespace tb::platform {
+
+// Every fsync the writer makes goes through this function, so that tests can see what is synced
+// and when. Returns the one it replaces.
+using SyncFunction = int (*)(int fd);
+SyncFunction SetSyncFunction(SyncFunction sync);
 
 class AtomicFileWriter {
  public:
@@ -24,7 +31,9 @@ class AtomicFileWriter {
   bool is_open() const { return file_ != nullptr; }
   // Buffered; a failure is remembered and reported by Commit().
   void Write(std::string_view bytes);
-  // Flushes, syncs and renames over the target. False (and the target untouched) on any failure.
+  // Flushes, syncs, renames over the target and syncs its folder. False on any failure: the
+  // target is then untouched, unless only the last sync failed (it then holds the new contents,
+  // perhaps not yet safely on the disk).
   bool Commit();
   // Drops the temporary file.
   void Discard();

@@ -9,19 +9,34 @@ FakeWindow::FakeWindow(Size client) : geometry_{0, 0, client.width, client.heigh
 // The parent's list is shared, so a child that outlives its parent still finds it.
 FakeWindow::~FakeWindow() {
   if (siblings_) std::erase(*siblings_, this);
+  for (FakeWindow* child : *children_) child->Detach();
 }
 
-void FakeWindow::invalidate(std::optional<Rect> area) { invalidated_.push_back(area.value_or(clientRect())); }
+void FakeWindow::Detach() {
+  detached_ = true;
+  visible_ = false;
+  capture_ = false;
+  geometry_ = {};
+  timers_.clear();
+  for (FakeWindow* child : *children_) child->Detach();
+}
 
-void FakeWindow::scroll(int dx, int dy) { scrolls_.push_back({dx, dy}); }
+void FakeWindow::invalidate(std::optional<Rect> area) {
+  if (!detached_) invalidated_.push_back(area.value_or(clientRect()));
+}
+
+void FakeWindow::scroll(int dx, int dy) {
+  if (!detached_) scrolls_.push_back({dx, dy});
+}
 
 std::unique_ptr<Device> FakeWindow::device() {
-  if (refuseDevice_) return nullptr;
+  if (refuseDevice_ || detached_) return nullptr;
   ++devicesHandedOut_;
   return std::make_unique<RecordingDevice>(Size{geometry_.width(), geometry_.height()});
 }
 
 std::unique_ptr<Window> FakeWindow::createChild() {
+  if (detached_) return nullptr;
   auto child = std::make_unique<FakeWindow>(Size{0, 0});
   child->visible_ = false;
   child->siblings_ = children_;
@@ -36,6 +51,7 @@ std::unique_ptr<RecordingDevice> FakeWindow::paintNow(std::optional<Rect> update
 }
 
 void FakeWindow::setTimer(int id, int milliseconds, std::function<void()> tick) {
+  if (detached_) return;
   timers_[id] = Timer{milliseconds, std::move(tick)};
 }
 

@@ -2,6 +2,10 @@
 // A window for tests: a client size, RecordingDevice device contexts, and a record of what was
 // asked of it (invalidated areas, scrolls, capture, cursor, timers). Timers fire only when a
 // test calls fireTimer.
+//
+// Like a real child window, a child made by createChild goes with its parent: once the parent
+// is destroyed, the child (and its own children) is detached and inert, showing nothing, with
+// no size, device, timers or children, until its owner destroys it.
 
 #include <map>
 #include <string>
@@ -19,14 +23,16 @@ class FakeWindow : public Window {
 
   Rect clientRect() const override { return {0, 0, geometry_.width(), geometry_.height()}; }
   Rect geometry() const override { return geometry_; }
-  void setGeometry(const Rect& r) override { geometry_ = r; }
-  void setVisible(bool visible) override { visible_ = visible; }
+  void setGeometry(const Rect& r) override {
+    if (!detached_) geometry_ = r;
+  }
+  void setVisible(bool visible) override { visible_ = visible && !detached_; }
   bool isVisible() const override { return visible_; }
   void invalidate(std::optional<Rect> area = std::nullopt) override;
   void scroll(int dx, int dy) override;
   std::unique_ptr<Device> device() override;
   std::unique_ptr<Window> createChild() override;
-  void setCapture(bool capture) override { capture_ = capture; }
+  void setCapture(bool capture) override { capture_ = capture && !detached_; }
   bool hasCapture() const override { return capture_; }
   void setCursor(CursorShape shape) override { cursor_ = shape; }
   void setTimer(int id, int milliseconds, std::function<void()> tick) override;
@@ -46,8 +52,12 @@ class FakeWindow : public Window {
   // Children made by createChild that still exist.
   std::vector<FakeWindow*> children() const;
   int devicesHandedOut() const { return devicesHandedOut_; }
+  // True once the parent is gone.
+  bool detached() const { return detached_; }
 
  private:
+  void Detach();
+
   struct Timer {
     int milliseconds;
     std::function<void()> tick;
@@ -56,6 +66,7 @@ class FakeWindow : public Window {
   bool visible_ = true;
   bool capture_ = false;
   bool refuseDevice_ = false;
+  bool detached_ = false;
   CursorShape cursor_ = CursorShape::Arrow;
   std::vector<Rect> invalidated_;
   std::vector<Point> scrolls_;

@@ -64,10 +64,22 @@ std::string NormaliseSeparators(std::string_view path) {
   return s;
 }
 
+// Every component from the root down: the base's (a relative path's starting folder, itself
+// often spelled in another case than on disk, such as the lower-cased user folder) and then
+// the path's own.
+std::vector<std::string> AllComponents(std::string_view path, const fs::path& base) {
+  if (IsAbsolute(path)) return Components(path);
+  fs::path start = Base(base);
+  if (!start.is_absolute()) start = Base({}) / start;
+  std::vector<std::string> parts = Components(start.string());
+  for (std::string& part : Components(path)) parts.push_back(std::move(part));
+  return parts;
+}
+
 std::optional<fs::path> ResolvePath(std::string_view path, const fs::path& base) {
   if (path.empty()) return std::nullopt;
-  fs::path cur = IsAbsolute(path) ? fs::path("/") : Base(base);
-  for (const std::string& part : Components(path)) {
+  fs::path cur("/");
+  for (const std::string& part : AllComponents(path, base)) {
     auto next = FindEntry(cur, part);
     if (!next) return std::nullopt;
     cur = *next;
@@ -76,9 +88,9 @@ std::optional<fs::path> ResolvePath(std::string_view path, const fs::path& base)
 }
 
 fs::path ResolveForCreate(std::string_view path, const fs::path& base) {
-  fs::path cur = IsAbsolute(path) ? fs::path("/") : Base(base);
+  fs::path cur("/");
   bool resolving = true;
-  for (const std::string& part : Components(path)) {
+  for (const std::string& part : AllComponents(path, base)) {
     if (resolving) {
       if (auto next = FindEntry(cur, part)) {
         cur = *next;
@@ -89,6 +101,22 @@ fs::path ResolveForCreate(std::string_view path, const fs::path& base) {
     cur /= part;
   }
   return cur.lexically_normal();
+}
+
+fs::path WriteTarget(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) return path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+      fs::path real = fs::weakly_canonical(p, ec);
+      return ec ? p.lexically_normal() : real;
+    }
+    fs::path link = fs::read_symlink(p, ec);
+    if (ec) return path;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return path;  // a loop of links: the write fails on it as it would have
 }
 
 fs::path FullPath(std::string_view path, const fs::path& base) {

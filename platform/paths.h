@@ -17,14 +17,18 @@ std::string NormaliseSeparators(std::string_view path);
 
 // The existing file or folder that `path` names, matching each component case-insensitively
 // (an exact match wins over a case-folded one). Relative paths start at `base` (default: the
-// current directory). Returns an absolute, lexically normal path, or nothing when some
-// component does not exist.
+// current directory), whose components are matched the same way. Returns an absolute,
+// lexically normal path, or nothing when some component does not exist.
 std::optional<std::filesystem::path> ResolvePath(std::string_view path,
                                                  const std::filesystem::path& base = {});
 
 // Where a path would be if it existed: components that exist are resolved case-insensitively,
 // the rest are kept as written. For files about to be created.
 std::filesystem::path ResolveForCreate(std::string_view path, const std::filesystem::path& base = {});
+
+// The file that writing to `path` would land on: symbolic links are followed, a final one that
+// points nowhere yet included (at most 40 of them; then `path` is returned as it is). Absolute.
+std::filesystem::path WriteTarget(const std::filesystem::path& path);
 
 // Absolute, lexically normal path (no resolution against the disk).
 std::filesystem::path FullPath(std::string_view path, const std::filesystem::path& base = {});

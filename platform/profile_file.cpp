@@ -1,7 +1,9 @@
 #include "platform/profile_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -11,7 +13,6 @@
 
 namespace tb::platform {
 namespace {
-
 
 struct ParsedFile {
   std::vector<std::string> lines;
@@ -26,10 +27,28 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::string> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+enum class ReadState { Read, Absent, Unreadable };
+
+// The whole file. A file that is not there reads as absent; one that is there but cannot be
+// read (permissions, an I/O error, a folder) is told apart, as writing over it would lose it.
+ReadState ReadAll(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadState::Absent : ReadState::Unreadable;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      out.clear();
+      return ReadState::Unreadable;
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return ReadState::Read;
 }
 
 ParsedFile Parse(std::string_view all) {
@@ -132,18 +151,22 @@ std::string ProfileFile::Update(std::string_view contents, std::string_view sect
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key, size_t bufferSize) const {
-  auto contents = ReadAll(path_);
-  return contents ? Lookup(*contents, section, key, bufferSize) : std::string();
+  std::string contents;
+  if (ReadAll(path_, contents) != ReadState::Read) return {};
+  return Lookup(contents, section, key, bufferSize);
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) const {
-  std::string updated = Update(ReadAll(path_).value_or(std::string()), section, key, value);
+ProfileFile::WriteResult ProfileFile::Write(std::string_view section, std::string_view key,
+                                            std::string_view value) const {
+  std::string contents;
+  if (ReadAll(path_, contents) == ReadState::Unreadable) return WriteResult::Unreadable;
+  std::string updated = Update(contents, section, key, value);
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   AtomicFileWriter out;
-  if (!out.Begin(path_)) return false;
+  if (!out.Begin(path_)) return WriteResult::Failed;
   out.Write(updated);
-  return out.Commit();
+  return out.Commit() ? WriteResult::Written : WriteResult::Failed;
 }
 
 ProfileFile DefaultProfile() { return ProfileFile(ConfigDir() / "tomebox.ini"); }

@@ -9,7 +9,8 @@
 // Every call reads (or reads and rewrites) the whole file, so a change made by another process
 // or another instance is seen at the next call. A write replaces the key's line in place,
 // adds the key at the end of its section, or appends the section; the rewrite goes through a
-// temporary file so that a failed write never truncates the options.
+// temporary file so that a failed write never truncates the options, and a file that is there
+// but cannot be read is never rewritten (its other entries would be lost).
 
 #include <filesystem>
 #include <string>
@@ -29,12 +30,21 @@ class ProfileFile {
   static std::string Update(std::string_view contents, std::string_view section, std::string_view key,
                             std::string_view value);
 
-  // The value, or empty text when the file, the section or the key is absent. At most
+  // The value, or empty text when the file (or its contents), the section or the key is absent.
+  // At most
   // bufferSize - 1 characters are returned (the caller's buffer includes the terminating zero).
   std::string GetString(std::string_view section, std::string_view key, size_t bufferSize = 2047) const;
-  // Writes key=value (creating the file and its folder when needed). False when the file could
-  // not be written; it is then unchanged.
-  bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
+  enum class WriteResult {
+    Written,
+    Unreadable,  // the file is there but could not be read: rewriting it would lose the rest
+    Failed,      // it could not be written
+  };
+  // Writes key=value (creating the file and its folder when needed). The file is unchanged
+  // unless the result is Written.
+  WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value) const {
+    return Write(section, key, value) == WriteResult::Written;
+  }
 
  private:
   std::filesystem::path path_;

@@ -42,7 +42,8 @@ class UiServices {
   virtual int AskDropPoint() = 0;
 
   // The common file dialogs: the chosen path, or nothing when cancelled. `filter` lists
-  // patterns as "Bookmark files (*.bmk)"; entries are separated by ";;".
+  // patterns as "Bookmark files (*.bmk)"; entries are separated by ";;". Paths (`directory`,
+  // `fileName` and the answer) are the file system's bytes, not Windows-1252 text.
   struct FileRequest {
     std::string caption;
     std::string directory;

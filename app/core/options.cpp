@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/ui_services.h"
+
 namespace tb::app {
 namespace {
 
@@ -61,7 +63,24 @@ int32_t Options::ReadOptionInt(std::string_view key) const { return ParseLeading
 double Options::ReadOptionReal(std::string_view key) const { return ParseLeadingReal(ReadOption(key)); }
 
 bool Options::WriteOption(std::string_view key, std::string_view value) const {
-  return file_.WriteString(kOptionSection, key, value);
+  using Result = platform::ProfileFile::WriteResult;
+  Result result = file_.Write(kOptionSection, key, value);
+  if (result == Result::Written) {
+    toldFailure_ = false;
+    return true;
+  }
+  // Told once while writes keep failing, not at every one of a series (start-up writes several).
+  if (!toldFailure_) {
+    toldFailure_ = true;
+    const std::string file = "The options file [" + file_.path().string() + "]";
+    const std::string text =
+        result == Result::Unreadable
+            ? file + " could not be read, so it was not written over: that would lose the settings it holds. "
+                     "Your change of settings was not saved."
+            : file + " could not be written. Your change of settings was not saved.";
+    platform::Ui().MessageBox(text, "Problem", platform::MsgIcon::Warning);
+  }
+  return false;
 }
 
 bool Options::WriteOptionUInt(std::string_view key, uint32_t value) const {

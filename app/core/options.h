@@ -32,6 +32,8 @@ class Options {
   // The longest leading decimal floating-point number; 0.0 when there is none.
   double ReadOptionReal(std::string_view key) const;
 
+  // False when the value could not be written; the user is told (once while writes keep
+  // failing). An options file that exists but cannot be read is never written over.
   bool WriteOption(std::string_view key, std::string_view value) const;
   bool WriteOptionUInt(std::string_view key, uint32_t value) const;      // "%u"
   bool WriteOptionReal(std::string_view key, double value) const;        // "%g"
@@ -41,6 +43,7 @@ class Options {
 
  private:
   platform::ProfileFile file_;
+  mutable bool toldFailure_ = false;
 };
 
 // The conversions themselves, for other text that is read the same way.

@@ -31,19 +31,23 @@ std::string CurrentBookmarkFile(const CtomeboxApp& app);
 
 // An opened database (header and first record read), or none.
 std::unique_ptr<CDBDispList> OpenBookmarkFile(const CtomeboxApp& app, const std::string& name);
-// `path` without a leading UserDir (compared case-sensitively).
+// `path` without a leading UserDir (compared without regard to case).
 std::string MakeUserRelative(const CtomeboxApp& app, const std::string& path);
 
 // A new, empty current bookmark file (written at the caller's next save). False, after telling
-// the user, when a file of that name exists.
+// the user, when a file of that name exists, the changes to the current file cannot be saved or
+// the option that names the current file cannot be written.
 bool CreateBookmarkFile(CtomeboxApp& app, std::string name);
 // Makes an existing bookmark file of this title set the current one. False, after telling the
-// user, when it cannot be opened or belongs to another title set; nothing changes then.
+// user, when it cannot be opened, belongs to another title set or cannot be named in the
+// option; nothing changes then.
 bool SwitchBookmarkFile(CtomeboxApp& app, std::string path);
-// Adds the items of any bookmark file under a new folder of BookmarkRoot; the folder, or none.
+// Adds the items of any bookmark file under a new folder of BookmarkRoot; the folder, or none
+// (also, after telling the user, when the items would nest too deep inside the folder).
 CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path);
 // Writes the descendants of `item` to a new file. An export never counts as saving the
-// current file. False, after telling the user, when the file could not be written.
+// current file, and only the whole list may be exported onto it. False, after telling the user,
+// when the file could not be written or is the current one.
 bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path);
 
 }  // namespace tb::app

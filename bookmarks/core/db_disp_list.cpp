@@ -14,6 +14,22 @@ constexpr size_t kRecordLineBuffer = SIZE_MAX;
 constexpr size_t kHeaderBuffer = 63;
 constexpr const char* kEol = "\r\n";
 
+// Every field is one line of the file. A line feed inside a field (labels and contexts come from
+// the title's data) is written as the byte 0x01, as annotations hold it anyway, and the other
+// fields get their line feeds back when read; files without such bytes read as before.
+std::string OneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n') c = '\x01';
+  return line;
+}
+
+std::string LineFeedsBack(std::string text) {
+  for (char& c : text)
+    if (c == '\x01') c = '\n';
+  return text;
+}
+
 }  // namespace
 
 uint32_t ParseWrappingU32(std::string_view s) {
@@ -70,13 +86,13 @@ void CDBDispList::ReadRecord() {
     return;
   }
   DispRecord& r = record_;
-  r.id = Line();
-  r.kind = Line();
-  r.ref = Line();
-  r.context = Line();
-  r.unused = Line();
-  r.annotation = Line();
-  r.label = Line();
+  r.id = LineFeedsBack(Line());
+  r.kind = LineFeedsBack(Line());
+  r.ref = LineFeedsBack(Line());
+  r.context = LineFeedsBack(Line());
+  r.unused = LineFeedsBack(Line());
+  r.annotation = Line();  // keeps 0x01 for its line feeds (CDispList::GetAnnotation)
+  r.label = LineFeedsBack(Line());
   r.address = ParseWrappingU32(Line());
   r.offset = ParseWrappingU32(Line());
   r.page = ParseWrappingU32(Line());
@@ -91,7 +107,7 @@ void CDBDispList::WriteRecord() {
   std::string text = "@";
   text += kEol;
   for (const std::string* s : {&r.id, &r.kind, &r.ref, &r.context, &r.unused, &r.annotation, &r.label}) {
-    text += *s;
+    text += OneLine(*s);
     text += kEol;
   }
   for (uint32_t n : {r.address, r.offset, r.page, r.topicNo}) {

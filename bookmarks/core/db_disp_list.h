@@ -11,7 +11,7 @@
 //   4           reference                      Ref
 //   5           context string                 Context
 //   6           empty; ignored when read       -
-//   7           annotation (LF held as 0x01)   Annotation
+//   7           annotation (LF held as 0x01)   Annotation (every other field writes LF as 0x01 too)
 //   8           label                          Label
 //   9..12       "%u" numbers                   Address, Offset, Page, TopicNo
 //   last        "!"                            end marker

@@ -1,5 +1,6 @@
 #include "bookmarks/core/disp_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -12,8 +13,11 @@ namespace {
 using platform::ShowWarning;
 using platform::Ui;
 
-// Deepest nesting the loader keeps a parent for.
-constexpr int kMaxDepth = 14;
+constexpr int kMaxDepth = kMaxDisplayListDepth;
+
+// Nesting past what a file can hold would be written but dropped on the next load, so the edits
+// that would get there are refused instead.
+void TellTooDeep() { Ui().MessageBox(kTooDeepMessage, "Problem", platform::MsgIcon::Warning); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -76,6 +80,18 @@ CDispList* CDispList::AddChild(std::string id, std::string kind, std::string ref
   // reach it too, or the addition would never be written.
   MarkModified();
   return Children.back().get();
+}
+
+int CDispList::Depth() const {
+  int depth = 0;
+  for (const CDispList* p = Parent; p; p = p->Parent) ++depth;
+  return depth;
+}
+
+int CDispList::Height() const {
+  int height = 0;
+  for (const auto& child : Children) height = std::max(height, 1 + child->Height());
+  return height;
 }
 
 void CDispList::MarkModified() { Root()->Modified = true; }
@@ -156,15 +172,18 @@ CDispList* CDispList::MoveItem(CDispList* target, bool after) {
         choice != platform::kDropAfterFolder)
       return nullptr;
   }
+  CDispList* into = choice == platform::kDropIntoFolder ? target : target->Parent;
+  if (!into->CanTake(Height())) {
+    TellTooDeep();
+    return nullptr;
+  }
   CDispList* oldParent = Parent;
   std::unique_ptr<CDispList> self = std::move(oldParent->Children[size_t(s)]);
   oldParent->Children.erase(oldParent->Children.begin() + s);
   if (s < t && oldParent == target->Parent) --t;
 
-  CDispList* into = target->Parent;
   size_t at = size_t(t);
   if (choice == platform::kDropIntoFolder) {
-    into = target;
     at = target->Children.size();
   } else if (choice == platform::kDropAfterFolder || (choice == 0 && after)) {
     at = size_t(t) + 1;
@@ -174,12 +193,17 @@ CDispList* CDispList::MoveItem(CDispList* target, bool after) {
   return this;
 }
 
-void CDispList::CopyChildrenTo(CDispList* destination) const {
+bool CDispList::CopyChildrenTo(CDispList* destination) const {
+  if (!Children.empty() && !destination->CanTake(Height() - 1)) {
+    TellTooDeep();
+    return false;
+  }
   for (const auto& child : Children) {
     CDispList* copy = destination->AddChild(child->Id, child->Kind, child->Ref, child->TopicNo, child->Label,
                                             child->Annotation, child->Address, child->Offset, child->Page, {});
     child->CopyChildrenTo(copy);
   }
+  return true;
 }
 
 void CDispList::SetLabel(std::string text) {

@@ -21,6 +21,11 @@ class CDBDispList;
 inline constexpr int kImageItem = 0, kImageItemSelected = 1, kImageFolder = 2, kImageFolderOpen = 3,
                      kImageTopic = 4;
 
+// Deepest nesting a display-list file can hold (its reader keeps one parent per level).
+inline constexpr int kMaxDisplayListDepth = 14;
+inline constexpr const char* kTooDeepMessage =
+    "Bookmarks can be nested at most 14 levels deep; this would go deeper, so nothing was changed";
+
 class CDispList {
  public:
   std::string Id;          // as loaded or given by its maker; files get fresh ones
@@ -47,6 +52,12 @@ class CDispList {
 
   bool IsFolder() const { return !Kind.empty() && Kind[0] == '+'; }
   CDispList* Root();
+  // Levels above this item (0 for a root) and below it (0 for an item without children).
+  int Depth() const;
+  int Height() const;
+  // Whether an item with `height` levels below it may go into this one without nesting past
+  // what a file can hold.
+  bool CanTake(int height) const { return Depth() + 1 + height <= kMaxDisplayListDepth; }
 
   // Appends a new child and marks the tree modified.
   CDispList* AddChild(std::string id, std::string kind, std::string ref, int32_t topicNo, std::string label,
@@ -63,10 +74,12 @@ class CDispList {
   CDispList* DeleteKeepChildren();
   void MoveChildrenUp();
   // Moves this item (dragged) next to or, after asking, into `target`. Returns the moved item,
-  // or none when nothing moved.
+  // or none when nothing moved (a move that would nest past kMaxDisplayListDepth is refused
+  // with kTooDeepMessage).
   CDispList* MoveItem(CDispList* target, bool after);
   // Appends copies of the children (and their subtrees) to `destination`; contexts are not copied.
-  void CopyChildrenTo(CDispList* destination) const;
+  // False, with kTooDeepMessage and nothing copied, when they would nest too deep there.
+  bool CopyChildrenTo(CDispList* destination) const;
 
   void SetLabel(std::string text);
   void SetAnnotation(std::string_view text);

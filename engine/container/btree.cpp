@@ -89,14 +89,19 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
   int32_t page = from.page;
   int64_t index = int64_t(from.index) + delta;
   int64_t base = 0;  // ordinal of this leaf's first key relative to the starting leaf's
-  // A damaged chain may loop: no honest walk visits more leaves than the tree has pages.
-  int32_t budget = t.header.page_count + 1;
+  // An honest walk enters each leaf at most once going forward and once going back (settling
+  // back over leaves emptied by deletes); entering one twice the same way means the chain loops.
+  std::vector<uint8_t> entered;  // per page: bit 0 entered going forward, bit 1 going back
   // Keys must keep rising along the chain (falling going back): a chain that loops or
   // crosses itself is damage, so that walks key by key always end.
   std::string edge;
   int edge_direction = 0;
   auto go = [&](int16_t link, bool forward) -> uint16_t {
-    if (--budget < 0) return FS_INVALID;
+    if (!PageInRange(t.header, link)) return FS_BAD_POSITION;
+    if (entered.empty()) entered.assign(t.header.page_count, 0);
+    const uint8_t way = forward ? 1 : 2;
+    if (entered[size_t(link)] & way) return FS_INVALID;
+    entered[size_t(link)] |= way;
     const int direction = forward ? 1 : -1;
     if (edge_direction != direction) edge_direction = 0;
     if (leaf->count() > 0) {
@@ -164,6 +169,11 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
 
 bool ValidBtree(const Btree* t) { return t && t->stamp == kBtreeStamp; }
 
+int64_t EntryCapacity(const Btree& t) {
+  const int64_t smallest = (t.key_type == 'L' ? 4 : 1) + std::max<int32_t>(t.fixed_record_size, 0);
+  return int64_t(t.header.page_count) * ((t.header.page_size - kLeafHeaderSize) / smallest);
+}
+
 std::string_view CallerKey(const Btree& t, std::string_view key) {
   return t.key_type == 'L' ? key : key.substr(0, key.find('\0'));
 }
@@ -200,6 +210,10 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
   }
   if (at != end) return false;
   slot.offsets.push_back(uint16_t(end));
+  // Keys rise strictly inside a page. The chain check between leaves compares only the keys
+  // at their edges, so an unsorted page could otherwise close a ring that walks never leave.
+  for (size_t i = 1; i < count; ++i)
+    if (CompareKeys(t.key_type, t.tables, EntryKey(t, slot, i - 1), EntryKey(t, slot, i)) >= 0) return false;
   if (slot.leaf) {
     for (int16_t link : {slot.prevLeaf(), slot.nextLeaf()})
       if (link != -1 && !PageInRange(t.header, link)) return false;

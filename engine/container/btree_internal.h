@@ -74,6 +74,8 @@ struct Btree {
 };
 
 bool ValidBtree(const Btree* t);
+// The most entries the tree's pages can hold, whatever its header's entry count claims.
+int64_t EntryCapacity(const Btree& t);
 
 // Checks and parses raw page bytes into `slot` (leaf or index layout).
 bool ParsePage(const Btree& t, PageSlot& slot);

@@ -60,6 +60,10 @@ int CompareL(std::string_view a, std::string_view b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Where one key is a proper prefix of the other, the terminator is compared by its weight (0)
+// like any other byte, so the shorter sorts first: "ab" before "abc". Stopping with "equal"
+// when the first key ends would be the other way to read it (nothing reads type S yet to
+// tell); type i orders a prefix first too.
 int CompareS(std::string_view a, std::string_view b) {
   size_t i = 0;
   while (ByteAt(a, i) == ByteAt(b, i)) {

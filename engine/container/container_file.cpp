@@ -21,6 +21,7 @@
 
 #include "common/byte_cursor.h"
 #include "container/btree.h"
+#include "container/btree_internal.h"
 #include "container/container_internal.h"
 #include "platform/paths.h"
 
@@ -69,7 +70,9 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
   ContainerHeader& h = c->header;
   h.magic = cur.u16();
   h.version = cur.u8();
-  h.flags = uint8_t((cur.u8() & ~(CF_DIRECTORY_OPEN | CF_HEADER_CHANGED)));
+  // Bit 1 says how this open sees the file, not how some earlier writer did: a stored bit 1
+  // must not make a read-write open refuse every subfile.
+  h.flags = uint8_t((cur.u8() & ~(CF_READ_ONLY | CF_DIRECTORY_OPEN | CF_HEADER_CHANGED)));
   h.directory = cur.i32();
   h.free_head = cur.i32();
   h.size = cur.i32();
@@ -391,9 +394,11 @@ static bool ContainerListSubfilesImpl(Container* c, std::vector<std::string>* na
   }
   int32_t count = 0;
   BtGetInfo(c->directory, nullptr, &count, nullptr);
+  // The stored count may claim billions; the walk never needs more than the pages hold.
+  const int64_t most = std::min<int64_t>(count, EntryCapacity(*c->directory));
   while (err == FS_OK) {
     names->push_back(key);
-    if (int32_t(names->size()) >= count) break;
+    if (int64_t(names->size()) >= most) break;
     int32_t moved = 0;
     err = BtMove(c->directory, pos, 1, &moved, &pos);
     if (err == FS_NOT_FOUND) break;

@@ -316,19 +316,17 @@ uint16_t CommitSubfile(Subfile* s, int32_t bias) {
   const int32_t need = s->size + kSubfileHeaderSize;
   const bool is_new = s->flags & SF_NEW;
   const bool aligned = s->stored_flags & SF_ALIGNED;
-  int32_t offset = s->header_offset, block = s->block_size;
-  bool moved = is_new || need > s->block_size;
-  if (moved) {
-    if (uint16_t err = AllocateBlock(c, need, aligned, bias, &offset, &block)) return err;
-  }
+  // Always into a new block, even when the old one is large enough: a copy stopped by the
+  // progress callback or a full disk must leave the stored subfile as it was.
+  int32_t offset = 0, block = 0;
+  if (uint16_t err = AllocateBlock(c, need, aligned, bias, &offset, &block)) return err;
   auto raw = SubfileHeaderBytes(block, s->size, s->stored_flags);
   uint16_t err = WriteAt(*s->temp, 0, raw.data(), kSubfileHeaderSize);
   if (!err) err = CopyBytes(*s->temp, 0, *c->storage, offset, need, s->progress);
   if (err) {
-    if (moved) FreeBlock(c, offset, block);
+    FreeBlock(c, offset, block);
     return err;
   }
-  if (!moved) return FS_OK;
   if (s->flags & SF_DIRECTORY) {
     c->header.directory = offset;
     c->header.flags |= CF_HEADER_CHANGED;

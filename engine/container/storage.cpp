@@ -68,10 +68,12 @@ uint16_t FileStorage::remove() {
 
 uint16_t FileStorage::open(bool writable) {
   close();
-  fd_ = ::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO under a title's name would block the open until a writer came.
+  fd_ = ::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) return error_ = (errno == ENOENT ? FS_NOT_FOUND : FsErrorFromErrno(errno));
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close();
     return error_ = FS_INVALID;
   }

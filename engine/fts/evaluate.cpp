@@ -68,6 +68,8 @@ class Evaluator {
     if (p.maxRecords) budget_ = p.maxRecords;
   }
 
+  // When hit memory runs out (ERR_HIT_MEMORY) `out` holds only real hits of `n`: topics that
+  // match it, each with occurrences it would also keep, or nothing when no such part is known.
   Status eval(const SearchNode& n, int depth, Postings& out) {
     if (depth > kMaxDepth) return Corrupt(ERR_BAD_OPERATOR, "query tree too deep");
     switch (n.kind) {
@@ -88,7 +90,8 @@ class Evaluator {
         Status s = i > 0 && IsTerm(*items[i]) ? readTerm(*items[i], parts[i], &parts[i - 1].hits, false)
                                               : eval(*items[i], depth + 1, parts[i]);
         if (!s) {
-          if (s.code == ERR_HIT_MEMORY) out = std::move(parts[i]);
+          // With every earlier word complete, a cut last word still finds real phrases.
+          if (s.code == ERR_HIT_MEMORY && i + 1 == items.size()) out = CombinePhrase(parts);
           return s;
         }
         if (parts[i].empty()) return Status::Ok();  // an empty operand empties the phrase
@@ -104,16 +107,17 @@ class Evaluator {
     if ((n.op == OP_AND || n.op == OP_NEAR) && IsTerm(*first) && !IsTerm(*second)) std::swap(first, second);
     Postings a, b;
     if (Status s = eval(*first, depth + 1, a); !s) {
-      if (s.code == ERR_HIT_MEMORY) out = std::move(a);
+      // Part of one operand is part of the answer only for OR.
+      if (s.code == ERR_HIT_MEMORY && n.op == OP_OR) out = std::move(a);
       return s;
     }
     if (a.empty() && narrows) return Status::Ok();
     Status s = narrows && IsTerm(*second) ? readTerm(*second, b, &a.hits, n.op == OP_NOT)
                                           : eval(*second, depth + 1, b);
-    if (!s) {
-      if (s.code == ERR_HIT_MEMORY) out = std::move(b);
-      return s;
-    }
+    if (!s && s.code != ERR_HIT_MEMORY) return s;
+    // From here on a cut `b` still gives real hits with all of `a`, except for NOT: the
+    // topics it would exclude are not all known.
+    if (!s && n.op == OP_NOT) return s;
     switch (n.op) {
       case OP_AND:
         out = CombineAnd(std::move(a), std::move(b));
@@ -130,7 +134,7 @@ class Evaluator {
       default:
         return Corrupt(ERR_BAD_OPERATOR, "unknown operator " + std::to_string(n.op));
     }
-    return Status::Ok();
+    return s;
   }
 
  private:

@@ -124,7 +124,9 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
   *found = false;
   for (uint16_t level = 1; level < header_.levels; ++level) {
     if (Status s = loadPage(page); !s) return s;
-    ByteCursor c(page_.data(), header_.usableEnd());
+    // Only leaf pages keep their last bytes for the next-page link: internal entries end at
+    // 0xFF or at the end of the page.
+    ByteCursor c(page_.data(), kIndexPageSize);
     c.seek(c.u16());
     std::string term;
     bool chosen = false;
@@ -188,7 +190,8 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   const bool weights = h.hasWeights();
   const bool keepOccurrences = out && !o.topicsOnly;
   // Without word numbers and addresses an occurrence may cost no bits at all, so a damaged
-  // count could ask for billions of them; bound them by the size of the file instead.
+  // count could ask for billions of them in every entry; bound those of one read by the size
+  // of the file instead.
   const bool freeOccurrences = !(words || addresses);
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
   const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
@@ -196,7 +199,6 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   // The count comes from the file, so a damaged one must not size the list: beyond this the
   // list grows as topics are really read.
   if (out) out->hits.reserve(out->hits.size() + std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536}));
-  uint64_t occurrencesSoFar = 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
   bool runForever = false;
@@ -218,8 +220,10 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
       if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
       occCount = v + 1;
     }
-    occurrencesSoFar += occCount;
-    if (freeOccurrences && occurrencesSoFar > occurrenceLimit) return Damaged("occurrence count", loaded_);
+    if (freeOccurrences) {
+      freeOccurrences_ += occCount;
+      if (freeOccurrences_ > occurrenceLimit) return Damaged("occurrence count", loaded_);
+    }
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
     bool kept = out && InGroup(o, topic);
     if (kept && keep) {
@@ -283,6 +287,7 @@ Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage)
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
                              const EntryVisitor& visit) {
   leafSteps_ = 0;
+  freeOccurrences_ = 0;
   // Topics ascend within an entry, so nothing past the last topic that can be kept needs
   // decoding.
   uint32_t lastTopic = UINT32_MAX;
@@ -326,7 +331,6 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
       continue;
     }
     const bool reading = action == Action::Read || action == Action::ReadLast;
-    const size_t streamStart = c.position();
     bool crossed = false;
     BitReader br(c, [&](ByteCursor& cur) -> uint16_t {
       std::string scratch;
@@ -355,10 +359,11 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     if (cut) {
       if (Status v = visit(term, field, std::move(postings)); !v) return v;
       if (action == Action::ReadLast) return Status::Ok();
-      if (Status l = loadPage(entryPage); !l) return l;
-      c = ByteCursor(page_.data(), header_.usableEnd());
-      c.seek(streamStart);
-      if (Status k = skipStream(c, dataLength, entryPage); !k) return k;
+      // Go on from where decoding stopped: going back to the entry's page would walk (and
+      // count) the same page boundaries a second time.
+      br.alignToByte();
+      if (br.bytesConsumed() > dataLength) return Damaged("data length disagrees with the stream", entryPage);
+      if (Status k = skipStream(c, dataLength - uint32_t(br.bytesConsumed()), entryPage); !k) return k;
       if (loaded_ != entryPage) term.clear();
       continue;
     }

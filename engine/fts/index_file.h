@@ -23,7 +23,8 @@
 // previous term of the same page: a byte with bit 7 set holds prefix (bits 4-6) and suffix
 // (bits 0-3) lengths, else two bytes prefix, suffix; then the suffix bytes.
 // Internal entry: term, field varint (flag 0x01), child page varint; the child holds the terms
-// up to and including the entry's term.
+// up to and including the entry's term. Internal pages have no next-page link: their entries
+// may run to the end of the page.
 // Leaf entry: term, data length (version 8: 1 byte below 128, else 2 bytes high first with
 // bit 7 set), field varint (flag 0x01), then the occurrence bit stream, which continues at
 // offset 2 of the next leaf page when it reaches the usable end (4,088 in version 7, 4,084 in
@@ -145,7 +146,9 @@ class IndexFile {
   uint32_t pageCount_ = 0;
   std::array<uint8_t, kIndexPageSize> page_{};
   uint32_t loaded_ = UINT32_MAX;
+  // Bounds of one read: leaf pages stepped onto, and occurrences that cost no bits.
   uint32_t leafSteps_ = 0;
+  uint64_t freeOccurrences_ = 0;
 };
 
 }  // namespace tb::fts

@@ -68,6 +68,7 @@ struct Query {
   int root = -1;
   uint16_t nearDistance = kDefaultNearDistance;
   std::optional<uint32_t> group;
+  uint32_t groupPosition = 0;  // where the text set the group (GROUP operator), for errors
   int depth = 0;  // at least 15; sizes the evaluation stack
 };
 

@@ -29,6 +29,8 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 bool IsBinary(OpToken t) { return t <= OP_THRU; }
 
+constexpr uint8_t kGroupCode = 8;  // operator code of GROUP
+
 constexpr int kOpenMark = 100;
 constexpr int kQuoteMark = 101;
 
@@ -113,7 +115,7 @@ class Parser {
 
   // Outside quotes, a blank-delimited run that spells an operator name (in any letter case)
   // becomes that operator's code byte followed by spaces. The number after VFLD or DTYPE is
-  // never replaced.
+  // never replaced, and the four raw bytes after a GROUP code are not text at all.
   void ReplaceOperatorWords() {
     const size_t n = p_.length;
     bool inQuotes = false, keepNext = false;
@@ -121,6 +123,10 @@ class Parser {
     auto delimiter = [&](uint8_t c) { return IsBlank(c) || c == '(' || c == ')' || c == '"' || IsOpCodeByte(c); };
     while (i < n) {
       uint8_t c = uint8_t(text_[i]);
+      if (c == kGroupCode && !inQuotes && !WordClass(c)) {
+        i += 5;
+        continue;
+      }
       if (c == '"') inQuotes = !inQuotes;
       if (c == 11 || c == 14) keepNext = true;
       if (inQuotes || delimiter(c)) {
@@ -198,6 +204,7 @@ class Parser {
       i += 4;
       group_ = ref;
       q_->group = ref;
+      q_->groupPosition = pos;
       return true;
     }
     // VFLD n / DTYPE n

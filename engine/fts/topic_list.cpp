@@ -2,8 +2,10 @@
 // query parser and index search.
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "fts/evaluate.h"
 #include "fts/query.h"
@@ -29,10 +31,23 @@ struct TopicList {
   bool pending = false;
   Title* title = nullptr;
   std::string name;
+  uint32_t reference = 0;  // 0: none given out yet
   ~TopicList() { fts::FreeHitList(hits); }
 };
 
 namespace {
+
+// Topic-group references of query text name lists through this table, never by address, so
+// a reference from the text can only reach a live list.
+struct ReferenceTable {
+  std::mutex lock;
+  std::unordered_map<uint32_t, TopicList*> lists;
+  uint32_t next = 1;
+};
+ReferenceTable& References() {
+  static ReferenceTable table;
+  return table;
+}
 
 TopicList* Valid(TopicList* l) { return l && l->stamp == TOPIC_LIST_STAMP ? l : nullptr; }
 
@@ -61,6 +76,16 @@ std::optional<TopicGroup> AsGroup(TopicList& l) {
 }
 
 TopicList* NewList() { return new (std::nothrow) TopicList; }
+
+// The topics of the list a query text's group reference names; none for a reference that no
+// live list holds.
+std::optional<TopicGroup> GroupOfReference(uint32_t reference) {
+  ReferenceTable& t = References();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto it = t.lists.find(reference);
+  if (it == t.lists.end()) return std::nullopt;
+  return AsGroup(*it->second);
+}
 
 }  // namespace
 
@@ -114,11 +139,22 @@ TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitList
     err = {tree.code(), 0, 0};
     return nullptr;
   }
+  // A GROUP operator in the text names the query's group, in place of the caller's limit.
+  std::optional<TopicGroup> textGroup;
+  const TopicGroup* limit = request.limit;
+  if (query->group) {
+    textGroup = GroupOfReference(*query->group);
+    if (!textGroup) {
+      err = {ERR_BAD_ARGUMENT, query->groupPosition, 0};
+      return nullptr;
+    }
+    limit = &*textGroup;
+  }
   SearchQuery sq;
   sq.root = tree->get();
   sq.nearDistance = query->nearDistance;
-  if (request.limit) {
-    sq.group = request.limit->bits;
+  if (limit) {
+    sq.group = limit->bits;
     sq.limitToGroup = true;
   }
   std::vector<uint8_t> setBits;
@@ -232,8 +268,27 @@ TopicList* TopicListCombine(int operation, TopicList* a, TopicList* b) {
 void TopicListFree(TopicList* list) {
   TopicList* l = Valid(list);
   if (!l) return;
+  if (l->reference) {
+    ReferenceTable& t = References();
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.lists.erase(l->reference);
+  }
   l->stamp = 0;
   delete l;
+}
+
+uint32_t TopicListReference(TopicList* list) {
+  TopicList* l = Valid(list);
+  if (!l) return 0;
+  ReferenceTable& t = References();
+  std::lock_guard<std::mutex> hold(t.lock);
+  if (!l->reference) {
+    // Numbers are not reused while a list holds them; 0 is never one.
+    while (t.next == 0 || t.lists.count(t.next)) ++t.next;
+    l->reference = t.next++;
+    t.lists.emplace(l->reference, l);
+  }
+  return l->reference;
 }
 
 HighlightList* HitsOfTopic(fts::HitListHandle* hits, uint32_t topic) {

@@ -47,13 +47,11 @@ TermOrError ParseNumber(std::string_view t) {
   size_t intStart = i;
   while (i < t.size() && (IsDigit(t[i]) || t[i] == ',')) ++i;
   std::string intDigits = IntegerDigits(t.substr(intStart, i - intStart));
-  bool sawDigit = t.substr(intStart, i - intStart).find_first_of("0123456789") != std::string_view::npos;
   std::string_view fraction;
   if (i < t.size() && t[i] == '.') {
     size_t f = ++i;
     while (i < t.size() && IsDigit(t[i])) ++i;
     fraction = t.substr(f, i - f);
-    sawDigit = sawDigit || !fraction.empty();
   }
   long written = 0;
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
@@ -68,7 +66,7 @@ TermOrError ParseNumber(std::string_view t) {
     if (i == e) return {{}, ERR_BAD_FIELD_VALUE};
     if (expNegative) written = -written;
   }
-  if (i != t.size() || !sawDigit) return {{}, ERR_BAD_FIELD_VALUE};
+  if (i != t.size()) return {{}, ERR_BAD_FIELD_VALUE};
 
   long n = long(intDigits.size());
   std::string digits = intDigits;
@@ -81,6 +79,7 @@ TermOrError ParseNumber(std::string_view t) {
     digits.append(fraction);
   }
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  // Zero, and a value written without any digit ("-", ".", "E5"), whatever sign and exponent.
   if (digits.empty()) return {TypedTerm(kTypeNumber, false, 0, "0"), 0};
   long exponent = n + written + 499;
   if (exponent < 0 || exponent > 999) return {{}, ERR_FIELD_VALUE_RANGE};

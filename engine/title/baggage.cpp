@@ -1,5 +1,9 @@
 #include "tomebox/baggage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -30,11 +34,41 @@ struct FileCloser {
 }  // namespace
 
 struct BaggageFile {
+  BaggageFile() = default;
+  BaggageFile(const BaggageFile&) = delete;
+  BaggageFile& operator=(const BaggageFile&) = delete;
+  ~BaggageFile() {
+    subfile.reset();
+    if (title) TitleClose(title);
+  }
+
   fs::SubfilePtr subfile;                      // in-title
   std::unique_ptr<std::FILE, FileCloser> disk;  // on disk
+  // In-title: a reference of the file's own, so that closing the title first (or from
+  // another thread) leaves its container open under the file.
   Title* title = nullptr;
   bool inTitle = false;
 };
+
+namespace {
+
+// Opens a file on disk for reading, refusing anything but a regular file: opening a FIFO
+// would block until some writer came, and a folder reads nothing.
+std::FILE* OpenRegularFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+}  // namespace
 
 BaggageFile* BaggageOpen(Title* title, std::string_view name, bool inTitle, uint16_t* error) {
   if (name.empty() || (inTitle && !CheckTitle(title))) {
@@ -43,9 +77,13 @@ BaggageFile* BaggageOpen(Title* title, std::string_view name, bool inTitle, uint
   }
   try {
     auto file = std::make_unique<BaggageFile>();
-    file->title = title;
     file->inTitle = inTitle;
     if (inTitle) {
+      file->title = RetainTitle(title);
+      if (!file->title) {
+        Set(error, TITLE_ERR_BAD_ARGUMENT);
+        return nullptr;
+      }
       const std::string_view cut = name.substr(0, std::min(name.size(), kMaxBaggageName));
       fs::Container* c = title->container.get();
       file->subfile.reset(fs::SubfileOpen(c, cut, fs::SF_READ_ONLY));
@@ -57,7 +95,7 @@ BaggageFile* BaggageOpen(Title* title, std::string_view name, bool inTitle, uint
       }
     } else {
       auto path = platform::ResolvePath(name);
-      if (path) file->disk.reset(std::fopen(path->c_str(), "rb"));
+      if (path) file->disk.reset(OpenRegularFile(path->c_str()));
       if (!file->disk) {
         Set(error, TITLE_ERR_BAGGAGE_NOT_FOUND);
         return nullptr;
@@ -207,6 +245,7 @@ struct AsyncRead {
   bool running = false;
   bool suspended = true;
   bool stop = false;
+  bool freeOnExit = false;  // closed from its own callback: the thread frees the read as it ends
   std::thread thread;
 
   void run() {
@@ -232,8 +271,17 @@ struct AsyncRead {
       bytesRead = done + n;
       if (callback) callback(value);
     }
-    std::lock_guard lock(mutex);
-    running = false;
+    bool freeSelf = false;
+    {
+      std::lock_guard lock(mutex);
+      running = false;
+      freeSelf = freeOnExit;
+    }
+    if (freeSelf) {
+      // Nobody else holds the read any more: its close returned inside the callback.
+      thread.detach();
+      delete this;
+    }
   }
 };
 
@@ -301,9 +349,16 @@ void AsyncReadClose(AsyncRead* read, uint16_t* error) {
   {
     std::lock_guard lock(read->mutex);
     read->stop = true;
+    if (read->thread.joinable() && read->thread.get_id() == std::this_thread::get_id()) {
+      // Called from the read's own callback: the thread cannot wait for itself. It stops when
+      // the callback returns and frees the read then.
+      read->freeOnExit = true;
+      Set(error, 0);
+      return;
+    }
   }
   read->wake.notify_all();
-  // Waiting for the thread keeps it from reading a title the caller closes next.
+  // Waiting for the thread means no callback comes after the close returns.
   if (read->thread.joinable()) read->thread.join();
   delete read;
   Set(error, 0);

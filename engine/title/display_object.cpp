@@ -3,10 +3,21 @@
 #include <new>
 
 #include "title/font_loader.h"
+#include "title/title_info_registry.h"
 #include "title/title_state.h"
 #include "tomebox/title_stream.h"
 
 namespace tb {
+namespace {
+
+std::array<DisplayPartFactory, size_t(DisplaySlot::Count)>& Factories() {
+  static std::array<DisplayPartFactory, size_t(DisplaySlot::Count)> factories{};
+  return factories;
+}
+
+}  // namespace
+
+void RegisterDisplayPartFactory(DisplaySlot slot, DisplayPartFactory factory) { Factories()[size_t(slot)] = factory; }
 
 std::unique_ptr<DisplayObject> NewDisplayObject(Title* title, uint16_t* error, platform::Colour windowText,
                                                 platform::Colour window) {
@@ -33,6 +44,9 @@ std::unique_ptr<DisplayObject> NewDisplayObject(Title* title, uint16_t* error, p
       d->titlePath = title->path.path;
       d->fonts = fonts;
     }
+    EnsureEngineModules();
+    for (size_t slot = 0; slot < size_t(DisplaySlot::Count); ++slot)
+      if (DisplayPartFactory make = Factories()[slot]) d->setPart(DisplaySlot(slot), make(*d));
     set(0);
     return d;
   } catch (const std::bad_alloc&) {

@@ -93,6 +93,12 @@ struct DisplayObject {
   void setPart(DisplaySlot slot, std::unique_ptr<DisplayPart> p) { parts[size_t(slot)] = std::move(p); }
 };
 
+// Modules that keep state per display object (layout, pictures, ...) register how to make it;
+// NewDisplayObject fills every registered slot. Registration happens in the engine's module
+// list (engine_modules.cpp).
+using DisplayPartFactory = std::unique_ptr<DisplayPart> (*)(DisplayObject& display);
+void RegisterDisplayPartFactory(DisplaySlot slot, DisplayPartFactory factory);
+
 // Makes a display object. With a title it takes the title's path, Container and font tables;
 // TITLE_ERR_BAD_TITLE when those cannot be had (e.g. no "|FONT"). Colours start as the
 // system's window text and window colours given.

@@ -9,6 +9,9 @@ namespace tb {
 
 void RegisterTopicStorage();   // phrase table and topic block cache at open
 void RegisterFontTitleInfo();  // TI_CHARMAPS
+namespace layout {
+void RegisterLayoutModule();  // the layout state of every display object
+}
 namespace fts {
 void RegisterFtsTitleTables();  // TI_BREAKERS, TI_OPERATORS, operator text and count
 void RegisterFtsSearchInfo();   // TI_INDEX, TI_INDEX_HANDLE, TI_CATALOG_LOOKUP, TI_TOPIC_TITLE, TI_TITLE_AT
@@ -21,6 +24,7 @@ void EnsureEngineModules() {
     RegisterFontTitleInfo();
     fts::RegisterFtsTitleTables();
     fts::RegisterFtsSearchInfo();
+    layout::RegisterLayoutModule();
   });
 }
 

@@ -1,6 +1,8 @@
 #include "title/font_loader.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "title/char_map_table.h"
 #include "title/title_info_registry.h"
@@ -43,9 +45,14 @@ std::unique_ptr<FontTable> LoadFontTable(fs::Container* container, TitleErrorRec
       return nullptr;
     }
     auto loader = [container](std::string_view name) -> std::optional<fs::CharMapTable> {
-      std::string map;
-      if (!fs::SubfileReadAll(container, name, map, kMaxFontFileSize)) return std::nullopt;
-      auto t = DecodeCharMapTable({reinterpret_cast<const uint8_t*>(map.data()), map.size()});
+      // A character table is its 40-byte header and a data block of at most 65535 bytes;
+      // whatever a subfile holds beyond that is never read.
+      constexpr int32_t kMaxCharTableBytes = 40 + 65535;
+      fs::SubfilePtr sf(fs::SubfileOpen(container, name, fs::SF_READ_ONLY));
+      if (!sf) return std::nullopt;
+      std::vector<uint8_t> map(size_t(std::clamp(fs::SubfileSize(sf.get()), 0, kMaxCharTableBytes)));
+      if (fs::SubfileRead(sf.get(), map.data(), int32_t(map.size())) != int32_t(map.size())) return std::nullopt;
+      auto t = DecodeCharMapTable(map);
       if (!t) return std::nullopt;
       return std::move(*t);
     };

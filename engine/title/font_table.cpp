@@ -1,6 +1,8 @@
 #include "title/font_table.h"
 
 #include <charconv>
+#include <map>
+#include <set>
 
 #include "common/byte_cursor.h"
 #include "title/char_map_table.h"
@@ -187,23 +189,28 @@ Result<FontTable> DecodeFontTable(std::span<const uint8_t> bytes, const CharMapL
   }
 
   // Each face takes the map whose number matches its own; the first entry of a number wins.
-  std::vector<std::pair<int, fs::CharMapTable>> loaded;
+  // Entries may be many and may all name one large subfile: load only what a face takes,
+  // each subfile once, and match faces to maps by number rather than entry by entry.
+  const std::set<int> wanted(t.faceMaps.begin(), t.faceMaps.end());
+  std::map<int, size_t> byNumber;  // map number -> index in t.maps
+  std::map<std::string, size_t, std::less<>> bySubfile;
   for (const auto& e : t.charMapEntries) {
-    std::optional<fs::CharMapTable> table = loader ? loader(e.subfile) : std::nullopt;
-    loaded.emplace_back(e.number, table ? std::move(*table) : BuiltInCharMapTable());
+    if (!wanted.count(e.number) || byNumber.count(e.number)) continue;
+    auto loaded = bySubfile.find(e.subfile);
+    if (loaded == bySubfile.end()) {
+      std::optional<fs::CharMapTable> table = loader ? loader(e.subfile) : std::nullopt;
+      t.maps.push_back(table ? std::move(*table) : BuiltInCharMapTable());
+      loaded = bySubfile.emplace(e.subfile, t.maps.size() - 1).first;
+    }
+    byNumber.emplace(e.number, loaded->second);
   }
-  t.faceTables.reserve(t.faceNames.size());
+  t.faceTables.reserve(t.faceMaps.size());
   for (int number : t.faceMaps) {
-    const fs::CharMapTable* found = &BuiltInCharMapTable();
-    for (const auto& [n, table] : loaded)
-      if (n == number) {
-        found = &table;
-        break;
-      }
-    t.faceTables.push_back(*found);
+    auto found = byNumber.find(number);
+    t.faceTables.push_back(found == byNumber.end() ? &BuiltInCharMapTable() : &t.maps[found->second]);
   }
   t.tableList.push_back(&BuiltInCharMapTable());
-  for (const auto& table : t.faceTables) t.tableList.push_back(&table);
+  t.tableList.insert(t.tableList.end(), t.faceTables.begin(), t.faceTables.end());
   return t;
 }
 
@@ -266,7 +273,7 @@ std::optional<ResolvedFont> ResolveFont(const FontTable& table, uint32_t font) {
 }
 
 const fs::CharMapTable& FaceCharMap(const FontTable& table, uint16_t faceIndex) {
-  return faceIndex < table.faceTables.size() ? table.faceTables[faceIndex] : BuiltInCharMapTable();
+  return faceIndex < table.faceTables.size() ? *table.faceTables[faceIndex] : BuiltInCharMapTable();
 }
 
 }  // namespace tb

@@ -103,7 +103,7 @@ struct FontTable {
   FontTable() = default;
   FontTable(FontTable&&) = default;
   FontTable& operator=(FontTable&&) = default;
-  FontTable(const FontTable&) = delete;  // tableList points into faceTables
+  FontTable(const FontTable&) = delete;  // faceTables and tableList point into maps
   FontTable& operator=(const FontTable&) = delete;
 
   uint16_t layout = kFontLayoutCurrent;
@@ -113,10 +113,11 @@ struct FontTable {
   std::vector<FontDescriptor> descriptors;
   std::vector<FontStyle> styles;
   std::vector<CharMapEntry> charMapEntries;
-  // One map per face (built-in when its number names no loaded map), and the list that
-  // B-trees of keyword keys take, numbered from 1: entry i + 1 is the map of face i (entry 0
-  // is the built-in map).
-  std::vector<fs::CharMapTable> faceTables;
+  // The maps loaded for the faces, each once; the map of each face (built-in when its number
+  // names no loaded map); and the list that B-trees of keyword keys take, numbered from 1:
+  // entry i + 1 is the map of face i (entry 0 is the built-in map).
+  std::vector<fs::CharMapTable> maps;
+  std::vector<const fs::CharMapTable*> faceTables;
   fs::CharMapTableList tableList;
 };
 
@@ -125,7 +126,8 @@ using CharMapLoader = std::function<std::optional<fs::CharMapTable>(std::string_
 
 // Decodes a whole "|FONT" subfile. A count or offset that runs past the data gives
 // FONT_ERR_SHORT_READ. Maps named by the current layout come from `loader` (built-in on
-// failure, or when no loader is given).
+// failure, or when no loader is given); only maps some face takes are loaded, and each
+// subfile once however many entries name it.
 Result<FontTable> DecodeFontTable(std::span<const uint8_t> bytes, const CharMapLoader& loader = {});
 
 struct ResolvedFont {

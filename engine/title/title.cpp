@@ -16,7 +16,8 @@ namespace {
 // Engine-wide list of open titles, most recent first. Handles are looked up here before
 // their stamp is read, so a stale pointer is refused rather than followed.
 struct OpenTitles {
-  std::recursive_mutex mutex;  // open steps may look titles up while an open holds it
+  // Held only to find, list or unlist a handle: never while a title is read or destroyed.
+  std::mutex mutex;
   std::list<std::unique_ptr<Title>> titles;
 };
 
@@ -115,32 +116,53 @@ Title::~Title() {
   charMaps.clear();
 }
 
-Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
-  std::unique_ptr<fs::PathName> path = fs::LocateTitleFile(name);
-  if (!path) return Fail(fs::FS_NOT_FOUND, "title file not found");
+namespace {
 
-  std::lock_guard lock(Open().mutex);
-  const auto self = std::this_thread::get_id();
+// The title this thread already has open under `path`, with one more reference; null when none.
+Title* ShareLocked(const fs::PathName& path, std::thread::id self, Status* refused) {
   for (auto& t : Open().titles) {
-    if (t->stamp == TITLE_STAMP_OPEN && t->thread == self && t->path == *path) {
-      if (t->refCount == UINT16_MAX) return Fail(TITLE_ERR_OUT_OF_MEMORY, "too many references to one title");
+    if (t->stamp == TITLE_STAMP_OPEN && t->thread == self && t->path == path) {
+      if (t->refCount == UINT16_MAX) {
+        *refused = Fail(TITLE_ERR_OUT_OF_MEMORY, "too many references to one title");
+        return nullptr;
+      }
       ++t->refCount;
       return t.get();
     }
   }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
+  std::unique_ptr<fs::PathName> path = fs::LocateTitleFile(name);
+  if (!path) return Fail(fs::FS_NOT_FOUND, "title file not found");
+
+  const auto self = std::this_thread::get_id();
+  {
+    std::lock_guard lock(Open().mutex);
+    Status refused = Status::Ok();
+    if (Title* shared = ShareLocked(*path, self, &refused)) return shared;
+    if (!refused) return refused;
+  }
+  // Read and decode outside the engine-wide lock ("|Phrases" may take a while, and every title
+  // call on every thread takes the lock); the title is listed once it is whole.
   auto title = std::make_unique<Title>();
   title->thread = self;
   title->path = *path;
   title->indexCallback = std::move(callback);
   title->indexCallbackValue = value;
-  // Listed first, as the open steps may look the title up; taken out again on failure.
+  if (Status s = Load(*title); !s) return s;
+
+  std::lock_guard lock(Open().mutex);
+  // An open step of this thread may have opened the same file meanwhile: share that one (ours
+  // is destroyed after the lock is released, as `title` outlives `lock`).
+  Status refused = Status::Ok();
+  if (Title* shared = ShareLocked(*path, self, &refused)) return shared;
+  if (!refused) return refused;
   Open().titles.push_front(std::move(title));
-  Title& t = *Open().titles.front();
-  if (Status s = Load(t); !s) {
-    Open().titles.pop_front();
-    return s;
-  }
-  return &t;
+  return Open().titles.front().get();
 }
 
 Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
@@ -149,6 +171,15 @@ Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t
 }
 
 Title* TitleOpen(std::string_view name) { return TitleOpenEx(name, nullptr, 0); }
+
+Title* RetainTitle(Title* title) {
+  if (!title) return nullptr;
+  std::lock_guard lock(Open().mutex);
+  Title* t = FindLocked(title);
+  if (!t || t->refCount == UINT16_MAX) return nullptr;
+  ++t->refCount;
+  return t;
+}
 
 Title* CheckTitle(const Title* title) {
   if (!title) return nullptr;

@@ -65,6 +65,11 @@ Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback = nu
 // The handle when it is a live, open Title; null otherwise.
 Title* CheckTitle(const Title* title);
 
+// Takes one more reference on a live, open Title for an engine object that outlives the
+// caller's hold on it (a baggage file, a background read); TitleClose releases it. Null, and
+// no reference taken, for anything else.
+Title* RetainTitle(Title* title);
+
 // TopicAddress of the contents topic: record 3, else the catalog entry of topic 0.
 std::optional<uint32_t> TitleContentsAddress(Title* title);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "title/topic_errors.h"
 
@@ -24,7 +25,12 @@ bool ChainMovesOn(RecordAddress current, RecordAddress next) { return next == kN
 TopicStore::TopicStore(TopicReader reader, uint32_t subfileSize, bool compressed, const PhraseTable* phrases)
     : cache_(std::move(reader), compressed),
       blockCount_(uint32_t((uint64_t(subfileSize) + kTopicBlockSize - 1) / kTopicBlockSize)),
+      blockData_(compressed ? kMaxDecompressedData : kTopicBlockSize - kBlockHeaderSize),
       phrases_(phrases) {}
+
+uint64_t TopicStore::Reachable(RecordAddress a) const {
+  return uint64_t(blockCount_ - std::min(blockCount_, RecordBlock(a))) * blockData_;
+}
 
 Result<size_t> TopicStore::ReadStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort) {
   uint32_t block = RecordBlock(a);
@@ -77,12 +83,15 @@ Result<RecordHead> TopicStore::ReadRecordHead(RecordAddress a) {
 Result<std::vector<uint8_t>> TopicStore::ReadStoredRecord(RecordAddress a) {
   auto head = ReadRecordHead(a);
   if (!head) return head.status();
-  const uint64_t reachable = uint64_t(blockCount_ - RecordBlock(a)) * kMaxDecompressedData;
-  if (head->fc.recordSize > reachable) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
-  std::vector<uint8_t> bytes(head->fc.recordSize);
-  auto got = ReadStream(a, 0, bytes, false);
-  if (!got) return got.status();
-  return bytes;
+  if (head->fc.recordSize > Reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
+  try {
+    std::vector<uint8_t> bytes(head->fc.recordSize);
+    auto got = ReadStream(a, 0, bytes, false);
+    if (!got) return got.status();
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return Fail(TITLE_ERR_OUT_OF_MEMORY, At(a) + ": no memory for the record");
+  }
 }
 
 Result<TopicBlockView> TopicStore::LoadNormalisedBlock(uint32_t block) {
@@ -128,6 +137,14 @@ Result<TopicAddress> TopicStore::TopicAddressOfRecord(RecordAddress a) {
 }
 
 Result<FC> TopicStore::LoadFcObject(RecordAddress a) {
+  try {
+    return LoadFcObjectUnguarded(a);
+  } catch (const std::bad_alloc&) {
+    return Fail(TITLE_ERR_OUT_OF_MEMORY, At(a) + ": no memory for the record");
+  }
+}
+
+Result<FC> TopicStore::LoadFcObjectUnguarded(RecordAddress a) {
   auto base = RecordCharOffset(RecordBlock(a), a);
   if (!base) return base.status();
   auto head = ReadRecordHead(a);
@@ -137,8 +154,7 @@ Result<FC> TopicStore::LoadFcObject(RecordAddress a) {
   if ((h.next != kNoAddress && h.next <= a) || (h.previous != kNoAddress && h.previous >= a))
     return Corrupt(kBadRecord, At(a) + ": record links do not lead away from it");
   // The record's bytes must fit in the blocks that remain, before anything is allocated.
-  const uint64_t reachable = uint64_t(blockCount_ - RecordBlock(a)) * kMaxDecompressedData;
-  if (h.recordSize > reachable) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
+  if (h.recordSize > Reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
 
   FC fc;
   fc.previous = h.previous;
@@ -154,7 +170,8 @@ Result<FC> TopicStore::LoadFcObject(RecordAddress a) {
   auto got = ReadStream(a, kFcHeaderSize, fc.bytes, false);
   if (!got) return got.status();
 
-  if (h.PhraseCompressed()) {
+  // Without a phrase table the stored text is the text, whatever size the header claims.
+  if (h.PhraseCompressed() && phrases_) {
     const size_t stored = h.StoredTextSize();
     if (h.textSize > MaxExpandedSize(stored, phrases_) || h.textSize > kMaxRecordText)
       return Corrupt(kBadRecord, At(a) + ": text size larger than its phrases can give");

@@ -88,9 +88,14 @@ class TopicStore {
   // each following block's header. Returns the bytes copied (fewer only at the end of
   // "|TOPIC" when allowShort).
   Result<size_t> ReadStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort);
+  Result<FC> LoadFcObjectUnguarded(RecordAddress a);
+
+  // The most bytes of a record the blocks from `a` on can hold.
+  uint64_t Reachable(RecordAddress a) const;
 
   TopicBlockCache cache_;
   uint32_t blockCount_;
+  uint32_t blockData_;  // data bytes one block gives: 16384 decompressed, 4084 stored plainly
   const PhraseTable* phrases_;
 };
 

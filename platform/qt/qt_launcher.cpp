@@ -1,5 +1,6 @@
 #include "platform/qt/qt_launcher.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -7,15 +8,15 @@
 namespace tb::platform {
 
 bool QtLauncher::launch(const std::string& program, const std::vector<std::string>& arguments) {
-  // Paths and arguments are local 8-bit text here (the editor's file name comes from disk).
-  QString exe = QString::fromLocal8Bit(program.data(), qsizetype(program.size()));
+  // The program and its arguments (the file to edit) are paths: the file system's bytes.
+  QString exe = QFile::decodeName(QByteArray::fromStdString(program));
   if (exe.isEmpty()) return false;
   if (!exe.contains(QLatin1Char('/'))) {
     exe = QStandardPaths::findExecutable(exe);
     if (exe.isEmpty()) return false;
   }
   QStringList args;
-  for (const auto& a : arguments) args << QString::fromLocal8Bit(a.data(), qsizetype(a.size()));
+  for (const auto& a : arguments) args << QFile::decodeName(QByteArray::fromStdString(a));
   return QProcess::startDetached(exe, args);
 }
 

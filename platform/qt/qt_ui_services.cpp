@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -114,14 +115,17 @@ int QtUiServices::AskDropPoint() {
 }
 
 std::optional<std::string> QtUiServices::AskFileName(const FileRequest& request) {
+  // Caption and filter are the program's text; the folder, the proposed name and the answer are
+  // paths, i.e. the file system's bytes, which Windows-1252 cannot carry.
   const QString caption = ToQString(request.caption);
-  QString start = ToQString(request.directory);
-  if (!request.fileName.empty()) start = start.isEmpty() ? ToQString(request.fileName) : start + '/' + ToQString(request.fileName);
+  QString start = QFile::decodeName(QByteArray::fromStdString(request.directory));
+  const QString name = QFile::decodeName(QByteArray::fromStdString(request.fileName));
+  if (!name.isEmpty()) start = start.isEmpty() ? name : start + '/' + name;
   const QString filter = ToQString(request.filter);
   const QString chosen = request.save ? QFileDialog::getSaveFileName(parent_, caption, start, filter)
                                       : QFileDialog::getOpenFileName(parent_, caption, start, filter);
   if (chosen.isEmpty()) return std::nullopt;
-  return FromQString(chosen);
+  return QFile::encodeName(chosen).toStdString();
 }
 
 std::unique_ptr<Device> QtUiServices::AskPrinter(std::string_view documentName) {

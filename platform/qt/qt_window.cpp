@@ -42,28 +42,53 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
 QtWindow::QtWindow(QWidget* parent) : widget_(new CanvasWidget(this, parent)), ownsWidget_(parent == nullptr) {}
 
 QtWindow::~QtWindow() {
-  timers_.clear();
-  if (ownsWidget_) delete widget_;
-  else if (widget_) widget_->deleteLater();
+  for (auto& [id, timer] : timers_) StopTimer(timer);
+  if (!widget_) return;
+  widget_->detach();
+  if (ownsWidget_) {
+    delete widget_.data();
+  } else {
+    // We may be inside one of the widget's own events: let Qt delete it when that is over.
+    widget_->hide();
+    widget_->deleteLater();
+  }
 }
 
-Rect QtWindow::clientRect() const { return {0, 0, widget_->width(), widget_->height()}; }
+void QtWindow::StopTimer(QTimer* timer) {
+  if (!timer) return;
+  timer->stop();
+  timer->deleteLater();
+}
+
+Rect QtWindow::clientRect() const {
+  if (!widget_) return {};
+  return {0, 0, widget_->width(), widget_->height()};
+}
 
 Rect QtWindow::geometry() const {
+  if (!widget_) return {};
   const QRect g = widget_->geometry();
   return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-void QtWindow::setGeometry(const Rect& r) { widget_->setGeometry(r.left, r.top, std::max(0, r.width()), std::max(0, r.height())); }
-void QtWindow::setVisible(bool visible) { widget_->setVisible(visible); }
-bool QtWindow::isVisible() const { return widget_->isVisible(); }
+void QtWindow::setGeometry(const Rect& r) {
+  if (widget_) widget_->setGeometry(r.left, r.top, std::max(0, r.width()), std::max(0, r.height()));
+}
+
+void QtWindow::setVisible(bool visible) {
+  if (widget_) widget_->setVisible(visible);
+}
+
+bool QtWindow::isVisible() const { return widget_ && widget_->isVisible(); }
 
 void QtWindow::invalidate(std::optional<Rect> area) {
+  if (!widget_) return;
   if (area) widget_->update(QRect(area->left, area->top, area->width(), area->height()));
   else widget_->update();
 }
 
 void QtWindow::scroll(int dx, int dy) {
+  if (!widget_) return;
   // Move the backing image's pixels as well, so later device() drawing stays in step.
   QImage& canvas = widget_->canvas();
   QImage moved(canvas.size(), canvas.format());
@@ -77,6 +102,7 @@ void QtWindow::scroll(int dx, int dy) {
 }
 
 std::unique_ptr<Device> QtWindow::device() {
+  if (!widget_) return nullptr;
   QImage& canvas = widget_->canvas();
   auto d = std::make_unique<QtDevice>(&canvas);
   QPointer<CanvasWidget> w(widget_);
@@ -87,22 +113,25 @@ std::unique_ptr<Device> QtWindow::device() {
 }
 
 std::unique_ptr<Window> QtWindow::createChild() {
-  auto child = std::make_unique<QtWindow>(widget_);
+  if (!widget_) return nullptr;
+  auto child = std::make_unique<QtWindow>(widget_.data());
   child->widget_->setGeometry(0, 0, 0, 0);
   child->widget_->hide();
   return child;
 }
 
 void QtWindow::setCapture(bool capture) {
+  if (!widget_) capture = false;
   if (capture == capture_) return;
   capture_ = capture;
   if (capture) widget_->grabMouse();
-  else widget_->releaseMouse();
+  else if (widget_) widget_->releaseMouse();
 }
 
-bool QtWindow::hasCapture() const { return capture_; }
+bool QtWindow::hasCapture() const { return capture_ && widget_; }
 
 void QtWindow::setCursor(CursorShape shape) {
+  if (!widget_) return;
   Qt::CursorShape q = Qt::ArrowCursor;
   switch (shape) {
     case CursorShape::IBeam: q = Qt::IBeamCursor; break;
@@ -116,15 +145,23 @@ void QtWindow::setCursor(CursorShape shape) {
 }
 
 void QtWindow::setTimer(int id, int milliseconds, std::function<void()> tick) {
-  auto& timer = timers_[id];
-  timer.reset(new QTimer);
-  QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(tick));
+  killTimer(id);
+  if (!widget_) return;
+  auto* timer = new QTimer(widget_.data());
+  QObject::connect(timer, &QTimer::timeout, timer, std::move(tick));
+  timers_[id] = timer;
   timer->start(std::max(0, milliseconds));
 }
 
-void QtWindow::killTimer(int id) { timers_.erase(id); }
+void QtWindow::killTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  StopTimer(it->second);
+  timers_.erase(it);
+}
 
 void QtWindow::paintCanvas(const Rect& update) {
+  if (!widget_) return;
   QtDevice d(&widget_->canvas());
   d.intersectClip(update);
   paint(d, update);

@@ -2,8 +2,13 @@
 // A Window over a Qt widget. The widget keeps a backing image: device() draws on it (so that
 // painting, inverting and XOR work outside Qt's paint events too), and every paint event first
 // lets the paint handler redraw the dirty part of the image and then shows the image.
+//
+// A child's widget belongs to its parent's widget and goes with it, whichever object is
+// destroyed first. A QtWindow whose widget has gone is inert: it shows nothing, has no size,
+// device, timers or children, and widget() is null.
 
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +26,8 @@ class CanvasWidget : public QWidget {
  public:
   explicit CanvasWidget(QtWindow* owner, QWidget* parent = nullptr);
   QImage& canvas();
+  // The QtWindow is going: paint events no longer reach it.
+  void detach() { owner_ = nullptr; }
 
  protected:
   void paintEvent(class QPaintEvent* event) override;
@@ -37,7 +44,7 @@ class QtWindow : public Window {
   explicit QtWindow(QWidget* parent = nullptr);
   ~QtWindow() override;
 
-  CanvasWidget* widget() const { return widget_; }
+  CanvasWidget* widget() const { return widget_.data(); }
 
   Rect clientRect() const override;
   Rect geometry() const override;
@@ -58,17 +65,15 @@ class QtWindow : public Window {
   friend class CanvasWidget;
   void paintCanvas(const Rect& update);
 
-  CanvasWidget* widget_;  // owned through Qt's parent chain, or by us when top-level
+  // Owned by us when top-level, else through Qt's parent chain: a parent's widget deletes it,
+  // and the pointer then turns null.
+  QPointer<CanvasWidget> widget_;
   bool ownsWidget_;
   bool capture_ = false;
-  // A tick may kill its own timer, so timers are stopped at once and deleted later.
-  struct TimerDeleter {
-    void operator()(QTimer* t) const {
-      t->stop();
-      t->deleteLater();
-    }
-  };
-  std::map<int, std::unique_ptr<QTimer, TimerDeleter>> timers_;
+  // Children of the widget, so that they stop with it. A tick may kill its own timer, so
+  // timers are stopped at once and deleted later.
+  std::map<int, QPointer<QTimer>> timers_;
+  static void StopTimer(QTimer* timer);
 };
 
 }  // namespace tb::platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_file.h"
 
 namespace tb::app {
 namespace {
@@ -44,6 +46,30 @@ TEST_F(OptionsTest, NumbersAreWrittenInShortestFormAndReadFromTheirLeadingPart) 
   EXPECT_EQ(options.ReadOption("TopPrintMargin"), "1.23457e+06");
   EXPECT_EQ(options.ReadOption("NEAR_SEARCH"), "4294967295");
   EXPECT_DOUBLE_EQ(options.ReadOptionReal("RightPrintMargin"), 0.5);
+}
+
+TEST_F(OptionsTest, AnOptionsFileThatCannotBeReadIsNotWrittenOver) {
+  ASSERT_TRUE(options.WriteOption("NEAR_SEARCH", "12"));
+  ASSERT_TRUE(options.WriteOption("PIN", "digest"));
+  const std::string before = tmp.Read("tomebox.ini");
+  platform::ScriptedUi ui;
+  platform::ScopedUi useUi(ui);
+  {
+    tb::testing::UnreadableFile unreadable(tmp.path() / "tomebox.ini");
+    if (!unreadable.active()) GTEST_SKIP() << "cannot make a file unreadable here";
+    EXPECT_EQ(options.ReadOption("NEAR_SEARCH"), "");  // read as absent, as before
+    EXPECT_FALSE(options.WriteOption("LeftPrintMargin", "0.5"));
+    EXPECT_FALSE(options.WriteOptionUInt("NEAR_SEARCH", 8));
+  }
+  EXPECT_EQ(tmp.Read("tomebox.ini"), before);
+  // Told once, not at every write.
+  ASSERT_EQ(ui.prompts.size(), 1u);
+  EXPECT_EQ(ui.prompts[0].caption, "Problem");
+  EXPECT_NE(ui.prompts[0].text.find("could not be read"), std::string::npos);
+  EXPECT_NE(ui.prompts[0].text.find("tomebox.ini"), std::string::npos);
+  // Readable again, writes go through and keep the rest.
+  ASSERT_TRUE(options.WriteOption("LeftPrintMargin", "0.5"));
+  EXPECT_EQ(options.ReadOption("PIN"), "digest");
 }
 
 TEST(OptionConversions, LeadingPartOrZero) {

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "builder/baggage_writer.h"
 #include "builder/title_set_builder.h"
+#include "container/container_file.h"
 #include "tomebox/baggage.h"
 #include "tomebox/title.h"
 
@@ -136,6 +144,118 @@ TEST_F(Baggage, BackgroundReadRunsOnlyWhenResumedAndStops) {
   EXPECT_EQ(got, 2);
   EXPECT_EQ(total, 2);
   AsyncReadClose(whole, &err);
+}
+
+// A baggage file and a background read hold the title open: closing the title first, as a
+// caller may, leaves their container open under them until they are closed.
+TEST_F(Baggage, FilesAndReadsHoldTheirTitle) {
+  uint16_t err = 99;
+  BaggageFile* f = BaggageOpen(title_, "pic.bmp", true, &err);
+  ASSERT_NE(f, nullptr);
+  AsyncRead* r = AsyncReadStart(title_, nullptr, 0, 100, 512, "PIC.BMP", true, 0, 0, &err);
+  ASSERT_NE(r, nullptr);
+  Title* t = std::exchange(title_, nullptr);
+  TitleClose(t);
+  ASSERT_TRUE(TitleIsValid(t)) << "the title closed under its open files";
+
+  std::vector<uint8_t> got(5000);
+  EXPECT_EQ(BaggageRead(f, got.data(), 5000, &err), 5000);
+  EXPECT_EQ(got, Pattern(5000));
+  BaggageClose(f, &err);
+  EXPECT_TRUE(TitleIsValid(t));
+
+  AsyncReadPause(r, true);
+  int32_t done = 0, total = 0;
+  const uint8_t* data = nullptr;
+  for (int i = 0; i < 5000 && done < 5000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AsyncReadStatus(r, &done, &total, &data);
+  }
+  ASSERT_EQ(done, 5000);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + done), Pattern(5000));
+  AsyncReadClose(r, &err);
+  EXPECT_FALSE(TitleIsValid(t));  // the last reference went with the read
+}
+
+// The progress callback may close its own read: the thread ends when the callback returns
+// and frees the read, releasing the title.
+TEST_F(Baggage, AReadClosedFromItsCallbackEndsCleanly) {
+  std::atomic<AsyncRead*> read{nullptr};
+  std::atomic<int> calls{0};
+  std::promise<uint16_t> closed;
+  uint16_t err = 99;
+  AsyncRead* r = AsyncReadStart(
+      title_,
+      [&](intptr_t) {
+        if (++calls != 1) return;
+        uint16_t closeError = 99;
+        AsyncReadClose(read.load(), &closeError);
+        closed.set_value(closeError);
+      },
+      0, 100, 512, "PIC.BMP", true, 0, 0, &err);
+  ASSERT_NE(r, nullptr);
+  read = r;
+  AsyncReadPause(r, true);
+  auto closing = closed.get_future();
+  ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(closing.get(), 0);
+  Title* t = std::exchange(title_, nullptr);
+  TitleClose(t);
+  for (int i = 0; i < 5000 && TitleIsValid(t); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_FALSE(TitleIsValid(t)) << "the read was never freed";
+  EXPECT_EQ(calls.load(), 1);
+}
+
+// Only regular files are opened from disk: a FIFO named like a media file or a title must
+// not block, and a folder is not a file.
+TEST_F(Baggage, OnlyRegularFilesOpenFromDisk) {
+  const auto fifo = dir_ / "SOUND.WAV";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifoTitle = dir_ / "PIPE.M14";
+  ASSERT_EQ(::mkfifo(fifoTitle.c_str(), 0600), 0);
+  stdfs::create_directory(dir_ / "FOLDER.BMP");
+  struct Case {
+    const char* what;
+    stdfs::path path;
+    std::function<bool(const stdfs::path&)> opens;
+  } cases[] = {
+      {"media file that is a FIFO", fifo,
+       [](const stdfs::path& p) {
+         uint16_t err = 0;
+         BaggageFile* f = BaggageOpen(nullptr, p.string(), false, &err);
+         BaggageClose(f, nullptr);
+         return f != nullptr || err != TITLE_ERR_BAGGAGE_NOT_FOUND;
+       }},
+      {"media file that is a folder", dir_ / "FOLDER.BMP",
+       [](const stdfs::path& p) {
+         uint16_t err = 0;
+         BaggageFile* f = BaggageOpen(nullptr, p.string(), false, &err);
+         BaggageClose(f, nullptr);
+         return f != nullptr || err != TITLE_ERR_BAGGAGE_NOT_FOUND;
+       }},
+      {"title that is a FIFO", fifoTitle,
+       [](const stdfs::path& p) {
+         Title* t = TitleOpen(p.string());
+         TitleClose(t);
+         return t != nullptr;
+       }},
+      {"container that is a FIFO", fifoTitle,
+       [](const stdfs::path& p) {
+         fs::ContainerPtr c(fs::ContainerOpen(p.string(), fs::CONTAINER_READ_ONLY));
+         return c != nullptr;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = std::async(std::launch::async, c.opens, c.path);
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open blocked";
+      // Give the blocked reader a writer so that it returns.
+      const int fd = ::open(c.path.c_str(), O_WRONLY);
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_FALSE(opened.get());
+  }
 }
 
 }  // namespace

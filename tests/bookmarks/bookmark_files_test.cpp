@@ -5,8 +5,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include "platform/paths.h"
 #include "platform/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "support/unreadable_file.h"
 
 namespace tb::app {
 namespace {
@@ -23,6 +29,26 @@ std::string File(const std::string& header, const std::vector<std::string>& labe
   for (size_t i = 0; i < labels.size(); ++i)
     s += "@\r\n1000.000" + std::to_string(i + 1) + "\r\nB\r\n\r\nVOL1_tp_1\r\n\r\n\r\n" + labels[i] + "\r\n0\r\n0\r\n0\r\n1\r\n";
   return s + "!\r\n";
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// "label(child,child)" of the whole tree.
+std::string Shape(const CDispList& item) {
+  std::string s;
+  for (const auto& c : item.Children) {
+    if (c != item.Children.front()) s += ",";
+    s += c->Label;
+    if (!c->Children.empty()) s += "(" + Shape(*c) + ")";
+  }
+  return s;
+}
+
+CDispList* Add(CDispList* parent, const std::string& label, const std::string& kind = "B") {
+  return parent->AddChild("", kind, "", 0, label, "", 0, 0, 0, "");
 }
 
 std::string Labels(const CDispList& item) {
@@ -67,7 +93,9 @@ TEST_F(BookmarkFilesTest, CreateLowerCasesAddsTheExtensionAndStoresTheNameRelati
     EXPECT_EQ(app.SelectedBookmark, nullptr);
     ASSERT_TRUE(SaveBookmarksIfModified(app));  // the caller's save writes the new, empty file
   }
-  EXPECT_EQ(user.Read("mymarks.lkt"), "LETTERS1.M14\r\n!\r\n");
+  // Each new file was written empty, then got the item added while it was current, saved
+  // before the next one replaced it.
+  EXPECT_NE(user.Read("mymarks.lkt").find("\r\nold\r\n"), std::string::npos);
   EXPECT_TRUE(elsewhere.Exists("fourth.lkt"));
   EXPECT_TRUE(ui.prompts.empty());
 }
@@ -240,6 +268,131 @@ TEST_F(BookmarkFilesTest, AWriteThatFailsHalfwayLeavesTheOldFileIntact) {
 
   ASSERT_TRUE(SaveBookmarksIfModified(app));
   EXPECT_GT(user.Read("lkmarks.lkt").size(), 4096u);
+}
+
+TEST_F(BookmarkFilesTest, EditsThatWouldNestPastFourteenLevelsAreRefusedAndNothingIsLost) {
+  CDispList* root = app.BookmarkRoot.get();
+  CDispList* d13 = root;
+  for (int level = 1; level <= 13; ++level) d13 = Add(d13, "d" + std::to_string(level), "+");
+  CDispList* d14 = Add(d13, "d14", "+");
+  CDispList* leaf14 = Add(d13, "leaf14");
+  CDispList* x = Add(root, "x");
+  CDispList* y = Add(root, "y", "+");
+  Add(y, "y1");
+  CDispList list;  // a result list to copy in
+  Add(Add(&list, "c", "+"), "c1");
+  // A file nested as deep as a file can be: imported into a folder, it would go one deeper.
+  std::string deep = std::string(kSet) + "\r\n", id = "1000";
+  for (int level = 1; level <= 14; ++level) {
+    id += ".0001";
+    deep += "@\r\n" + id + "\r\n+\r\n\r\n\r\n\r\n\r\nimported\r\n0\r\n0\r\n0\r\n0\r\n";
+  }
+  user.Write("deep.lkt", deep + "!\r\n");
+
+  struct Case {
+    const char* what;
+    std::function<bool()> edit;
+    std::deque<int> answers;
+  } cases[] = {
+      {"move into a folder at level 14", [&] { return x->MoveItem(d14, false) != nullptr; }, {platform::kDropIntoFolder}},
+      {"move a folder next to an item at level 14", [&] { return y->MoveItem(leaf14, false) != nullptr; }, {}},
+      {"move a folder into a folder at level 13", [&] { return y->MoveItem(d13, false) != nullptr; },
+       {platform::kDropIntoFolder}},
+      {"copy a list into a folder at level 13", [&] { return list.CopyChildrenTo(d13); }, {}},
+      {"import a file nested 14 levels deep", [&] { return ImportBookmarkFile(app, "deep.lkt") != nullptr; }, {}},
+  };
+  const std::string before = Shape(*root);
+  for (Case& c : cases) {
+    ui.prompts.clear();
+    ui.answers = c.answers;
+    EXPECT_FALSE(c.edit()) << c.what;
+    EXPECT_EQ(Shape(*root), before) << c.what;
+    ASSERT_FALSE(ui.prompts.empty()) << c.what;
+    EXPECT_EQ(ui.prompts.back().text, kTooDeepMessage) << c.what;
+    EXPECT_EQ(ui.prompts.back().caption, "Problem") << c.what;
+  }
+  // Down to level 14 is fine, and all of it comes back from the file.
+  ui.answers = {platform::kDropIntoFolder};
+  EXPECT_EQ(x->MoveItem(d13, false), x);
+  EXPECT_TRUE(list.CopyChildrenTo(d13->Parent));
+  const std::string saved = Shape(*root);
+  ASSERT_TRUE(SaveBookmarks(app));
+  ASSERT_TRUE(SwitchBookmarkFile(app, kDefaultBookmarkFile));
+  EXPECT_EQ(Shape(*app.BookmarkRoot), saved);
+  EXPECT_NE(saved.find("d14,leaf14,x"), std::string::npos);
+  EXPECT_NE(saved.find("c(c1)"), std::string::npos);
+}
+
+TEST_F(BookmarkFilesTest, NewFileIsRefusedWhileTheCurrentOneCannotBeSaved) {
+  user.Write("blocker", "a regular file where a folder should be");
+  app.options.WriteOption(kKey, "blocker/marks.lkt");
+  Add(app.BookmarkRoot.get(), "precious");
+  EXPECT_FALSE(SaveBookmarksIfModified(app));  // the caller's save before New File fails
+  EXPECT_FALSE(CreateBookmarkFile(app, "fresh"));
+  EXPECT_EQ(Labels(*app.BookmarkRoot), "precious");
+  EXPECT_EQ(app.options.ReadOption(kKey), "blocker/marks.lkt");
+  EXPECT_FALSE(user.Exists("fresh.lkt"));
+}
+
+// The option names the file the list is saved to: a list it does not name must not become current.
+TEST_F(BookmarkFilesTest, NoOtherFileBecomesCurrentWhileTheOptionCannotBeWritten) {
+  user.Write("mine.lkt", File(kSet, {"m1"}));
+  Add(app.BookmarkRoot.get(), "precious");
+  ASSERT_TRUE(SaveBookmarks(app));
+  const std::string saved = user.Read("lkmarks.lkt");
+  tb::testing::UnreadableFile unreadable(config.path() / "tomebox.ini");
+  if (!unreadable.active()) GTEST_SKIP() << "cannot make a file unreadable here";
+  EXPECT_FALSE(CreateBookmarkFile(app, "fresh"));
+  EXPECT_FALSE(SwitchBookmarkFile(app, "mine.lkt"));
+  EXPECT_EQ(Labels(*app.BookmarkRoot), "precious");
+  EXPECT_FALSE(app.BookmarkRoot->Modified);
+  EXPECT_EQ(user.Read("lkmarks.lkt"), saved);
+  EXPECT_EQ(ui.Texts(Prompt::Kind::MessageBox).size(), 1u);  // the options file's problem, once
+}
+
+TEST_F(BookmarkFilesTest, ExportOntoTheCurrentFileIsRefused) {
+  CDispList* folder = Add(app.BookmarkRoot.get(), "F", "+");
+  Add(folder, "f1");
+  Add(app.BookmarkRoot.get(), "b");
+  ASSERT_TRUE(SaveBookmarks(app));
+  const std::string current = user.Read("lkmarks.lkt");
+  std::filesystem::create_symlink(user.path() / "lkmarks.lkt", user.path() / "link.lkt");
+  for (const std::string& name : {std::string("lkmarks.lkt"), user.dir() + "LKMARKS.LKT", std::string("link.lkt")}) {
+    ui.prompts.clear();
+    EXPECT_FALSE(ExportBookmarks(app, folder, name)) << name;
+    EXPECT_EQ(user.Read("lkmarks.lkt"), current) << name;
+    ASSERT_EQ(ui.prompts.size(), 1u) << name;
+    EXPECT_EQ(ui.prompts[0].caption, "Problem");
+  }
+  EXPECT_FALSE(app.BookmarkRoot->Modified);
+  // Nor onto a current file not written yet, whatever the case it is spelled in.
+  app.options.WriteOption(kKey, "later.lkt");
+  EXPECT_FALSE(ExportBookmarks(app, folder, "LATER.LKT"));
+  EXPECT_FALSE(user.Exists("LATER.LKT"));
+  app.options.WriteOption(kKey, kDefaultBookmarkFile);
+  // The whole list onto its own file is simply a save.
+  Add(app.BookmarkRoot.get(), "c");
+  EXPECT_TRUE(ExportBookmarks(app, app.BookmarkRoot.get(), "lkmarks.lkt"));
+  EXPECT_NE(user.Read("lkmarks.lkt").find("\r\nc\r\n"), std::string::npos);
+}
+
+// The user folder is kept lower-cased; on disk its components may be in any case.
+TEST_F(BookmarkFilesTest, UserDirInAnyLetterCaseOnDisk) {
+  std::filesystem::path real = user.path() / "Bob" / "MVS" / "Letters1.M14";
+  std::filesystem::create_directories(real);
+  app.UserDir = platform::AsciiLower(real.string()) + "/";
+  std::ofstream(real / "Mine.lkt", std::ios::binary) << File(kSet, {"m1"});
+
+  EXPECT_EQ(MakeUserRelative(app, real.string() + "/Mine.lkt"), "Mine.lkt");
+  ASSERT_TRUE(SwitchBookmarkFile(app, "MINE.LKT"));
+  EXPECT_EQ(Labels(*app.BookmarkRoot), "m1");
+  Add(app.BookmarkRoot.get(), "m2");
+  ASSERT_TRUE(SaveBookmarks(app));
+  EXPECT_NE(Slurp(real / "Mine.lkt").find("m2"), std::string::npos);
+  ASSERT_TRUE(CreateBookmarkFile(app, "second"));
+  ASSERT_TRUE(SaveBookmarksIfModified(app));
+  EXPECT_TRUE(std::filesystem::exists(real / "second.lkt"));
+  EXPECT_TRUE(ui.prompts.empty());
 }
 
 }  // namespace

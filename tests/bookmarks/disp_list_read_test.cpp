@@ -186,6 +186,31 @@ TEST_F(DispListReadTest, LongAnnotationsSurviveAndDoNotDisturbLaterItems) {
   EXPECT_TRUE(ui.prompts.empty());
 }
 
+// Labels and contexts come from the title's data and may hold line breaks of any kind.
+TEST_F(DispListReadTest, LineBreaksInsideFieldsStayInsideTheirRecord) {
+  tb::testing::TempDir tmp;
+  CDispList root;
+  CDispList* item = root.AddChild("", "B", "ref\nx", 1, "first\nsecond", "", 0, 0, 0, "ctx\r\nx");
+  item->Annotation = "raw\nbreak";  // set directly, not through SetAnnotation
+  root.AddChild("", "G", "", 2, "cr\r\nlf\rlone", "", 0, 0, 0, "");
+  root.AddChild("", "B", "", 3, "after", "", 0, 0, 0, "");
+  ASSERT_TRUE(root.ExportTo("1000", "breaks.lkt", "SET.M14", tmp.path()));
+  CDBDispList db("breaks.lkt", tmp.path());
+  ASSERT_TRUE(db.OpenDB());
+  CDispList back;
+  ASSERT_EQ(back.InputRelDB(db, 5), 0);
+  EXPECT_TRUE(ui.prompts.empty());
+  ASSERT_EQ(back.Children.size(), 3u);
+  const CDispList& b = *back.Children[0];
+  EXPECT_EQ(b.Label, "first\nsecond");
+  EXPECT_EQ(b.Ref, "ref\nx");
+  EXPECT_EQ(b.Context, "ctx\r\nx");
+  EXPECT_EQ(b.GetAnnotation(), "raw\nbreak");
+  EXPECT_EQ(back.Children[1]->Label, "cr\r\nlf\rlone");
+  EXPECT_EQ(back.Children[2]->Label, "after");
+  EXPECT_EQ(back.Children[2]->TopicNo, 3);
+}
+
 TEST_F(DispListReadTest, BuilderOutputReadsAsTheTreeItDescribes) {
   using builder::DisplayListItem;
   DisplayListItem vol{"+", "Volume", "", "", "", 0, 0, 0, 0, {}};

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "common/byte_cursor.h"
+#include "common/byte_writer.h"
 #include "container/btree_keys.h"
 #include "fixture.h"
 
@@ -284,6 +285,90 @@ TEST(BtreeDamage, ALoopingLeafChainEndsTheWalk) {
   }
 }
 
+// A container whose directory ("z4") is exactly the leaves given, in page order, on one level
+// (root and first leaf page 0, last leaf the last page). Keys are stored in the order given, so
+// a page may be unsorted on purpose. Two leaves of 64 bytes make a file of 191 bytes.
+struct CraftedLeaf {
+  std::vector<std::string> keys;
+  int16_t prev, next;
+};
+std::vector<uint8_t> CraftedDirectory(const std::vector<CraftedLeaf>& leaves, int32_t entry_count) {
+  const uint16_t page_size = 64;
+  const uint32_t tree_size = 38 + uint32_t(leaves.size()) * page_size;
+  ByteWriter w;
+  w.u16(0x5F3F);
+  w.u8(3);
+  w.u8(0);
+  w.i32(16);  // the directory's header follows the container header
+  w.i32(-1);
+  w.i32(int32_t(16 + 9 + tree_size));
+  w.i32(int32_t(9 + tree_size));
+  w.i32(int32_t(tree_size));
+  w.u8(0);
+  w.u16(0x293B);
+  w.u8(2);
+  w.u8(0);
+  w.u16(page_size);
+  w.bytes(std::string_view("z4"));
+  w.zeros(14);
+  w.i16(0);
+  w.i16(int16_t(leaves.size() - 1));
+  w.i16(0);
+  w.i16(-1);
+  w.u16(uint16_t(leaves.size()));
+  w.u16(1);
+  w.i32(entry_count);
+  for (const auto& leaf : leaves) {
+    ByteWriter entries;
+    for (const auto& k : leaf.keys) {
+      entries.cstring(k);
+      entries.i32(16);
+    }
+    w.u16(uint16_t(page_size - 8 - entries.size()));
+    w.u16(uint16_t(leaf.keys.size()));
+    w.i16(leaf.prev);
+    w.i16(leaf.next);
+    w.bytes(entries.buffer());
+    w.zeros(page_size - 8 - entries.size());
+  }
+  return w.take();
+}
+
+// Each leaf is checked inside as well as at its edges, so no ring of leaves passes: before,
+// two unsorted leaves pointing at each other kept a listing going up to the stored count.
+TEST(BtreeDamage, CraftedLeafRingsEndTheListing) {
+  const int32_t claimed = 1000000;  // the stored entry count, far beyond what two pages hold
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<CraftedLeaf> leaves;
+    bool listed;
+    Names names;
+  } cases[] = {
+      {"sound leaves", {{{"a", "b"}, -1, 1}, {{"c", "d"}, 0, -1}}, true, {"a", "b", "c", "d"}},
+      {"two unsorted leaves in a ring", {{{"d", "a"}, 1, 1}, {{"b", "c"}, 0, 0}}, false, {}},
+      {"one unsorted leaf", {{{"b", "a"}, -1, 1}, {{"c", "d"}, 0, -1}}, false, {}},
+      {"a repeated key", {{{"a", "a"}, -1, 1}, {{"c", "d"}, 0, -1}}, false, {}},
+      {"sorted leaves in a ring", {{{"a", "b"}, 1, 1}, {{"c", "d"}, 0, 0}}, false, {}},
+      {"a ring of emptied leaves", {{{"a"}, -1, 1}, {{}, 0, 2}, {{}, 1, 1}}, false, {}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto bytes = CraftedDirectory(tc.leaves, claimed);
+    if (tc.leaves.size() == 2) {
+      ASSERT_EQ(bytes.size(), 191u);
+    }
+    ContainerPtr c(OpenBytes(bytes));
+    ASSERT_TRUE(c);
+    Names names;
+    EXPECT_EQ(ContainerListSubfiles(c.get(), &names), tc.listed);
+    EXPECT_EQ(GetFsError(), tc.listed ? FS_OK : FS_INVALID);
+    if (tc.listed) {
+      EXPECT_EQ(names, tc.names);
+    }
+  }
+}
+
 uint16_t Levels(Container* c, const std::string& name) {
   std::string bytes;
   if (!SubfileReadAll(c, name, bytes) || bytes.size() < 38) return 0;
@@ -365,6 +450,45 @@ TEST(BtreeBuild, AStoredTreeTakesMoreKeysInAWritableContainer) {
   ASSERT_TRUE(SubfileReadAll(c.get(), "after", after));
   auto want = Pattern(100, 5);
   EXPECT_EQ(after, std::string(want.begin(), want.end()));
+}
+
+// Deletes leave empty leaves behind (pages are never merged); a move must step over any
+// number of them on a sound tree and stop at the one key left.
+TEST(BtreeBuild, MovesStepOverLeavesEmptiedByDeletes) {
+  TempDir dir;
+  ContainerPtr c(ContainerCreate((dir / "e.m14").string()));
+  ASSERT_TRUE(c);
+  const int n = 200;
+  struct Case {
+    const char* what;
+    int kept;
+  } cases[] = {{"only the first key left", 0}, {"only the last key left", n - 1}, {"one key in the middle", n / 2}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    BtreePtr t(BtCreate(c.get(), std::string("T") + tc.what, {"L4", 64, 0}));
+    ASSERT_TRUE(t);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(BtInsert(t.get(), BtKeyFromLong(i), Le32(i)), FS_OK);
+    for (int i = 0; i < n; ++i) {
+      if (i != tc.kept) {
+        ASSERT_EQ(BtDelete(t.get(), BtKeyFromLong(i)), FS_OK);
+      }
+    }
+    std::string key;
+    BtPosition first, last;
+    ASSERT_EQ(BtFirst(t.get(), &key, nullptr, &first), FS_OK);
+    EXPECT_EQ(LongOf(key), tc.kept);
+    ASSERT_EQ(BtLast(t.get(), &key, nullptr, &last), FS_OK);
+    EXPECT_EQ(LongOf(key), tc.kept);
+    for (int32_t delta : {1, -1, 1000, -1000}) {
+      SCOPED_TRACE(delta);
+      int32_t moved = 99;
+      BtPosition to;
+      EXPECT_EQ(BtMove(t.get(), first, delta, &moved, &to), FS_NOT_FOUND);
+      EXPECT_EQ(moved, 0);
+      ASSERT_EQ(BtReadAt(t.get(), to, &key, 100, nullptr), FS_OK);
+      EXPECT_EQ(LongOf(key), tc.kept);
+    }
+  }
 }
 
 TEST(BtreeBuild, CreateRefusesUnknownKeyTypes) {

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "common/byte_cursor.h"
@@ -303,6 +306,81 @@ TEST_F(SmallTitle, AContainerThatCannotStoreItsDirectoryIsSpoiled) {
   EXPECT_EQ(GetFsError(), FS_INVALID);
 }
 
+// A subfile rewritten in place (no larger than its block) goes through a new block too: a
+// copy stopped halfway leaves the stored bytes as they were.
+TEST(ContainerWrite, AStoppedRewriteLeavesTheStoredSubfileWhole) {
+  TempDir dir;
+  builder::TitleFileWriter w;
+  const auto old_bytes = Pattern(5000, 7);  // several 1024-byte copy pieces
+  w.addSubfile("one", old_bytes);
+  w.addSubfile("two", Pattern(40, 8));
+  ASSERT_TRUE(w.write(dir / "r.m14").ok());
+  const auto file = ReadBytes(dir / "r.m14");
+  struct Case {
+    const char* what;
+    bool cancel;  // else the disk fills up
+    uint16_t code;
+  } cases[] = {{"cancelled by the progress callback", true, FS_CANCELLED}, {"short write", false, FS_DISK_FULL}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    auto bytes = file;
+    bool disk_full = false;
+    ContainerPtr c(ContainerOpenStorage(std::make_unique<SharedBytesStorage>(&bytes, &disk_full), 0));
+    ASSERT_TRUE(c);
+    Subfile* s = SubfileOpen(c.get(), "one", 0);
+    ASSERT_TRUE(s);
+    const auto new_bytes = Pattern(5000, 99);
+    ASSERT_EQ(SubfileWrite(s, new_bytes.data(), 5000), 5000);
+    int calls = 0;
+    SubfileSetProgress(s, [&] {
+      if (++calls < 3) return 0;
+      if (tc.cancel) return 1;
+      disk_full = true;
+      return 0;
+    });
+    EXPECT_EQ(SubfileClose(s), tc.code);
+    disk_full = false;
+    const std::string want(old_bytes.begin(), old_bytes.end());
+    std::string data;
+    ASSERT_TRUE(SubfileReadAll(c.get(), "one", data));
+    EXPECT_TRUE(data == want) << "the stored bytes changed";
+    EXPECT_EQ(ContainerClose(c.release()), FS_OK);
+    ContainerPtr again(OpenBytes(bytes));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(SubfileReadAll(again.get(), "one", data));
+    EXPECT_TRUE(data == want) << "the stored bytes changed";
+  }
+}
+
+// Bit 1 of the stored flags byte tells nothing about this open: a read-write open still writes.
+TEST(ContainerWrite, AStoredReadOnlyBitDoesNotLockAReadWriteOpen) {
+  TempDir dir;
+  builder::TitleFileWriter w;
+  w.addSubfile("one", Pattern(10, 1));
+  auto path = dir / "b.m14";
+  ASSERT_TRUE(w.write(path).ok());
+  auto bytes = ReadBytes(path);
+  bytes[3] |= 2;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  {
+    ContainerPtr c(ContainerOpen(path.string(), 0));
+    ASSERT_TRUE(c) << GetFsError();
+    Subfile* s = SubfileCreate(c.get(), "added", 0);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(SubfileWrite(s, "abc", 3), 3);
+    EXPECT_EQ(SubfileClose(s), FS_OK);
+    EXPECT_EQ(ContainerClose(c.release()), FS_OK);
+  }
+  ContainerPtr c(ContainerOpen(path.string(), CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  std::string data;
+  ASSERT_TRUE(SubfileReadAll(c.get(), "added", data));
+  EXPECT_EQ(data, "abc");
+  EXPECT_EQ(SubfileOpen(c.get(), "one", 0), nullptr);  // a read-only open stays read-only
+  EXPECT_EQ(GetFsError(), FS_NO_PERMISSION);
+}
+
 TEST(ContainerWrite, RoundTripKeepsBytesFlagsAndAlignment) {
   TempDir dir;
   builder::TitleFileWriter w;
@@ -462,10 +540,31 @@ TEST_F(FreeList, RewriteRenameReplaceAndCancel) {
   EXPECT_EQ(content(ro.get(), "three"), Expect("three", 4));
 }
 
+// Points the system's temporary folder at a fresh folder for the life of the object.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  std::vector<std::filesystem::path> files() const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) out.push_back(e.path());
+    return out;
+  }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> old_;
+};
+
 TEST(ContainerWrite, TemporaryFilesArePrivateAndRemoved) {
   TempDir dir;
-  ContainerPtr c(ContainerCreate((dir / "p.m14").string()));
-  ASSERT_TRUE(c);
+  TemporaryFolder temp_folder;
   uint16_t err = 0;
   auto temp = FileStorage::CreateTemporary("TOPIC", &err);
   ASSERT_TRUE(temp);
@@ -474,10 +573,53 @@ TEST(ContainerWrite, TemporaryFilesArePrivateAndRemoved) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   auto other = FileStorage::CreateTemporary("TOPIC", &err);
   EXPECT_NE(temp->path(), other->path());
-  std::string p = temp->path();
   temp->remove();
   other->remove();
-  EXPECT_FALSE(std::filesystem::exists(p));
+  EXPECT_TRUE(temp_folder.files().empty());
+
+  // A subfile being written lives in one private temporary file named after it, which goes
+  // whether its commit succeeds, is cancelled or is refused.
+  auto path = (dir / "p.m14").string();
+  {
+    ContainerPtr c(ContainerCreate(path));
+    ASSERT_TRUE(c);
+    Subfile* s = SubfileCreate(c.get(), "stored", 0);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(SubfileWrite(s, "abc", 3), 3);
+    ASSERT_EQ(SubfileClose(s), FS_OK);
+  }
+  const auto big = Pattern(5000, 3);
+  struct Case {
+    const char* what;
+    bool create;    // else write into the stored subfile
+    int cancel_at;  // progress call that stops the commit, 0: never
+    uint16_t code;
+  } cases[] = {
+      {"new subfile committed", true, 0, FS_OK},
+      {"new subfile cancelled", true, 2, FS_CANCELLED},
+      {"stored subfile rewritten", false, 0, FS_OK},
+      {"stored subfile rewrite cancelled", false, 2, FS_CANCELLED},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ContainerPtr c(ContainerOpen(path, 0));
+    ASSERT_TRUE(c);
+    Subfile* s = tc.create ? SubfileCreate(c.get(), "fresh", 0) : SubfileOpen(c.get(), "stored", 0);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(SubfileWrite(s, big.data(), int32_t(big.size())), int32_t(big.size()));
+    const auto files = temp_folder.files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = files[0].filename().string();
+    EXPECT_EQ(name.substr(0, 5), tc.create ? "fresh" : "store");
+    ASSERT_EQ(::stat(files[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    int calls = 0;
+    SubfileSetProgress(s, [&] { return ++calls == tc.cancel_at ? 1 : 0; });
+    EXPECT_EQ(SubfileClose(s), tc.code);
+    EXPECT_TRUE(temp_folder.files().empty());
+  }
+  // Closing the container writes its directory through a temporary file too.
+  EXPECT_TRUE(temp_folder.files().empty());
 }
 
 TEST(LocateFile, SearchesTheFoldersWithoutRegardToCase) {

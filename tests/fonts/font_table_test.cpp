@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "builder/font_writer.h"
 #include "common/byte_writer.h"
 #include "title/char_map_table.h"
@@ -175,10 +178,52 @@ TEST(FontTable, FacesTakeTheirNumberedCharacterMaps) {
   EXPECT_EQ(FaceCharMap(*t, 0).sortValue[size_t('a')], 7);
   EXPECT_EQ(FaceCharMap(*t, 1).sortValue[size_t('a')], BuiltInCharMapTable().sortValue[size_t('a')]);
   EXPECT_EQ(FaceCharMap(*t, 2).sortValue[size_t('a')], BuiltInCharMapTable().sortValue[size_t('a')]);
-  EXPECT_EQ(t->tableList[1], &t->faceTables[0]);
+  EXPECT_EQ(t->tableList[1], t->faceTables[0]);
   // Moving the table keeps the list pointing at its own maps.
   FontTable moved = std::move(*t);
   EXPECT_EQ(moved.tableList[1]->sortValue[size_t('a')], 7);
+}
+
+// Entries may all name one subfile, many times over: it is read once, and only maps that
+// some face takes are read at all.
+TEST(FontTable, EachCharacterMapIsReadOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> faces;
+    std::vector<CharMapEntry> maps;
+    std::map<std::string, int> reads;
+  } cases[] = {
+      {"every entry names one subfile", std::vector<std::string>(300, "Arial,1"),
+       std::vector<CharMapEntry>(1000, {"|CT", 1}), {{"|CT", 1}}},
+      {"numbers under several subfiles", {"A,1", "B,2", "C,1"}, {{"|CT1", 1}, {"|CT2", 2}, {"|CT1", 3}, {"|CT3", 2}},
+       {{"|CT1", 1}, {"|CT2", 1}}},
+      {"no face takes a map", std::vector<std::string>(10, "Arial,0"), std::vector<CharMapEntry>(500, {"|CT", 1}),
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    builder::FontTableSource src = Source();
+    src.faces = c.faces;
+    src.charMaps = c.maps;
+    std::map<std::string, int> reads;
+    auto loader = [&](std::string_view name) -> std::optional<fs::CharMapTable> {
+      ++reads[std::string(name)];
+      fs::CharMapTable t;
+      t.sortValue[size_t('a')] = uint16_t(name.back());
+      return t;
+    };
+    auto t = DecodeFontTable(WriteFontTable(src), loader);
+    ASSERT_TRUE(t.ok()) << t.status().where;
+    EXPECT_EQ(reads, c.reads);
+    // Each face still takes the first entry of its number.
+    for (size_t face = 0; face < c.faces.size(); ++face) {
+      const int number = c.faces[face].back() - '0';
+      auto first = std::find_if(c.maps.begin(), c.maps.end(), [&](auto& m) { return m.number == number; });
+      const uint16_t want = number == 0 || first == c.maps.end() ? BuiltInCharMapTable().sortValue[size_t('a')]
+                                                                : uint16_t(first->subfile.back());
+      EXPECT_EQ(FaceCharMap(*t, uint16_t(face)).sortValue[size_t('a')], want) << face;
+    }
+  }
 }
 
 TEST(FontTable, DamageGivesShortReadNeverACrash) {

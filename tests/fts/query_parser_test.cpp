@@ -207,6 +207,25 @@ TEST_F(QueryParser, WordTableCountsWeightsAndGroup) {
   const QueryNode& right = g->nodes[size_t(g->nodes[size_t(g->root)].right)];
   EXPECT_EQ(right.group, g->group);
   EXPECT_FALSE(g->nodes[size_t(g->nodes[size_t(g->root)].left)].group.has_value());
+
+  // The four bytes after GROUP are a reference, not text: they are never an operator word,
+  // a quote or a parenthesis, whatever they spell.
+  struct RawCase {
+    std::string text;
+    uint32_t group;
+    const char* tree;
+  };
+  const RawCase raw[] = {
+      {std::string("\x08") + "and x y", 0x20646E61u, "(x AND y)"},
+      {std::string("\x08") + "\"or(" + " x and y", 0x28726F22u, "(x AND y)"},
+      {std::string("x \x08") + "))((" + " or y", 0x28282929u, "(x OR y)"},
+  };
+  for (const RawCase& c : raw) {
+    auto q = Run(c.text);
+    ASSERT_NE(q, nullptr) << c.tree << " error " << error_.code;
+    EXPECT_EQ(q->group, c.group) << c.tree;
+    EXPECT_EQ(DescribeQuery(*q), c.tree);
+  }
 }
 
 TEST_F(QueryParser, TitleOperatorTablesAndMissingTables) {

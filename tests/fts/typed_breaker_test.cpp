@@ -42,7 +42,9 @@ TEST(TypedBreakers, WriteSortableTerms) {
       {FBreakNumber, "1.5e3 2E-2", {"1.5e3>#4:250315@0", "2E-2>#4:24982@6"}},
       {FBreakNumber, "12x", {"error 2208"}},
       {FBreakNumber, "1e", {"error 2208"}},
-      {FBreakNumber, "-", {"error 2208"}},
+      // A value without digits is zero, whatever its sign and exponent.
+      {FBreakNumber, "- . E5 -.e-3 +", {"->#4:20000@0", ".>#4:20000@2", "E5>#4:20000@4", "-.e-3>#4:20000@7", "+>#4:20000@13"}},
+      {FBreakNumber, "-E", {"error 2208"}},
       {FBreakNumber, "1e999", {"error 2209"}},
       {FBreakNumber, "1*", {"error 2215"}},
       {FBreakEpoch, "1", {"1>#2:25001@0"}},

@@ -62,8 +62,18 @@ struct Model {
       for (uint32_t t = 0; t < corpus.topics.size(); ++t) {
         if (!InGroup(t)) continue;
         for (const auto& w : corpus.topics[t]) {
-          bool match = n.term.kind == fts::TermQuery::Kind::Wildcard ? fts::WildcardMatch(n.term.term, w.term)
-                                                                      : w.term == n.term.term;
+          bool match = false;
+          switch (n.term.kind) {
+            case fts::TermQuery::Kind::Plain:
+              match = w.term == n.term.term;
+              break;
+            case fts::TermQuery::Kind::Wildcard:
+              match = fts::WildcardMatch(n.term.term, w.term);
+              break;
+            case fts::TermQuery::Kind::Range:
+              match = w.term >= n.term.term && w.term <= n.term.upper;
+              break;
+          }
           if (match && w.field == n.term.field) r[t].push_back({w.word, w.address, w.length});
         }
       }
@@ -138,10 +148,26 @@ struct QueryMaker {
 
   Tree Term() {
     const std::string& w = words[rng() % words.size()];
-    // Wildcards on a prefix, now and then in the second field.
+    // Wildcards and ranges, now and then in the second field. Leading wildcards and wide
+    // ranges read most of the leaf chain, stopping inside many entries when a group or the
+    // other operand of an AND leaves only a few topics wanted.
     uint32_t field = rng() % 8 == 0 ? 11 : 0;
-    if (rng() % 5 == 0) return SearchNode::Term(w.substr(0, 1) + "*", field);
-    return SearchNode::Term(w, field);
+    switch (rng() % 10) {
+      case 0:
+        return SearchNode::Term(w.substr(0, 1) + "*", field);
+      case 1:
+        return SearchNode::Term("*" + w.substr(w.size() / 2, 1) + "*", field);
+      case 2:
+        return SearchNode::Term("?" + w.substr(1, 1) + "*", field);
+      case 3:
+        return SearchNode::Range("a", "zzzz", field);
+      case 4: {
+        std::string other = words[rng() % words.size()];
+        return w < other ? SearchNode::Range(w, other, field) : SearchNode::Range(other, w, field);
+      }
+      default:
+        return SearchNode::Term(w, field);
+    }
   }
   Tree Make(int depth) {
     if (depth == 0 || rng() % 3 == 0) return Term();
@@ -195,7 +221,7 @@ TEST(EvaluateModel, RandomQueriesAgreeWithThePlainModel) {
         p.limitToGroup = true;
       }
       auto r = fts::Evaluate(*index, *tree, p);
-      ASSERT_TRUE(r.ok()) << q;
+      ASSERT_TRUE(r.ok()) << "query " << q << " error " << r.code();
       ASSERT_EQ(FromEngine(r->postings), want) << "query " << q << " layout " << layout.maxLeafEntries;
 
       // Ranked: by descending occurrence count, ties in ascending topic order.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -157,23 +158,63 @@ TEST(Evaluate, WeightsRankByScoreWhenTheIndexHasThem) {
   EXPECT_EQ(r->postings[1].score, 1000);
 }
 
-TEST(Evaluate, HitMemoryGivesThePartialList) {
+TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
+  using fts::OP_AND, fts::OP_OR, fts::OP_NOT, fts::OP_PHRASE, fts::OP_NEAR;
+  // "a", "bb" and "ccc" are the corpus's most common words.
   testing::Corpus c = testing::RandomCorpus(3, 200, 50, 20);
   auto index = testing::OpenBytes(testing::WriteIndex(c));
   ASSERT_TRUE(index);
-  auto q = T("?*");
-  fts::EvalParams all;
-  all.flags = fts::SEARCH_TOPIC_ORDER;
-  auto full = fts::Evaluate(*index, *q, all);
-  ASSERT_TRUE(full.ok());
+  std::vector<std::pair<const char*, Tree>> queries;
+  queries.push_back({"wildcard", T("?*")});
+  queries.push_back({"not", Op(OP_NOT, T("a"), T("bb"))});
+  queries.push_back({"not of compounds", Op(OP_NOT, Op(OP_OR, T("a"), T("ccc")), Op(OP_AND, T("bb"), T("?*")))});
+  queries.push_back({"and", Op(OP_AND, T("a"), T("bb"))});
+  queries.push_back({"and of compounds", Op(OP_AND, Op(OP_OR, T("a"), T("bb")), Op(OP_OR, T("ccc"), T("d*")))});
+  queries.push_back({"or", Op(OP_OR, T("a"), T("bb"))});
+  queries.push_back({"near", Op(OP_NEAR, T("a"), T("bb"))});
+  queries.push_back({"near of compounds", Op(OP_NEAR, Op(OP_OR, T("a"), T("ccc")), Op(OP_OR, T("bb"), T("d*")))});
+  queries.push_back({"phrase", Op(OP_PHRASE, Op(OP_PHRASE, T("a"), T("bb")), T("?*"))});
+  for (const auto& [name, q] : queries) {
+    fts::EvalParams all;
+    all.flags = fts::SEARCH_TOPIC_ORDER;
+    auto full = fts::Evaluate(*index, *q, all);
+    ASSERT_TRUE(full.ok()) << name;
+    ASSERT_FALSE(full->postings.empty()) << name;
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> real;
+    for (const auto& h : full->postings.hits)
+      for (const auto& o : full->postings.occurrences(h)) real[h.topic].push_back({o.word, o.address});
+    bool ranOut = false;
+    // Budgets from a few records to nearly enough: the memory runs out in each operand.
+    for (size_t budget = 1; budget < 20000; budget += 1 + budget / 4) {
+      fts::EvalParams p;
+      p.flags = fts::SEARCH_TOPIC_ORDER;
+      p.maxRecords = budget;
+      auto part = fts::Evaluate(*index, *q, p);
+      ASSERT_TRUE(part.ok()) << name << " " << budget;
+      if (part->error == 0) continue;
+      EXPECT_EQ(part->error, fts::ERR_HIT_MEMORY);
+      ranOut = true;
+      for (const auto& h : part->postings.hits) {
+        auto want = real.find(h.topic);
+        if (want == real.end()) {
+          ADD_FAILURE() << name << ", budget " << budget << ": topic " << h.topic << " is no hit";
+          continue;
+        }
+        for (const auto& o : part->postings.occurrences(h))
+          EXPECT_NE(std::find(want->second.begin(), want->second.end(), std::make_pair(o.word, o.address)), want->second.end())
+              << name << ", budget " << budget << ": topic " << h.topic << " word " << o.word;
+      }
+    }
+    EXPECT_TRUE(ranOut) << name;
+  }
+  // A wildcard read that runs out still hands over the topics it has read.
   fts::EvalParams p;
   p.flags = fts::SEARCH_TOPIC_ORDER;
   p.maxRecords = 500;
-  auto part = fts::Evaluate(*index, *q, p);
+  auto part = fts::Evaluate(*index, *T("?*"), p);
   ASSERT_TRUE(part.ok());
   EXPECT_EQ(part->error, fts::ERR_HIT_MEMORY);
   EXPECT_FALSE(part->postings.empty());
-  EXPECT_LT(part->postings.size(), full->postings.size());
 }
 
 TEST(Evaluate, DamagedTreeIsRefused) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "builder/index_writer.h"
 #include "common/cp1252.h"
@@ -169,6 +171,41 @@ TEST_P(GoldenIndex, WriterReproducesTheGoldenIndexByteForByte) {
   size_t first = 0;
   while (first < golden.size() && (*written)[first] == golden[first]) ++first;
   EXPECT_EQ(first, golden.size()) << "first differing byte at " << first;
+}
+
+// Reads that stop inside entries whose streams cross leaf pages (a group or the other operand
+// leaves few topics wanted) give what the whole read gives, narrowed afterwards.
+TEST(GoldenIndexLetters2, StoppedReadsAcrossLeafPagesAgreeWithWholeReads) {
+  const auto& set = Sets()["letters2"];
+  Title* title = TitleOpen(std::string(TOMEBOX_GOLDEN_DIR) + "/letters2/" + set["title_file"].str);
+  ASSERT_NE(title, nullptr);
+  auto topics = [&](const std::string& text, TopicList* limit) {
+    QueryError error;
+    TopicList* l = QueryRun(title, QUERY_TOPIC_ORDER, text, limit, 8, nullptr, &error);
+    EXPECT_NE(l, nullptr) << text << ": " << error.code;
+    std::set<int32_t> out;
+    for (int32_t i = 0; l && i < TopicListCount(l); ++i) out.insert(TopicListItem(l, i));
+    TopicListFree(l);
+    return out;
+  };
+  auto both = [](const std::set<int32_t>& a, const std::set<int32_t>& b) {
+    std::set<int32_t> out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+    return out;
+  };
+  TopicList* vol1 = TopicListOfGroup(title, "VOL1");
+  std::set<int32_t> vol1Topics;
+  for (int32_t i = 0; i < TopicListCount(vol1); ++i) vol1Topics.insert(TopicListItem(vol1, i));
+  ASSERT_FALSE(vol1Topics.empty());
+  for (const char* q : {"*o*", "1 thru zzzz", "?r*"}) {
+    auto whole = topics(q, nullptr);
+    ASSERT_FALSE(whole.empty()) << q;
+    EXPECT_EQ(topics(q, vol1), both(whole, vol1Topics)) << q;
+  }
+  EXPECT_EQ(topics("orders (1 thru zzzz)", nullptr), both(topics("orders", nullptr), topics("1 thru zzzz", nullptr)));
+  EXPECT_EQ(topics("orders *o*", nullptr), both(topics("orders", nullptr), topics("*o*", nullptr)));
+  TopicListFree(vol1);
+  TitleClose(title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, GoldenIndex, ::testing::Values("letters1", "letters2"));

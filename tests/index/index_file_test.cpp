@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "builder/index_writer.h"
 #include "common/byte_cursor.h"
 #include "fts/bit_writer.h"
@@ -234,6 +236,205 @@ TEST(IndexOpen, HeaderChecks) {
   auto v7 = fts::IndexFile::Open(fts::MemorySearchFile(good));
   ASSERT_TRUE(v7.ok());
   (*v7)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+}
+
+// Page layout shared by writer and reader. Leaf pages keep their last 8 (version 7) or 12
+// (version 8) bytes free of entries; internal pages have no next-page link, so their entries
+// end at a 0xFF byte or at the end of the page.
+struct PageEntry {
+  std::string term;
+  uint32_t field = 0, child = 0;
+};
+
+// Front-coded term as the reader takes it; false on damage.
+bool TakeTerm(ByteCursor& c, std::string& previous, size_t* prefix) {
+  uint8_t b = c.u8();
+  size_t suffix;
+  if (b & 0x80) {
+    *prefix = (b >> 4) & 7;
+    suffix = b & 0x0F;
+  } else {
+    *prefix = b;
+    suffix = c.u8();
+  }
+  auto bytes = c.bytes(suffix);
+  if (!c.ok() || *prefix > previous.size()) return false;
+  previous.resize(*prefix);
+  previous.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+// The entries of internal page `page` up to its 0xFF; *end is where the 0xFF stands, or the
+// page size when there is none.
+std::vector<PageEntry> InternalEntries(const std::vector<uint8_t>& file, uint32_t page, size_t* end) {
+  ByteCursor c(file.data() + fts::kIndexHeaderSize + size_t(page) * fts::kIndexPageSize, fts::kIndexPageSize);
+  c.seek(c.u16());
+  std::vector<PageEntry> out;
+  std::string term;
+  while (c.ok() && !c.atEnd() && c.data()[c.position()] != 0xFF) {
+    size_t prefix;
+    if (!TakeTerm(c, term, &prefix)) break;
+    PageEntry e{term, c.varint32(), 0};
+    e.child = c.varint32();
+    if (!c.ok()) break;
+    out.push_back(e);
+  }
+  *end = c.ok() ? c.position() : fts::kIndexPageSize;
+  return out;
+}
+
+// Terms "a…" to "y…" whose internal entries (prefix 0, long form, field and child one byte
+// each) fill an internal page from offset 2 to exactly 4,084, then "zz".
+Corpus FullInternalPageCorpus() {
+  Corpus c;
+  c.topicCount = 1;
+  c.topics.resize(1);
+  for (int i = 0; i < 25; ++i) {
+    size_t length = i < 7 ? 160 : 159;  // 25 entries of length + 4 bytes: 4,082 in all
+    c.topics[0].push_back({std::string(length, char('a' + i)), 0, uint32_t(i), uint32_t(i), 5});
+  }
+  c.topics[0].push_back({"zz", 0, 25, 25, 2});
+  return c;
+}
+
+TEST(IndexLayout, WriterTerminatesEveryInternalPageAndPointsLeavesAtTheirFirstEntry) {
+  for (uint16_t version : {7, 8}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const uint32_t usable = version == 7 ? 4088 : 4084;
+    // Internal pages: the first one is full to byte 4,084 and still ends with 0xFF.
+    builder::IndexWriterOptions o;
+    o.version = version;
+    o.maxLeafEntries = 1;
+    auto bytes = testing::WriteIndex(FullInternalPageCorpus(), o);
+    auto index = testing::OpenBytes(bytes);
+    ASSERT_TRUE(index);
+    bool full = false;
+    for (uint32_t page = 26; page < index->pageCount(); ++page) {  // leaves first, one term each
+      size_t end = 0;
+      auto entries = InternalEntries(bytes, page, &end);
+      ASSERT_FALSE(entries.empty()) << "page " << page;
+      EXPECT_LT(end, fts::kIndexPageSize) << "page " << page << " has no 0xFF after its entries";
+      for (size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].term, entries[i].term) << "page " << page;
+      full = full || end == 4084;
+    }
+    EXPECT_TRUE(full) << "no internal page was filled to 4,084";
+
+    // Leaves: a stream of many pages; every first-entry offset points at an entry that begins
+    // there (nothing to share with a previous term) or at the end of the page's entries.
+    Corpus c;
+    c.topicCount = 3000;
+    c.topics.resize(c.topicCount);
+    for (uint32_t t = 0; t < c.topicCount; ++t) {
+      for (uint32_t j = 0; j < 3; ++j) c.topics[t].push_back({"common", 0, j * 7, t * 32768 + j * 40, 6});
+      if (t % 500 == 0) c.topics[t].push_back({"rare" + std::to_string(t), 0, 50, t * 32768 + 900, 7});
+    }
+    builder::IndexWriterOptions lo;
+    lo.version = version;
+    auto leafBytes = testing::WriteIndex(c, lo);
+    auto leafIndex = testing::OpenBytes(leafBytes);
+    ASSERT_TRUE(leafIndex);
+    uint32_t page = 0, pages = 0, middles = 0;
+    for (; page != UINT32_MAX && pages <= leafIndex->pageCount(); ++pages) {
+      const uint8_t* p = leafBytes.data() + fts::kIndexHeaderSize + size_t(page) * fts::kIndexPageSize;
+      ByteCursor cur(p, usable);
+      uint16_t first = cur.u16();
+      EXPECT_GE(first, 2) << "leaf " << page;
+      EXPECT_LE(first, usable) << "leaf " << page;
+      if (first >= 2 && first < usable && p[first] != 0xFF) {
+        cur.seek(first);
+        std::string term;
+        size_t prefix = 99;
+        EXPECT_TRUE(TakeTerm(cur, term, &prefix)) << "leaf " << page;
+        EXPECT_EQ(prefix, 0u) << "leaf " << page;
+        EXPECT_TRUE(term == "common" || term.starts_with("rare")) << "leaf " << page << ": " << term;
+      }
+      middles += first == usable;
+      ByteCursor next(p + fts::kLeafNextOffset, 4);
+      page = next.u32();
+    }
+    EXPECT_GE(pages, 4u);
+    EXPECT_GE(middles, 1u) << "no leaf holds only the middle of a stream";
+  }
+}
+
+TEST(IndexLayout, ReaderTakesInternalEntriesUpToThePageEnd) {
+  for (uint16_t version : {7, 8}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    builder::IndexWriterOptions o;
+    o.version = version;
+    o.maxLeafEntries = 1;
+    auto bytes = testing::WriteIndex(FullInternalPageCorpus(), o);
+    // Another writer may put all 26 leaves under one internal page, its last entry past byte
+    // 4,084 (and past 4,088): that page becomes the root of a two-level tree.
+    uint8_t* root = bytes.data() + fts::kIndexHeaderSize + 26 * fts::kIndexPageSize;
+    const uint8_t zz[] = {0x82, 'z', 'z', 0, 25, 0xFF};  // prefix 0, suffix 2, field 0, child 25
+    std::copy(std::begin(zz), std::end(zz), root + 4084);
+    size_t end = 0;
+    auto entries = InternalEntries(bytes, 26, &end);
+    ASSERT_EQ(entries.size(), 26u);
+    ASSERT_EQ(entries.back().term, "zz");
+    ASSERT_EQ(end, 4089u);
+    bytes[14] = 26;  // root page
+    bytes[15] = bytes[16] = bytes[17] = 0;
+    bytes[18] = 2;  // levels
+    bytes[19] = 0;
+    auto index = testing::OpenBytes(bytes);
+    ASSERT_TRUE(index);
+    const Corpus corpus = FullInternalPageCorpus();
+    for (const auto& w : corpus.topics[0]) {
+      std::vector<std::string> found;
+      Status s = index->lookup({fts::TermQuery::Kind::Plain, w.term, "", 0}, {}, [&](std::string_view t, auto, auto&&) {
+        found.emplace_back(t);
+        return Status::Ok();
+      });
+      EXPECT_TRUE(s.ok()) << w.term.substr(0, 3) << ": " << s.code;
+      EXPECT_EQ(found, std::vector<std::string>{w.term}) << w.term.substr(0, 3);
+    }
+  }
+}
+
+// Without word numbers and addresses an occurrence costs no bits (one length run covers them
+// all), so a page can claim any number of them. One read, over all the entries it passes,
+// never works through more occurrences than the file has bits.
+TEST(IndexDamage, FreeOccurrencesAreBoundedPerRead) {
+  Corpus c;
+  c.topicCount = 1;
+  c.topics.resize(1);
+  const uint32_t kEntries = 20, kEach = 3000;  // each entry alone is within a page's 32,768 bits
+  for (uint32_t e = 0; e < kEntries; ++e)
+    for (uint32_t j = 0; j < kEach; ++j) c.topics[0].push_back({"t" + std::to_string(100 + e), 0, 0, 0, 4});
+  builder::IndexWriterOptions o;
+  o.flags = fts::INDEX_LENGTHS;
+  auto bytes = testing::WriteIndex(c, o);
+  ASSERT_EQ(bytes.size(), fts::kIndexHeaderSize + fts::kIndexPageSize);
+  auto index = testing::OpenBytes(bytes);
+  ASSERT_TRUE(index);
+  const uint64_t fileBits = uint64_t(index->pageCount()) * fts::kIndexPageSize * 8;
+  struct Read {
+    const char* name;
+    std::function<Status(const fts::IndexFile::EntryVisitor&)> run;
+  };
+  const Read reads[] = {
+      {"every entry", [&](const auto& v) { return index->forEachEntry(v); }},
+      {"wildcard", [&](const auto& v) { return index->lookup({fts::TermQuery::Kind::Wildcard, "t*", "", 0}, {}, v); }},
+      {"range", [&](const auto& v) { return index->lookup({fts::TermQuery::Kind::Range, "t100", "t200", 0}, {}, v); }},
+  };
+  for (const Read& r : reads) {
+    uint64_t delivered = 0;
+    Status s = r.run([&](std::string_view, uint32_t, fts::Postings&& p) {
+      delivered += p.occ.size();
+      return Status::Ok();
+    });
+    EXPECT_LE(delivered, fileBits) << r.name;
+    EXPECT_EQ(s.code, fts::ERR_BAD_OPERATOR) << r.name;
+  }
+  // A plain lookup reads one entry and is not cut.
+  size_t one = 0;
+  ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "t105", "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
+    one = p.occ.size();
+    return Status::Ok();
+  }));
+  EXPECT_EQ(one, kEach);
 }
 
 // Cutting and flipping bytes of a written index gives an error or a result, never a crash or

@@ -7,6 +7,7 @@
 
 #include "common/cp1252.h"
 #include "fts/search_api.h"
+#include "fts/search_error.h"
 #include "fts/title_search.h"
 #include "support/mini_json.h"
 #include "tomebox/search.h"
@@ -107,6 +108,62 @@ TEST_F(TitleFixture, QueryLimitedToAVolumeAndItsHits) {
   EXPECT_EQ(error.code, 2201);  // an operand missing
   EXPECT_EQ(error.position, 11u);
   for (TopicList* l : {all, vol1, limited, rest}) TopicListFree(l);
+}
+
+// A GROUP operator code in the query text, followed by a list's four-byte reference, limits
+// the query to that list's topics; it takes the place of the caller's limit.
+TEST_F(TitleFixture, GroupPrefixInTheQueryTextLimitsIt) {
+  TopicList* vol1 = TopicListOfGroup(title_, "VOL1");
+  TopicList* vol2 = TopicListOfGroup(title_, "VOL2");
+  TopicList* gone = TopicListOfGroup(title_, "VOL2");
+  const uint32_t ref1 = TopicListReference(vol1);
+  const uint32_t goneRef = TopicListReference(gone);
+  TopicListFree(gone);
+  EXPECT_NE(ref1, 0u);
+  EXPECT_EQ(TopicListReference(vol1), ref1);
+  EXPECT_NE(TopicListReference(vol2), ref1);
+  EXPECT_EQ(TopicListReference(nullptr), 0u);
+  auto withGroup = [](uint32_t ref, const char* rest) {
+    std::string text = "\x08";
+    for (int k = 0; k < 4; ++k) text.push_back(char(ref >> (8 * k)));
+    return text + rest;
+  };
+  // Each query with its prefix must give what its text gives when VOL1 is the caller's limit.
+  struct Case {
+    const char* name;
+    std::string text;
+    TopicList* limit;
+    const char* plain;  // the text without the prefix
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"prefix", withGroup(ref1, " harbour"), nullptr, "harbour", 0},
+      {"prefix before an operator", withGroup(ref1, "harbour or fleet"), nullptr, "harbour or fleet", 0},
+      {"prefix after an operand", "harbour " + withGroup(ref1, " or fleet"), nullptr, "harbour or fleet", 0},
+      {"prefix replaces the caller's limit", withGroup(ref1, " harbour"), vol2, "harbour", 0},
+      {"a freed list's reference", withGroup(goneRef, " harbour"), nullptr, "", fts::ERR_BAD_ARGUMENT},
+      {"no reference at all", withGroup(0, " harbour"), nullptr, "", fts::ERR_BAD_ARGUMENT},
+  };
+  for (const Case& c : cases) {
+    QueryError error;
+    TopicList* r = QueryRun(title_, QUERY_TOPIC_ORDER, c.text, c.limit, 8, nullptr, &error);
+    EXPECT_EQ(error.code, c.error) << c.name;
+    if (c.error) {
+      EXPECT_EQ(r, nullptr) << c.name;
+      EXPECT_EQ(error.position, c.text.find('\x08')) << c.name;
+      continue;
+    }
+    TopicList* want = QueryRun(title_, QUERY_TOPIC_ORDER, c.plain, vol1, 8, nullptr, &error);
+    EXPECT_EQ(Items(r), Items(want)) << c.name;
+    TopicListFree(want);
+    TopicListFree(r);
+  }
+  QueryError error;
+  TopicList* r = QueryRun(title_, QUERY_TOPIC_ORDER, withGroup(ref1, " harbour"), nullptr, 8, nullptr, &error);
+  EXPECT_EQ(Items(r), (std::vector<int32_t>{2, 8}));
+  TopicListFree(r);
+  TopicListFree(vol1);
+  TopicListFree(vol2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/fake_window.h"
 #include "platform/recording_device.h"
 #include "platform/reference_metrics.h"
+#include "support/window_contract.h"
 
 namespace tb::platform {
 namespace {
@@ -182,6 +183,14 @@ TEST(FakeWindow, ChildrenMessagesAndTimers) {
   EXPECT_EQ(ticks, 1);
   w.refuseDevice(true);
   EXPECT_EQ(w.device(), nullptr);
+}
+
+TEST(FakeWindow, ChildrenGoWithTheirParent) {
+  tb::testing::ExpectChildrenGoWithTheirParent(std::make_unique<FakeWindow>(), [](Window& w) {
+    auto& fake = static_cast<FakeWindow&>(w);
+    fake.fireTimer(7);
+    fake.fireTimer(8);
+  });
 }
 
 }  // namespace

@@ -30,6 +30,14 @@ TEST_F(PathsTest, ResolvesEveryComponentWithoutRegardToCase) {
   EXPECT_EQ(ResolveForCreate("disc/graphics/new.txt", root_), root_ / "DISC" / "GRAPHICS" / "new.txt");
 }
 
+TEST_F(PathsTest, TheBaseFolderIsResolvedLikeThePath) {
+  const fs::path lowerBase = root_ / "disc";  // kept lower-cased, as the user folder is
+  EXPECT_EQ(ResolvePath("letters.m14", lowerBase), root_ / "DISC" / "LETTERS.M14");
+  EXPECT_EQ(ResolvePath("map1.bmp", root_ / "disc" / "graphics"), root_ / "DISC" / "GRAPHICS" / "Map1.BMP");
+  EXPECT_EQ(ResolveForCreate("new.lkt", lowerBase), root_ / "DISC" / "new.lkt");
+  EXPECT_EQ(ResolveForCreate("sub/new.lkt", root_ / "disc" / "graphics"), root_ / "DISC" / "GRAPHICS" / "sub" / "new.lkt");
+}
+
 TEST(Paths, CaseHelpers) {
   EXPECT_EQ(AsciiUpper("abc\xe9z"), "ABC\xe9Z");
   EXPECT_TRUE(EqualsNoCase("FBreakWords", "fbreakwords"));

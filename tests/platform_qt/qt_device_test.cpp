@@ -8,11 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device.h"
 #include "platform/qt/qt_font_match.h"
 #include "platform/qt/qt_launcher.h"
 #include "platform/qt/qt_window.h"
+#include "support/temp_dir.h"
+#include "support/window_contract.h"
 
 namespace tb::platform {
 namespace {
@@ -167,6 +176,26 @@ TEST(QtWindowTest, DeviceDrawsOnTheWindowAndChildrenStartHidden) {
   EXPECT_EQ(child->sendMessage(0x706B), 1);
 }
 
+TEST(QtWindowTest, ChildrenGoWithTheirParent) {
+  App();
+  {
+    auto parent = std::make_unique<QtWindow>();
+    auto child = parent->createChild();
+    parent.reset();
+    ASSERT_EQ(static_cast<QtWindow&>(*child).widget(), nullptr);  // not a pointer to freed memory
+  }
+  {
+    auto host = std::make_unique<QWidget>();  // a widget of the application's, say a view
+    QtWindow w(host.get());
+    host.reset();
+    ASSERT_EQ(w.widget(), nullptr);
+    EXPECT_EQ(w.device(), nullptr);
+  }
+  tb::testing::ExpectChildrenGoWithTheirParent(std::make_unique<QtWindow>(), [](Window&) {
+    for (int i = 0; i < 5; ++i) QTest::qWait(5);
+  });
+}
+
 TEST(QtClipboardTest, OffersTextAndRichText) {
   App();
   QtClipboard clip;
@@ -178,10 +207,55 @@ TEST(QtClipboardTest, OffersTextAndRichText) {
   EXPECT_EQ(mime->data("Rich Text Format"), QByteArray("{\\rtf1 caf\\'e9}"));
 }
 
-TEST(QtLauncherTest, FindsProgramsOnPathWithoutAShell) {
+// The argument vector the recording program wrote to `file`; nothing if it never did.
+std::optional<std::vector<std::string>> RecordedArguments(const std::filesystem::path& file) {
+  for (int waited = 0; waited < 20000 && !std::filesystem::exists(file); waited += 20) QTest::qWait(20);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
+TEST(QtLauncherTest, ArgumentsReachTheProgramAsTheyAreWithNoShellBetween) {
   App();
+  tb::testing::TempDir tmp;
+  const std::filesystem::path program = TOMEBOX_RECORD_ARGS;
+  // Each of these would be split, expanded or run by a shell; a shell would leave "ran" behind.
+  // Paths are file-system bytes (UTF-8 here). The last one is passed only once these have
+  // shown that no shell is involved, so that a regression cannot run it.
+  const std::vector<std::vector<std::string>> rounds = {
+      {"$(touch " + tmp.dir() + "ran)", "`touch " + tmp.dir() + "ran`", "two words", "*", "'quoted' \"and\" \\", "",
+       tmp.dir() + "B\xC3\xBC" "cher \xD0\x97\xD0\xB0\xD0\xBA.txt", "; touch " + tmp.dir() + "ran"},
+      {"; rm -rf /"},
+  };
+  struct Case {
+    const char* what;
+    std::string name;  // as the launcher is given it
+  } cases[] = {
+      {"full path", program.string()},
+      {"bare name found along PATH", program.filename().string()},
+  };
+  struct PathFirst {  // the program's folder first on PATH for the test's length
+    explicit PathFirst(const std::filesystem::path& dir) {
+      setenv("PATH", (dir.string() + ":" + old).c_str(), 1);
+    }
+    ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+  } pathFirst(program.parent_path());
   QtLauncher launcher;
-  EXPECT_TRUE(launcher.launch("true", {"; rm -rf /"}));  // an argument, never a command
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const auto& given : rounds) {
+      const std::string out = tmp.dir() + "argv" + std::to_string(n++);
+      std::vector<std::string> args = {out};
+      args.insert(args.end(), given.begin(), given.end());
+      ASSERT_TRUE(launcher.launch(c.name, args)) << c.what;
+      ASSERT_EQ(RecordedArguments(out), given) << c.what;
+      ASSERT_FALSE(tmp.Exists("ran")) << c.what;
+    }
+  }
   EXPECT_FALSE(launcher.launch("no-such-program-tomebox", {}));
   EXPECT_FALSE(launcher.launch("", {}));
 }

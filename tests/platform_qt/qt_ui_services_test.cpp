@@ -1,11 +1,16 @@
 #include <QApplication>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/qt/qt_ui_services.h"
+#include "support/temp_dir.h"
 
 namespace tb::platform {
 namespace {
@@ -62,6 +67,31 @@ TEST(QtUiServicesTest, DialogsCarryTheirIdsAndAnswers) {
     w->findChild<QAbstractButton*>(QString::number(int(MsgAnswer::No)))->click();
   });
   EXPECT_EQ(ui.MessageBox("Replace it?", "Problem", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
+}
+
+// Paths are the file system's bytes (UTF-8), not the Windows-1252 text of titles: a folder
+// named in any script is offered, and the chosen path names the file it shows.
+TEST(QtUiServicesTest, FileDialogsTakeAndGivePathsAsFileSystemBytes) {
+  UiApp();
+  tb::testing::TempDir tmp;
+  const std::string folder = tmp.dir() + "B\xC3\xBC" "cher \xD0\x97\xD0\xB0\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4\xD0\xBA\xD0\xB8";
+  std::filesystem::create_directories(folder);
+  QtUiServices ui;
+  QString shown;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) {
+      static_cast<QDialog*>(w)->reject();
+      return;
+    }
+    shown = dialog->directory().absolutePath();
+    static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+  });
+  const auto chosen = ui.AskFileName({"Export bookmarks", folder, "Bookmark files (*.lkt)", "neu.lkt", true});
+  EXPECT_EQ(shown, QString::fromUtf8(folder.c_str()));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, folder + "/neu.lkt");
+  EXPECT_TRUE(std::ofstream(*chosen).good());
 }
 
 TEST(QtUiServicesTest, WaitCursorNests) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include <cstring>
@@ -158,6 +161,38 @@ TEST_F(TitleOpenTest, FailedOpenStepLeavesNothingOpen) {
   EXPECT_EQ(t->refCount, 1);
   TitleClose(t);
   EXPECT_FALSE(TitleIsValid(t));
+}
+
+// While one thread reads and decodes a title, other threads keep using theirs: the
+// engine-wide list is locked only to find or list a handle. A step armed with another title
+// asks it from a second thread and waits at most ten seconds for the answer.
+std::atomic<Title*> gProbeTitle{nullptr};
+std::future<intptr_t> gProbeAnswer;
+std::atomic<bool> gProbeAnswered{false};
+Status ProbingStep(Title&) {
+  Title* other = gProbeTitle.exchange(nullptr);
+  if (!other) return Status::Ok();
+  gProbeAnswer = std::async(std::launch::async, [other] { return TitleGetInfo(other, TI_TOPIC_COUNT, 0, nullptr); });
+  gProbeAnswered = gProbeAnswer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  return Status::Ok();
+}
+
+TEST_F(TitleOpenTest, OpeningATitleLeavesOtherTitlesFree) {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterTitleOpenStep(&ProbingStep); });
+  TempDir otherDir;
+  auto b = FullTitle();
+  const auto otherPath = Build(b, otherDir.path());
+  Title* first = TitleOpen(path.string());
+  ASSERT_NE(first, nullptr);
+  gProbeTitle = first;
+  Title* second = TitleOpen(otherPath.string());
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(gProbeAnswer.valid());
+  EXPECT_EQ(gProbeAnswer.get(), 12);  // once the open is done the answer comes either way
+  EXPECT_TRUE(gProbeAnswered) << "the other title waited for the open";
+  TitleClose(second);
+  TitleClose(first);
 }
 
 // A part that still needs the container while it is closed, as an index does.

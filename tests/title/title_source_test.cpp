@@ -10,6 +10,8 @@
 #include "title/dll_alias.h"
 #include "title/group_loader.h"
 #include "title/title_state.h"
+#include "title/topic_title.h"
+#include "title/topic_walk.h"
 #include "title_fixture.h"
 #include "tomebox/search.h"
 
@@ -94,7 +96,8 @@ TEST(TitleSource, ErrorsNameTheLine) {
       {"\n\nbegin picture\ntext\n", "line 3: unknown block 'picture'"},
       {"begin topic T \"t\"\npara a {bold}b\nend\n", "line 2: unknown or misplaced mark '{bold}'"},
       {"begin topic T \"t\"\npara {jump X}a\nend\n", "line 2: {jump} without {/jump}"},
-      {"begin topic T \"t\"\ntext a\nend\n", "line 2: a topic holds 'heading' and 'para' lines, not 'text'"},
+      {"begin topic T \"t\"\ntext a\nend\n",
+       "line 2: a topic holds heading, para, aside, table, row, cell and '+' lines, not 'text'"},
       {"begin topic T \"t\"\nheading a\nend\n", "line 1: topic T has no 'para' line"},
       {"index now\n", "line 1: index takes no arguments"},
       {"end\n", "line 1: 'end' without 'begin'"},
@@ -154,6 +157,68 @@ TEST(TitleSource, TopicBlocksAndTheirIndex) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.topics) << c.query;
     TopicListFree(list);
+  }
+  TitleClose(t);
+}
+
+// The files beside the title (contents list, tips), browse sequences, and compressed topic
+// blocks when the source asks for them.
+TEST(TitleSource, ContentsListTipsBrowseAndCompression) {
+  TempDir dir;
+  const char* source =
+      "title-file SET.M14\n"
+      "compressed yes\n"
+      "group vol1 1-2 \"Volume I\"\n"
+      "begin contents-list\n"
+      "topic-number 0 \"Contents\"\n"
+      "folder \"Volume I\"\n"
+      "topic second \"The second letter\" \"A note\"\n"
+      "folder \"Empty\"\n"
+      "endfolder\n"
+      "group VOL1 \"All of it\"\n"
+      "endfolder\n"
+      "end\n"
+      "begin tips\n"
+      "tip One tip.\n"
+      "tip   Caf\xC3\xA9 tips lose their leading blanks.\n"
+      "end\n"
+      "browse 2,0,1\n"
+      "begin topic CONTENTS \"Contents\"\npara c\nend\n"
+      "begin topic FIRST \"First\"\npara f\nend\n"
+      "begin topic SECOND \"Second\"\npara s\nend\n";
+  builder::TitleSetBuilder b("X.M14");
+  Status read = Read(source, b);
+  ASSERT_TRUE(read.ok()) << read.where;
+  ASSERT_TRUE(b.build(dir.path()).ok());
+
+  auto file = [&](const char* name) {
+    std::ifstream in(dir.path() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto record = [](const char* id, const char* kind, const char* ref, const char* context, const char* note,
+                   const char* label, int topic) {
+    return std::string("@\r\n") + id + "\r\n" + kind + "\r\n" + ref + "\r\n" + context + "\r\n\r\n" + note + "\r\n" +
+           label + "\r\n0\r\n0\r\n0\r\n" + std::to_string(topic) + "\r\n";
+  };
+  EXPECT_EQ(file("contents.lkt"), "SET.M14\r\n" + record("0001", "T", "", "", "", "Contents", 0) +
+                                      record("0002", "+", "", "", "", "Volume I", 0) +
+                                      record("0002.0001", "B", "", "second", "A note", "The second letter", 2) +
+                                      record("0002.0002", "+", "", "", "", "Empty", 0) +
+                                      record("0002.0003", "G", "VOL1", "", "", "All of it", 0) + "!\r\n");
+  EXPECT_EQ(file("tips.txt"), "One tip.\r\nCaf\xE9 tips lose their leading blanks.\r\n");
+
+  Title* t = TitleOpen((dir.path() / "SET.M14").string());
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->compressed);
+  auto topics = ListTopics(*TitleTopicStore(t));
+  ASSERT_TRUE(topics.ok());
+  ASSERT_EQ(topics->size(), 3u);
+  auto address = [&](size_t i) { return (*topics)[i].topicAddress; };
+  const std::pair<TopicAddress, TopicAddress> links[] = {
+      {address(2), address(1)}, {address(0), kNoAddress}, {kNoAddress, address(0)}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*topics)[i].header.BrowsePrevious(), links[i].first) << i;
+    EXPECT_EQ((*topics)[i].header.BrowseNext(), links[i].second) << i;
   }
   TitleClose(t);
 }

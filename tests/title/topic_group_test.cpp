@@ -92,6 +92,28 @@ TEST(GroupFile, WriterRoundTrips) {
   EXPECT_FALSE(builder::WriteGroupFile({{1}, 2, 11, 0}).ok());
 }
 
+// Whatever the writer accepts the reader reads back; it refuses only what the reader cannot
+// read: a range group below version 9, where readers take every group as bit data.
+TEST(GroupFile, WriterRefusesWhatReadersCannotRead) {
+  const Topics run = {4, 5, 6, 7, 8, 9, 10, 11};
+  int refused = 0;
+  for (uint16_t kind : {uint16_t(1), uint16_t(2)}) {
+    for (uint16_t version = 7; version <= 10; ++version) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + " version " + std::to_string(version));
+      auto bytes = builder::WriteGroupFile({run, kind, version, 30});
+      if (!bytes.ok()) {
+        ++refused;
+        EXPECT_TRUE(kind == 1 && version < 9) << bytes.status().where;
+        continue;
+      }
+      auto g = ParseGroupFile(*bytes);
+      ASSERT_TRUE(g.ok()) << g.status().where;
+      EXPECT_EQ(g->topics(), run);
+    }
+  }
+  EXPECT_EQ(refused, 2);
+}
+
 TEST(GroupFile, OldVersionsAreNormalised) {
   // Version 8: header first/last are stale and the bit data has trailing zero bytes.
   auto g = ParseGroupFile(GroupBytes({.version = 8, .size = 4, .last = 0, .first = 0, .count = 3, .kind = 2},

@@ -66,6 +66,28 @@ TEST(PhraseSet, CompressionRoundTrips) {
   EXPECT_EQ(set->Compress(Bytes(risky)), Bytes(risky));
 }
 
+// Offsets are 16-bit and count from the start of their table: the writer takes phrases up to
+// the last offset that fits and refuses one byte more, so that what it writes reads back.
+TEST(PhraseSet, OffsetsStayWithinSixteenBits) {
+  for (size_t extra : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(extra ? "one byte past" : "last offset 65535");
+    std::vector<std::string> phrases(100, std::string(600, 'q'));
+    const size_t used = 2 * (phrases.size() + 1) + 100 * 600;
+    phrases.back() += std::string(0xFFFF - used + extra, 'z');
+    auto set = builder::PhraseSet::Make(phrases);
+    if (extra) {
+      EXPECT_FALSE(set.ok());
+      continue;
+    }
+    ASSERT_TRUE(set.ok());
+    auto t = ParsePhraseTable(set->WriteSubfile());
+    ASSERT_TRUE(t.ok()) << t.status().where;
+    ASSERT_EQ(t->count, 100);
+    auto last = t->Phrase(99);
+    EXPECT_EQ(std::string(last.begin(), last.end()), phrases.back());
+  }
+}
+
 TEST(ParsePhraseTable, HeaderFormsAndDamage) {
   // Short form: {count, base, size} without a version word.
   ByteWriter shortForm;

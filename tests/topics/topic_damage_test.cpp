@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "title/topic_errors.h"
@@ -65,18 +66,62 @@ TEST(TopicRecords, HeadersSplitByABlockEndReadWhole) {
   }
 }
 
-TEST(TopicRecords, TextSizeZeroIsNeverExpanded) {
+// Part 2 is expanded only when its text size is at least 1 and larger than the stored part,
+// and only through a phrase table: without one it comes back as stored, however large the
+// size the header claims. The record chosen holds phrase tokens, so expanding it shows.
+TEST(TopicRecords, TextIsExpandedOnlyWithASizeAndAPhraseTable) {
   auto b = BuildTopics(LetterTopics(2), false, true);
+  auto r = std::find_if(b->file.records.begin(), b->file.records.end(), [](const builder::BuiltRecord& rec) {
+    return rec.phraseCompressed && RecordBlock(rec.address) == 0 && RecordOffset(rec.address) + kFcHeaderSize < kTopicBlockSize;
+  });
+  ASSERT_NE(r, b->file.records.end());
+  const std::vector<uint8_t> stored(r->stored.begin() + r->part2Start, r->stored.end());
+  const std::vector<uint8_t> expanded(r->text.begin(), r->text.end());
+  ASSERT_NE(stored, expanded);
+  struct Case {
+    const char* what;
+    bool zeroTextSize;
+    const PhraseTable* phrases;
+    const std::vector<uint8_t>& text;
+  } cases[] = {
+      {"size claimed, phrase table", false, b->phrases.get(), expanded},
+      {"text size 0, phrase table", true, b->phrases.get(), stored},
+      {"size claimed, no phrase table", false, nullptr, stored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = b->file.bytes;
+    if (c.zeroTextSize) {
+      for (int i = 0; i < 4; ++i) bytes[RecordOffset(r->address) + 4 + size_t(i)] = 0;
+    }
+    auto store = testing::StoreOver(bytes, false, c.phrases);
+    auto fc = store->LoadFcObject(r->address);
+    ASSERT_TRUE(fc.ok()) << fc.code() << " " << fc.status().where;
+    EXPECT_EQ(std::vector<uint8_t>(fc->Text().begin(), fc->Text().end()), c.text);
+  }
+}
+
+// A record size is held against what the remaining blocks can give (4084 bytes each when
+// stored plainly) before its blocks are read.
+TEST(TopicRecords, ARecordLargerThanItsBlocksIsRefusedUnread) {
+  auto b = BuildTopics(LetterTopics(40), false, false);
+  const uint32_t blocks = uint32_t(b->file.blocks.size());
+  ASSERT_GE(blocks, 8u);
+  const auto& victim = b->file.records[1];
+  ASSERT_EQ(RecordBlock(victim.address), 0u);
   auto bytes = b->file.bytes;
-  const auto& r = b->file.records[1];
-  ASSERT_LT(RecordOffset(r.address) + kFcHeaderSize, kTopicBlockSize);
-  const size_t at = RecordBlock(r.address) * kTopicBlockSize + RecordOffset(r.address);
-  for (int i = 0; i < 4; ++i) bytes[at + 4 + size_t(i)] = 0;
-  auto store = testing::StoreOver(bytes, false, b->phrases.get());
-  auto fc = store->LoadFcObject(r.address);
-  ASSERT_TRUE(fc.ok());
-  const std::vector<uint8_t> stored(r.stored.begin() + r.part2Start, r.stored.end());
-  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), fc->Text().begin(), fc->Text().end()));
+  const uint32_t claimed = blocks * (kTopicBlockSize - kBlockHeaderSize) + 100;  // well below blocks * 16384
+  for (int i = 0; i < 4; ++i) bytes[RecordOffset(victim.address) + size_t(i)] = uint8_t(claimed >> (8 * i));
+  std::set<uint32_t> read;
+  TopicStore store(
+      [&](uint32_t offset, std::span<uint8_t> out) {
+        read.insert(offset / kTopicBlockSize);
+        return MemoryTopicReader(bytes)(offset, out);
+      },
+      uint32_t(bytes.size()), false, nullptr);
+  EXPECT_EQ(store.LoadFcObject(victim.address).code(), TITLE_ERR_OUT_OF_MEMORY);
+  EXPECT_EQ(store.ReadStoredRecord(victim.address).code(), TITLE_ERR_OUT_OF_MEMORY);
+  EXPECT_LE(read.size(), 2u);
 }
 
 TEST(TopicBlockCache, KeepsThreeBlocksAndSparesTheLastHit) {

@@ -22,6 +22,9 @@ Result<std::vector<uint8_t>> WriteGroupFile(const GroupFileSpec& spec) {
   if (spec.kind == GROUP_KIND_RANGE && (topics.empty() || last - first + 1 != count))
     return Fail(6, "a range group needs an unbroken run of at least one topic");
   bool old = spec.version < 9;
+  // Readers take every group below version 9 as bit data: a range there would be read as
+  // bits that are not stored.
+  if (old && spec.kind == GROUP_KIND_RANGE) return Fail(6, "range groups need version 9 or 10");
 
   uint32_t size = 0;
   // A stored size of 0 would mean "computed from the last item", so bit data is never empty.

@@ -68,6 +68,10 @@ bool NextCommand(ByteCursor& c, Command* out) {
   return c.ok();
 }
 
+constexpr uint8_t kTableObject = 0x23;
+constexpr uint8_t kShortTableObject = 0x04;  // stores no count: as a record it has no addresses
+constexpr int kMaxNesting = 8;  // objects inside objects; deeper ones are damage, not content
+
 class TopicBreaker {
  public:
   explicit TopicBreaker(const fts::WordBreakerTable& table) : table_(table) {}
@@ -76,33 +80,86 @@ class TopicBreaker {
     ByteCursor c(r.object);
     ObjectHeader h;
     if (!ReadObjectHeader(c, &h)) return Corrupt(fts::ERR_BAD_FORMAT, "object header cut short");
-    if (h.type != kTextObject && h.type != kSpacerObject) return Status::Ok();
+    if (h.type != kTextObject && h.type != kSpacerObject && h.type != kTableObject) return Status::Ok();
     if (h.size < 0 || !c.has(size_t(h.size))) return Corrupt(fts::ERR_BAD_FORMAT, "object data cut short");
-    ByteCursor commands(c.bytes(size_t(h.size)));
-    if (!SkipParagraphInfo(commands)) return Corrupt(fts::ERR_BAD_FORMAT, "paragraph info cut short");
+    ByteCursor data(c.bytes(size_t(h.size)));
 
     field_ = 0;
     if (Status s = selectDataType(0, /*atCommand=*/false); !s) return s;
-    const auto text = r.text;
-    size_t runStart = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && text[i] != 0) continue;
-      if (Status s = breakRun(text.subspan(runStart, i - runStart), r.topicAddress, uint32_t(runStart)); !s) return s;
-      if (i == text.size()) break;
-      Command cmd;
-      if (!NextCommand(commands, &cmd))
-        return Corrupt(fts::ERR_BAD_FORMAT, "command stream ends before the text at offset " + std::to_string(i));
-      if (cmd.code == CMD_VFLD) field_ = cmd.value;
-      if (cmd.code == CMD_DTYPE)
-        if (Status s = selectDataType(cmd.value, true); !s) return s;
-      runStart = i + 1;
-    }
-    return Status::Ok();
+    Walk w{r.text, 0, 0, r.topicAddress};
+    if (h.type == kTableObject) return table(data, w, 0);
+    return text(data, w, 0, /*nested=*/false);
   }
 
   std::vector<IndexWord> take() { return std::move(words_); }
 
  private:
+  // Where the walk stands in the record's text block: text offsets and character positions
+  // part at nested objects, whose command NULs have no position.
+  struct Walk {
+    std::span<const uint8_t> text;
+    size_t offset;
+    uint32_t position;
+    TopicAddress recordAddress;
+  };
+
+  // A text object's runs and commands. A nested object ends after the NUL of its last command;
+  // a record's object runs to the end of the text block.
+  Status text(ByteCursor& data, Walk& w, int depth, bool nested) {
+    if (!SkipParagraphInfo(data)) return Corrupt(fts::ERR_BAD_FORMAT, "paragraph info cut short");
+    while (true) {
+      if (nested && data.remaining() == 0) return Status::Ok();
+      const auto from = w.text.begin() + std::ptrdiff_t(w.offset);
+      const size_t nul = size_t(std::find(from, w.text.end(), uint8_t(0)) - w.text.begin());
+      const size_t run = nul - w.offset;
+      if (Status s = breakRun(w.text.subspan(w.offset, run), w.recordAddress, w.position); !s) return s;
+      w.offset = nul;
+      w.position += uint32_t(run);
+      if (w.offset == w.text.size()) return Status::Ok();
+      const size_t nulAt = w.offset++;
+      const uint8_t code = data.has(1) ? data.rest()[0] : 0;
+      if (code == CMD_INLINE_OBJECT || code == CMD_LEFT_OBJECT || code == CMD_RIGHT_OBJECT) {
+        data.skip(1);
+        if (Status s = embedded(data, w, depth); !s) return s;
+        continue;
+      }
+      Command cmd;
+      if (!NextCommand(data, &cmd))
+        return Corrupt(fts::ERR_BAD_FORMAT, "command stream ends before the text at offset " + std::to_string(nulAt));
+      ++w.position;
+      if (cmd.code == CMD_VFLD) field_ = cmd.value;
+      if (cmd.code == CMD_DTYPE)
+        if (Status s = selectDataType(cmd.value, true); !s) return s;
+    }
+  }
+
+  // An object inside a text object or a table cell (its header and data); its text follows in
+  // the record's text block.
+  Status embedded(ByteCursor& c, Walk& w, int depth) {
+    if (depth >= kMaxNesting) return Corrupt(fts::ERR_BAD_FORMAT, "objects nested too deeply");
+    ObjectHeader h;
+    if (!ReadObjectHeader(c, &h) || h.size < 0 || !c.has(size_t(h.size)))
+      return Corrupt(fts::ERR_BAD_FORMAT, "embedded object cut short");
+    ByteCursor data(c.bytes(size_t(h.size)));
+    if (h.type == kTextObject || h.type == kSpacerObject) return text(data, w, depth + 1, /*nested=*/true);
+    if (h.type == kTableObject || h.type == kShortTableObject) return table(data, w, depth + 1);
+    // A picture or window: no text of its own, and at least one position.
+    w.position += h.type > 0x10 && h.count > 0 ? h.count : 1;
+    return Status::Ok();
+  }
+
+  Status table(ByteCursor& data, Walk& w, int depth) {
+    const uint8_t columns = data.u8();
+    const uint8_t flags = data.u8();
+    if (!(flags & 1)) data.skip(2);  // minimum width
+    data.skip(size_t(columns) * 4);
+    while (data.ok()) {
+      if (data.u16() == 0xFFFF) return Status::Ok();
+      if (Status s = embedded(data, w, depth); !s) return s;
+    }
+    return Corrupt(fts::ERR_BAD_FORMAT, "table cut short");
+  }
+
   Status selectDataType(uint32_t type, bool atCommand) {
     const bool known = type < fts::kDataTypes && table_.entries[type].breaker;
     if (!known && atCommand)

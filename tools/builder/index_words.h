@@ -8,9 +8,14 @@
 // Every NUL ends the word before it. Per record the field starts at 0 and the data type at 0;
 // CMD_VFLD (4-byte field) sets the field of the following words, CMD_DTYPE (2-byte data type)
 // switches the breaker of the following text. A word's text address is the record's
-// TopicAddress plus the word's offset in the text block (one position per byte of the block);
-// its length is that of the raw word. Word numbers count the terms the breakers emit across
-// all records of the topic; stop words emit nothing and take no number.
+// TopicAddress plus the word's character position: one per byte of the text block, except
+// that the NUL of an inline or side-object command has none. The text of such a nested object
+// (a text object or a table) follows that NUL; a picture or window takes no text and its count
+// (at least one) of positions. A table record (type 0x23) is its cells' objects, whose texts
+// follow one another in the text block; a type-0x04 table has no addresses and is passed over.
+// Commands are followed in text order, nested objects included. A word's length is that of
+// the raw word. Word numbers count the terms the breakers emit across all records of the
+// topic; stop words emit nothing and take no number.
 
 #include <cstdint>
 #include <span>
@@ -40,12 +45,12 @@ struct IndexTextRecord {
 IndexTextRecord IndexRecordOf(const BuiltRecord& record);
 IndexTextRecord IndexRecordOf(const FC& fc);
 
-// The topic's words, records in order (non-scrolling region first). Records that are not text
-// objects (topic headers, pictures, tables, windows) are passed over. Errors: ERR_BAD_FORMAT
-// for a damaged object (its command stream runs out before its text or an argument is cut),
-// ERR_FIELD_VALUE_RANGE for a CMD_DTYPE naming a data type the table has no breaker for,
-// ERR_NO_BREAKERS for text while data type 0 has none, and the
-// breaker's own error (a word too long, a bad typed value).
+// The topic's words, records in order (non-scrolling region first). Records that are neither
+// text objects nor type-0x23 tables (topic headers, pictures, windows) are passed over.
+// Errors: ERR_BAD_FORMAT for a damaged object (its command stream runs out before its text, an
+// argument or a table is cut, objects nest more than 8 deep), ERR_FIELD_VALUE_RANGE for a
+// CMD_DTYPE naming a data type the table has no breaker for, ERR_NO_BREAKERS for text while
+// data type 0 has none, and the breaker's own error (a word too long, a bad typed value).
 Result<std::vector<IndexWord>> TopicIndexWords(std::span<const IndexTextRecord> records,
                                                const fts::WordBreakerTable& breakers);
 

@@ -247,6 +247,9 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
       p->put(std::span<const uint8_t>(stream).subspan(written, n));
       written += n;
       if (written == stream.size()) break;
+      // A page that holds only the middle of the stream has no first entry: its offset
+      // points past the stream, at the end of the page's entries.
+      if (!p->hasEntry) p->setFirst(p->pos);
       pages.emplace_back();
       p = &pages.back();
       p->pos = 2;
@@ -260,7 +263,9 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
     if (pages[i].hasEntry) children.push_back({pages[i].lastTerm, pages[i].lastField, uint32_t(i)});
   }
 
-  // Internal levels until one page holds them all.
+  // Internal levels until one page holds them all. Their entries stop short of the last 12
+  // bytes, as on leaves, so a 0xFF always follows the last one: the reader takes internal
+  // entries up to the end of the page.
   uint16_t levels = 1;
   const size_t internalUsable = kPage - 12;
   while (children.size() > 1 || (levels == 1 && pages.size() > 1)) {
@@ -275,7 +280,7 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
       e.varint32(c.page);
       bool full = o.maxInternalEntries && pages.back().entries >= o.maxInternalEntries;
       if (full || pages.back().pos + e.size() > internalUsable) {
-        if (pages.back().pos < internalUsable) pages.back().bytes[pages.back().pos] = 0xFF;
+        pages.back().bytes[pages.back().pos] = 0xFF;
         pages.emplace_back();
         pages.back().setFirst(2);
         e = ByteWriter();
@@ -290,7 +295,7 @@ Result<std::vector<uint8_t>> IndexWriter::finish(uint32_t topicCount) const {
       p.lastTerm = c.term;
       p.lastField = c.field;
     }
-    if (pages.back().pos < internalUsable) pages.back().bytes[pages.back().pos] = 0xFF;
+    pages.back().bytes[pages.back().pos] = 0xFF;
     for (size_t i = start; i < pages.size(); ++i) parents.push_back({pages[i].lastTerm, pages[i].lastField, uint32_t(i)});
     children = std::move(parents);
     ++levels;

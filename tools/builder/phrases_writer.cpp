@@ -12,8 +12,12 @@ namespace tb::builder {
 Result<PhraseSet> PhraseSet::Make(std::vector<std::string> phrases, uint16_t baseToken) {
   if (phrases.size() > 0x7FFF || uint32_t(baseToken) + 2 * phrases.size() > 0x10000)
     return Fail(TITLE_ERR_BAD_ARGUMENT, "phrases: too many for the base token");
-  for (const auto& p : phrases)
+  size_t end = 2 * (phrases.size() + 1);  // offsets count from the start of their own table
+  for (const auto& p : phrases) {
     if (p.empty() || p.find('\0') != std::string::npos) return Fail(TITLE_ERR_BAD_ARGUMENT, "phrases: empty or NUL");
+    end += p.size();
+  }
+  if (end > 0xFFFF) return Fail(TITLE_ERR_BAD_ARGUMENT, "phrases: offsets past 16 bits");
   PhraseSet s;
   s.phrases_ = std::move(phrases);
   s.base_ = baseToken;

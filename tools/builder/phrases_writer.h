@@ -13,7 +13,8 @@ namespace tb::builder {
 
 class PhraseSet {
  public:
-  // Phrases must be non-empty and free of NUL; base token such that no byte pair of plain
+  // Phrases must be non-empty and free of NUL, and the offset table and phrases together
+  // at most 65535 bytes (offsets are 16-bit); base token such that no byte pair of plain
   // text can be mistaken for a token (0x0100 with text that never holds bytes 0x01..0x04).
   static Result<PhraseSet> Make(std::vector<std::string> phrases, uint16_t baseToken = 0x0100);
 

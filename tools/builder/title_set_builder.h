@@ -48,6 +48,7 @@ class TitleSetBuilder {
   void setTopicCount(uint32_t count) { topicCount_ = count; }
   uint32_t topicCount() const { return topicCount_; }
   void setCompressed(bool on) { compressed_ = on; }
+  bool compressed() const { return compressed_; }
   void addBreaker(int dataType, std::string breaker, std::string stopList);
   struct Breaker {
     int dataType;

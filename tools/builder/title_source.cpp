@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "builder/companion_source.h"
 #include "builder/file_io.h"
 #include "builder/fts_source.h"
 #include "builder/topic_source.h"
@@ -47,26 +48,6 @@ Result<std::vector<uint8_t>> ReadRelative(const SourceContext& ctx, const Source
   auto bytes = ReadFileBytes(ctx.baseDir / name);
   if (!bytes) return LineError(line, "cannot read '" + name + "'");
   return bytes;
-}
-
-// Topic lists: "1-10,12,15-17".
-Status ParseTopics(const SourceLine& line, std::string_view list, std::vector<uint32_t>& out) {
-  while (!list.empty()) {
-    size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    size_t dash = item.find('-');
-    uint32_t lo = 0, hi = 0;
-    if (!ParseNumber(item.substr(0, dash), lo) ||
-        !ParseNumber(dash == std::string_view::npos ? item : item.substr(dash + 1), hi) || hi < lo)
-      return LineError(line, "bad topic list item '" + std::string(item) + "'");
-    if (hi - lo > (1u << 24)) return LineError(line, "topic range too large");
-    for (uint32_t t = lo;; ++t) {
-      out.push_back(t);
-      if (t == hi) break;
-    }
-  }
-  return Status::Ok();
 }
 
 Status DoTitleFile(SourceContext& ctx, const SourceLine& line) {
@@ -177,7 +158,7 @@ Status DoGroup(SourceContext& ctx, const SourceLine& line) {
   g.key = Text(line.args[0]);
   if (g.key.empty() || g.key.find('.') != std::string::npos || g.key.find('"') != std::string::npos)
     return LineError(line, "group: the key may not be empty or hold '.' or '\"'");
-  if (Status s = ParseTopics(line, line.args[1], g.file.topics); !s) return s;
+  if (Status s = ParseTopicList(line, line.args[1], g.file.topics); !s) return s;
   g.title = Text(line.args[2]);
   if (g.title.find('"') != std::string::npos) return LineError(line, "group: the title may not hold '\"'");
   for (size_t i = 3; i < line.args.size(); ++i) {
@@ -240,6 +221,8 @@ struct Table {
       {"file", {&DoFile, false}},            {"companion", {&DoCompanion, false}},
       {"stop-list", {&DoStopListDirective, false}}, {"operators", {&DoOperatorsDirective, false}},
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
+      {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
+      {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
   };
 };
 
@@ -292,6 +275,26 @@ Result<SourceLine> Split(std::string_view text, int number) {
 }
 
 }  // namespace
+
+// Topic lists: "1-10,12,15-17".
+Status ParseTopicList(const SourceLine& line, std::string_view list, std::vector<uint32_t>& out) {
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    size_t dash = item.find('-');
+    uint32_t lo = 0, hi = 0;
+    if (!ParseNumber(item.substr(0, dash), lo) ||
+        !ParseNumber(dash == std::string_view::npos ? item : item.substr(dash + 1), hi) || hi < lo)
+      return LineError(line, "bad topic list item '" + std::string(item) + "'");
+    if (hi - lo > (1u << 24)) return LineError(line, "topic range too large");
+    for (uint32_t t = lo;; ++t) {
+      out.push_back(t);
+      if (t == hi) break;
+    }
+  }
+  return Status::Ok();
+}
 
 void RegisterSourceDirective(std::string name, DirectiveHandler handler, bool block) {
   std::lock_guard lock(Directives().mutex);
@@ -355,7 +358,8 @@ Status ReadTitleSource(std::string_view text, SourceContext& ctx) {
     }
     if (Status s = d.handler(ctx, line); !s) return s;
   }
-  return FinishSourceTopics(ctx);
+  if (Status s = FinishSourceTopics(ctx); !s) return s;
+  return FinishSourceContents(ctx);
 }
 
 Status ReadTitleSourceFile(const std::filesystem::path& file, TitleSetBuilder& builder) {

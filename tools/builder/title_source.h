@@ -6,6 +6,8 @@
 // it with a line directive or a block ("begin KIND ... end") handler.
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,13 @@ struct SourceContext {
   std::filesystem::path baseDir;  // relative file names in the source start here
   std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
   std::vector<TopicSource> topics = {};  // from topic blocks, put in once the source is read
+  std::map<std::string, ParagraphInfo> formats = {};  // named paragraph formats
+  std::optional<std::vector<SourceLine>> contents = {};  // the contents-list block, written at the end
+  std::vector<std::pair<int, std::vector<uint32_t>>> browse = {};  // line, topic numbers in order
 };
+
+// Topic lists: "1-10,12,15-17", appended to `out`.
+Status ParseTopicList(const SourceLine& line, std::string_view list, std::vector<uint32_t>& out);
 
 using DirectiveHandler = Status (*)(SourceContext& context, const SourceLine& line);
 

@@ -80,6 +80,72 @@ TextObject& TextObject::EmbeddedObject(uint8_t command, const RawObject& object)
   return *this;
 }
 
+void TextObject::Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count,
+                      const std::string& text) {
+  Command({command});
+  auto header = EncodeObjectHeader(type, int32_t(data.size()), count);
+  commands_.insert(commands_.end(), header.begin(), header.end());
+  commands_.insert(commands_.end(), data.begin(), data.end());
+  text_ += text;
+  positionAdjust_ += int32_t(count) - int32_t(text.size()) - 1;  // the command's NUL has no position
+}
+
+TextObject& TextObject::NestedObject(uint8_t command, const TextObject& object) {
+  Nest(command, object.type(), object.Data(), object.count(), object.text());
+  return *this;
+}
+
+TextObject& TextObject::NestedObject(uint8_t command, const TableObject& table) {
+  Nest(command, 0x23, table.Data(), uint16_t(table.count()), table.text());
+  return *this;
+}
+
+TableObject::TableObject(std::vector<TableColumn> columns, bool absolute, bool twips, uint16_t minWidth)
+    : columns_(std::move(columns)), absolute_(absolute), twips_(twips), minWidth_(minWidth) {}
+
+void TableObject::AddCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text,
+                          uint32_t positions) {
+  ByteWriter w;
+  w.u16(column);
+  w.bytes(object);
+  cells_.insert(cells_.end(), w.buffer().begin(), w.buffer().end());
+  text_ += text;
+  count_ += positions;
+}
+
+TableObject& TableObject::Cell(uint16_t column, const TextObject& content) {
+  const auto data = content.Data();
+  auto object = EncodeObjectHeader(content.type(), int32_t(data.size()), content.count());
+  object.insert(object.end(), data.begin(), data.end());
+  AddCell(column, object, content.text(), content.count());
+  return *this;
+}
+
+TableObject& TableObject::Cell(uint16_t column, const RawObject& content) {
+  auto object = EncodeObjectHeader(content.type, int32_t(content.data.size()), content.count);
+  object.insert(object.end(), content.data.begin(), content.data.end());
+  AddCell(column, object, content.text, content.count);
+  return *this;
+}
+
+std::vector<uint8_t> TableObject::Data() const {
+  ByteWriter w;
+  w.u8(uint8_t(columns_.size()));
+  w.u8(uint8_t((absolute_ ? 1 : 0) | (twips_ ? 2 : 0)));
+  if (!absolute_) w.u16(minWidth_);
+  for (const TableColumn& c : columns_) {
+    w.u16(c.width);
+    w.u16(c.gap);
+  }
+  w.bytes(cells_);
+  w.u16(0xFFFF);
+  return w.take();
+}
+
+RawObject TableObject::Object(uint8_t type) const {
+  return RawObject{type, Data(), type > 0x10 ? uint16_t(count_) : uint16_t(0), text_};
+}
+
 std::vector<uint8_t> TextObject::Data() const {
   ByteWriter w;
   const ParagraphInfo& p = info_;

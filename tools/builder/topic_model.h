@@ -2,7 +2,8 @@
 // What a title's topics are made of, as the builder takes them: topics with a title, a context
 // string, browse links and two regions of objects. Text objects are built call by call; every
 // command puts its bytes in the command stream and one NUL in the text, so the object's
-// character count is the length of its text block.
+// character count is the length of its text block, except for nested objects: their command's
+// NUL has no position, and their own text and positions follow it.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,7 @@ struct RawObject {
 struct TabStop {
   uint16_t position = 0;
   std::optional<uint16_t> type;  // 0 left, 1 right, else centred
+  bool operator==(const TabStop&) const = default;
 };
 
 // Paragraph info shared by the paragraphs of one text object. Optional fields are written
@@ -67,7 +69,10 @@ struct ParagraphInfo {
   std::optional<int16_t> spaceBefore, spaceAfter, lineSpacing, leftIndent, rightIndent, firstLineIndent, tabInterval;
   std::optional<std::array<uint8_t, 3>> border;
   std::vector<TabStop> tabs;
+  bool operator==(const ParagraphInfo&) const = default;
 };
+
+class TableObject;
 
 class TextObject {
  public:
@@ -95,20 +100,72 @@ class TextObject {
   TextObject& HotspotEnd() { return Command({CMD_HOTSPOT_END}); }
   // An object placed in the line (0x86) or at a margin (0x87, 0x88): its header and data go
   // into the command stream.
+  // The command's NUL stands for the object's one position (a picture without regions, a
+  // window); the object's own text is not stored.
   TextObject& EmbeddedObject(uint8_t command, const RawObject& object);
+  // A text object or a table placed in the line or at a margin, bringing its own text: the
+  // command's NUL has no position, the object's text follows it in this object's text block,
+  // and its positions count among this object's.
+  TextObject& NestedObject(uint8_t command, const TextObject& object);
+  TextObject& NestedObject(uint8_t command, const TableObject& table);
   TextObject& End() { return Command({CMD_END}); }
 
   uint8_t type() const { return spacer_ ? 0x01 : 0x20; }
   // Paragraph info and command stream: the object's data after its header.
   std::vector<uint8_t> Data() const;
   const std::string& text() const { return text_; }
+  // Character positions: the header's count (for type 0x20).
+  uint16_t count() const { return uint16_t(int32_t(text_.size()) + positionAdjust_); }
 
  private:
   TextObject& Command(std::initializer_list<uint8_t> bytes);
+  void Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count, const std::string& text);
   ParagraphInfo info_;
   std::vector<uint8_t> commands_;
   std::string text_;
+  int32_t positionAdjust_ = 0;  // positions minus text bytes, from nested objects
   bool spacer_ = false;
+};
+
+// Table object (type 0x23 with a count, 0x04 without), after its header:
+//   column count   1 byte
+//   flags          1 byte: bit 0 absolute widths, bit 1 values in 1/1440 inch (else 1/144)
+//   minimum width  2 bytes, only without bit 0
+//   columns        per column: 2-byte width, 2-byte gap (the space before the column)
+//   cells          per cell: 2-byte column index, then a complete object (header and data)
+//   end            2 bytes 0xFFFF
+// Relative widths and gaps are fractions of 32767 of the table width (at least the minimum
+// width). The cells' texts follow one another in the record's text block, in cell order; the
+// table's count is the sum of the cells' positions.
+struct TableColumn {
+  uint16_t width = 0;
+  uint16_t gap = 0;  // before the column
+};
+
+class TableObject {
+ public:
+  TableObject(std::vector<TableColumn> columns, bool absolute, bool twips = false, uint16_t minWidth = 0);
+
+  TableObject& Cell(uint16_t column, const TextObject& content);
+  // A cell of any other object; `content.count` gives its positions, even where its header
+  // stores none.
+  TableObject& Cell(uint16_t column, const RawObject& content);
+
+  std::vector<uint8_t> Data() const;
+  const std::string& text() const { return text_; }
+  uint32_t count() const { return count_; }
+  // The table as a record or cell object: type 0x23 stores the count, 0x04 none.
+  RawObject Object(uint8_t type = 0x23) const;
+
+ private:
+  void AddCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text, uint32_t positions);
+  std::vector<TableColumn> columns_;
+  bool absolute_;
+  bool twips_;
+  uint16_t minWidth_;
+  std::vector<uint8_t> cells_;
+  std::string text_;
+  uint32_t count_ = 0;
 };
 
 using TopicObject = std::variant<TextObject, RawObject>;

@@ -1,6 +1,9 @@
 #include "builder/topic_source.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <variant>
 
 #include "builder/topic_index_step.h"
 #include "builder/topic_set_step.h"
@@ -20,16 +23,147 @@ bool Number(std::string_view s, uint32_t max, uint32_t& out) {
   return ec == std::errc() && end == s.data() + s.size() && !s.empty() && out <= max;
 }
 
-// One paragraph: its text with inline marks, as a text object of its own.
-Result<TextObject> Paragraph(const SourceLine& line, std::string_view text) {
-  TextObject t;
+bool Signed(std::string_view s, int32_t min, int32_t max, int32_t& out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty() && out >= min && out <= max;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The first word of a line's text and the text after it (one blank dropped, as for `rest`).
+std::pair<std::string_view, std::string_view> FirstWord(std::string_view text) {
+  const size_t sp = text.find_first_of(" \t");
+  if (sp == std::string_view::npos) return {text, {}};
+  return {text.substr(0, sp), text.substr(sp + 1)};
+}
+
+// Paragraph formats ------------------------------------------------------------------------
+
+// Compressed signed shorts hold -16384..16383; tab positions keep bit 14 for the type flag.
+constexpr int32_t kShortMin = -0x4000, kShortMax = 0x3FFF;
+constexpr uint32_t kTabMax = 0x3FFF;
+
+Status ParseTabs(const SourceLine& line, std::string_view list, std::vector<TabStop>& out) {
+  out.clear();
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    TabStop stop;
+    if (!item.empty() && (item.back() == 'l' || item.back() == 'r' || item.back() == 'c')) {
+      stop.type = uint16_t(item.back() == 'l' ? 0 : item.back() == 'r' ? 1 : 2);
+      item.remove_suffix(1);
+    }
+    uint32_t at = 0;
+    if (!Number(item, kTabMax, at)) return LineError(line, "bad tab stop '" + std::string(item) + "'");
+    stop.position = uint16_t(at);
+    out.push_back(stop);
+  }
+  if (out.empty() || out.size() > size_t(kShortMax)) return LineError(line, "tabs: a list of stops is missing");
+  return Status::Ok();
+}
+
+Status ParseBorder(const SourceLine& line, std::string_view sides, uint8_t& out) {
+  out = 0;
+  if (sides == "none") return Status::Ok();
+  while (!sides.empty()) {
+    const size_t plus = sides.find('+');
+    std::string_view side = sides.substr(0, plus);
+    sides = plus == std::string_view::npos ? std::string_view() : sides.substr(plus + 1);
+    if (side == "box") out |= 1;
+    else if (side == "top") out |= 2;
+    else if (side == "left") out |= 4;
+    else if (side == "bottom") out |= 8;
+    else if (side == "right") out |= 16;
+    else return LineError(line, "bad border side '" + std::string(side) + "'");
+  }
+  return Status::Ok();
+}
+
+Result<ParagraphInfo> ParseFormat(const SourceLine& line, size_t first) {
+  ParagraphInfo info;
+  std::optional<uint8_t> style;
+  std::map<std::string_view, std::optional<int16_t> ParagraphInfo::*> shorts{
+      {"space-before", &ParagraphInfo::spaceBefore}, {"space-after", &ParagraphInfo::spaceAfter},
+      {"line-spacing", &ParagraphInfo::lineSpacing}, {"left-indent", &ParagraphInfo::leftIndent},
+      {"right-indent", &ParagraphInfo::rightIndent}, {"first-indent", &ParagraphInfo::firstLineIndent},
+      {"tab-interval", &ParagraphInfo::tabInterval},
+  };
+  for (size_t i = first; i < line.args.size(); ++i) {
+    const std::string_view opt = line.args[i];
+    const size_t eq = opt.find('=');
+    const std::string_view key = opt.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view() : opt.substr(eq + 1);
+    const auto bad = [&] { return LineError(line, "format: bad option '" + std::string(opt) + "'"); };
+    if (eq == std::string_view::npos) {
+      if (key != "nowrap") return bad();
+      info.flags |= 1u << 28;
+      continue;
+    }
+    int32_t n = 0;
+    if (auto s = shorts.find(key); s != shorts.end()) {
+      if (!Signed(value, kShortMin, kShortMax, n)) return bad();
+      info.*(s->second) = int16_t(n);
+    } else if (key == "align") {
+      const uint32_t a = value == "left" ? 0 : value == "right" ? 1 : value == "center" ? 2 : 3;
+      if (a == 3) return bad();
+      info.flags = (info.flags & ~(3u << 26)) | a << 26;
+    } else if (key == "units") {
+      if (value != "144" && value != "1440") return bad();
+      info.unitSelector = value == "1440" ? 1 : 0;
+    } else if (key == "tabs") {
+      if (Status s = ParseTabs(line, value, info.tabs); !s) return s;
+    } else if (key == "border") {
+      uint8_t sides = 0;
+      if (Status s = ParseBorder(line, value, sides); !s) return s;
+      info.border = std::array<uint8_t, 3>{sides, 0, 0};
+    } else if (key == "border-style") {
+      if (!Signed(value, 0, 7, n)) return bad();
+      style = uint8_t(n);
+    } else if (key == "id") {
+      if (!Signed(value, -0x40000000, 0x3FFFFFFF, n)) return bad();
+      info.id = n;
+    } else {
+      return bad();
+    }
+  }
+  if (style) {
+    if (!info.border) return LineError(line, "format: border-style needs border");
+    (*info.border)[0] = uint8_t(((*info.border)[0] & 0x1F) | *style << 5);
+  }
+  return info;
+}
+
+// Paragraph text ---------------------------------------------------------------------------
+
+using NamedObject = std::variant<TextObject, TableObject>;
+
+// What the marks of one object have switched on, so that a new paragraph starts afresh.
+struct ParaState {
+  uint32_t field = 0;
+  uint32_t dataType = 0;
+};
+
+void BeginParagraph(TextObject& t, ParaState& st) {
+  if (st.field) t.Field(0);
+  if (st.dataType) t.DataType(0);
+  st = {};
   t.Font(0);
+}
+
+// Appends one line's text with its marks to `t`.
+Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, ParaState& st,
+                  const std::map<std::string, NamedObject>& named) {
   std::string run;
   auto flush = [&] {
     if (!run.empty()) t.Text(Utf8ToCp1252(run));
     run.clear();
   };
-  bool inJump = false;
+  std::string_view hotspot;  // "jump" or "popup" while one is open
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '{') {
@@ -49,46 +183,276 @@ Result<TextObject> Paragraph(const SourceLine& line, std::string_view text) {
     std::string_view name = mark.substr(0, sp);
     std::string_view arg = sp == std::string_view::npos ? std::string_view() : mark.substr(sp + 1);
     uint32_t n = 0;
+    if (name == "bar" && arg.empty()) {
+      run += '|';
+      continue;
+    }
     flush();
-    if (name == "-" && arg.empty()) t.SoftHyphen();  // the hyphen goes into the text
-    else if (name == "field" && Number(arg, 0xFFFFFFFFu, n)) t.Field(n);
-    else if (name == "dtype" && Number(arg, 16, n)) t.DataType(uint16_t(n));
-    else if (name == "font" && Number(arg, 0xFFFF, n)) t.Font(uint16_t(n));
-    else if (name == "tab" && arg.empty()) t.Tab();
-    else if (name == "br" && arg.empty()) t.LineBreak();
-    else if (name == "nbsp" && arg.empty()) t.Nbsp();
-    else if (name == "jump" && !arg.empty() && !inJump) {
-      t.Jump(Utf8ToCp1252(arg));
-      inJump = true;
-    } else if (name == "/jump" && arg.empty() && inJump) {
+    if (name == "-" && arg.empty()) {
+      t.SoftHyphen();  // the hyphen goes into the text
+    } else if (name == "field" && Number(arg, 0xFFFFFFFFu, n)) {
+      t.Field(n);
+      st.field = n;
+    } else if (name == "dtype" && Number(arg, 16, n)) {
+      t.DataType(uint16_t(n));
+      st.dataType = n;
+    } else if (name == "font" && Number(arg, 0xFFFF, n)) {
+      t.Font(uint16_t(n));
+    } else if (name == "tab" && arg.empty()) {
+      t.Tab();
+    } else if (name == "br" && arg.empty()) {
+      t.LineBreak();
+    } else if (name == "nbsp" && arg.empty()) {
+      t.Nbsp();
+    } else if (name == "para" && arg.empty() && hotspot.empty()) {
+      t.ParaEnd();
+      BeginParagraph(t, st);
+    } else if ((name == "jump" || name == "popup") && !arg.empty() && hotspot.empty()) {
+      const std::string context = Utf8ToCp1252(arg);
+      name == "jump" ? t.Jump(context) : t.Popup(context);
+      hotspot = name == "jump" ? "jump" : "popup";
+    } else if (!hotspot.empty() && name.size() == hotspot.size() + 1 && name[0] == '/' && name.substr(1) == hotspot &&
+               arg.empty()) {
       t.HotspotEnd();
-      inJump = false;
+      hotspot = {};
+    } else if ((name == "inline" || name == "left" || name == "right") && !arg.empty()) {
+      auto it = named.find(std::string(arg));
+      if (it == named.end()) return LineError(line, "no aside or table named '" + std::string(arg) + "' above");
+      const uint8_t command = name == "inline" ? CMD_INLINE_OBJECT
+                              : name == "left" ? CMD_LEFT_OBJECT
+                                               : CMD_RIGHT_OBJECT;
+      std::visit([&](const auto& object) { t.NestedObject(command, object); }, it->second);
     } else {
       return LineError(line, "unknown or misplaced mark '{" + std::string(mark) + "}'");
     }
   }
   flush();
-  if (inJump) return LineError(line, "{jump} without {/jump}");
-  t.ParaEnd().End();
-  return t;
+  if (!hotspot.empty()) {
+    const std::string h(hotspot);
+    return LineError(line, "{" + h + "} without {/" + h + "}");
+  }
+  return Status::Ok();
 }
 
+// Topic blocks -------------------------------------------------------------------------------
+
+// Reads the lines of one topic block. A paragraph, heading, cell or aside stays open for '+'
+// lines until the next line starts something else; a table takes the row and cell lines that
+// follow it.
+class TopicReader {
+ public:
+  TopicReader(const SourceContext& ctx, TopicSource& topic) : ctx_(ctx), topic_(topic) {}
+
+  Status Line(const SourceLine& l) {
+    const size_t dot = l.directive.find('.');
+    const std::string kind = l.directive.substr(0, dot);
+    ParagraphInfo info;
+    if (dot != std::string::npos) {
+      const std::string format = l.directive.substr(dot + 1);
+      auto it = ctx_.formats.find(format);
+      if (it == ctx_.formats.end()) return LineError(l, "unknown format '" + format + "'");
+      if (kind == "+" || kind == "table") return LineError(l, "'" + kind + "' takes no format");
+      info = it->second;
+    }
+    if (kind == "+") {
+      if (!open_) return LineError(l, "'+' continues a heading, para, aside or cell, and none is open");
+      open_->object.ParaEnd();
+      BeginParagraph(open_->object, open_->state);
+      return AppendText(l, l.rest, open_->object, open_->state, named_);
+    }
+    Close();
+    if (kind != "row" && kind != "cell")
+      if (Status s = FinishTable(l); !s) return s;
+    if (kind == "heading" || kind == "para") {
+      Open(kind == "heading" ? Kind::Heading : Kind::Para, info);
+      return AppendText(l, l.rest, open_->object, open_->state, named_);
+    }
+    if (kind == "aside") {
+      auto [name, text] = FirstWord(l.rest);
+      if (Status s = NewName(l, name); !s) return s;
+      Open(Kind::Aside, info);
+      open_->name = std::string(name);
+      return AppendText(l, text, open_->object, open_->state, named_);
+    }
+    if (kind == "table") return StartTable(l);
+    if (kind == "row" || kind == "cell") {
+      if (!table_) return LineError(l, "'" + kind + "' outside a table");
+      if (kind == "cell") {
+        auto [column, text] = FirstWord(l.rest);
+        uint32_t c = 0;
+        if (!Number(column, uint32_t(table_->columns.size()) - 1, c))
+          return LineError(l, "cell: '" + std::string(column) + "' is not a column of the table");
+        Open(Kind::Cell, info);
+        open_->column = uint16_t(c);
+        return AppendText(l, text, open_->object, open_->state, named_);
+      }
+      std::string_view rest = l.rest;
+      for (uint16_t c = 0;; ++c) {
+        const size_t bar = rest.find('|');
+        if (c >= table_->columns.size()) return LineError(l, "row: more cells than the table has columns");
+        Open(Kind::Cell, info);
+        open_->column = c;
+        if (Status s = AppendText(l, Trim(rest.substr(0, bar)), open_->object, open_->state, named_); !s) return s;
+        if (bar == std::string_view::npos) return Status::Ok();  // the last cell stays open for '+'
+        rest.remove_prefix(bar + 1);
+        Close();
+      }
+    }
+    return LineError(l, "a topic holds heading, para, aside, table, row, cell and '+' lines, not '" + l.directive +
+                            "'");
+  }
+
+  Status Finish(const SourceLine& block) {
+    Close();
+    if (Status s = FinishTable(block); !s) return s;
+    return Status::Ok();
+  }
+
+ private:
+  enum class Kind { Heading, Para, Aside, Cell };
+  struct OpenObject {
+    Kind kind;
+    TextObject object;
+    ParaState state;
+    std::string name;     // of an aside
+    uint16_t column = 0;  // of a cell
+  };
+  struct PendingTable {
+    std::vector<TableColumn> columns;
+    bool absolute = false, twips = false, heading = false;
+    uint16_t minWidth = 0;
+    std::string name;
+    std::vector<std::pair<uint16_t, TextObject>> cells;
+  };
+
+  void Open(Kind kind, const ParagraphInfo& info) {
+    open_.emplace(OpenObject{kind, TextObject(info), {}, {}, 0});
+    BeginParagraph(open_->object, open_->state);
+  }
+
+  void Close() {
+    if (!open_) return;
+    OpenObject o = std::move(*open_);
+    open_.reset();
+    o.object.ParaEnd().End();
+    switch (o.kind) {
+      case Kind::Heading: topic_.nonScrolling.push_back(std::move(o.object)); break;
+      case Kind::Para: topic_.scrolling.push_back(std::move(o.object)); break;
+      case Kind::Aside: named_.emplace(o.name, std::move(o.object)); break;
+      case Kind::Cell: table_->cells.emplace_back(o.column, std::move(o.object)); break;
+    }
+  }
+
+  Status NewName(const SourceLine& l, std::string_view name) {
+    if (name.empty()) return LineError(l, "a name is missing");
+    if (named_.count(std::string(name))) return LineError(l, "'" + std::string(name) + "' is named twice");
+    return Status::Ok();
+  }
+
+  // table [name=NAME] [heading] [absolute|relative] [units=144|1440] [min-width=N] [GAP+]WIDTH...
+  Status StartTable(const SourceLine& l) {
+    PendingTable t;
+    for (const std::string& arg : l.args) {
+      const std::string_view a = arg;
+      uint32_t n = 0;
+      if (a == "absolute" || a == "relative") {
+        t.absolute = a == "absolute";
+      } else if (a == "heading") {
+        t.heading = true;
+      } else if (a == "units=144" || a == "units=1440") {
+        t.twips = a == "units=1440";
+      } else if (a.starts_with("min-width=")) {
+        if (!Number(a.substr(10), 0xFFFF, n)) return LineError(l, "table: bad option '" + arg + "'");
+        t.minWidth = uint16_t(n);
+      } else if (a.starts_with("name=")) {
+        if (Status s = NewName(l, a.substr(5)); !s) return s;
+        t.name = std::string(a.substr(5));
+      } else {
+        const size_t plus = a.find('+');
+        TableColumn c;
+        if (plus != std::string_view::npos)
+          if (Status s = ColumnValue(l, t, a.substr(0, plus), c.gap); !s) return s;
+        const std::string_view width = plus == std::string_view::npos ? a : a.substr(plus + 1);
+        if (Status s = ColumnValue(l, t, width, c.width); !s) return s;
+        t.columns.push_back(c);
+      }
+    }
+    if (t.columns.empty() || t.columns.size() > 255) return LineError(l, "table: give 1 to 255 columns");
+    if (t.heading && !t.name.empty())
+      return LineError(l, "table: a named table is placed by its marks, not in the heading");
+    table_ = std::move(t);
+    return Status::Ok();
+  }
+
+  // A width or gap: a number, or in a relative table a percentage of the table width.
+  static Status ColumnValue(const SourceLine& l, const PendingTable& t, std::string_view v, uint16_t& out) {
+    uint32_t n = 0;
+    if (!t.absolute && v.ends_with('%')) {
+      if (!Number(v.substr(0, v.size() - 1), 100, n)) return LineError(l, "table: bad column '" + std::string(v) + "'");
+      out = uint16_t(n * 32767 / 100);
+      return Status::Ok();
+    }
+    if (!Number(v, 0xFFFF, n)) return LineError(l, "table: bad column '" + std::string(v) + "'");
+    out = uint16_t(n);
+    return Status::Ok();
+  }
+
+  Status FinishTable(const SourceLine& at) {
+    if (!table_) return Status::Ok();
+    PendingTable t = std::move(*table_);
+    table_.reset();
+    TableObject table(t.columns, t.absolute, t.twips, t.minWidth);
+    for (const auto& [column, cell] : t.cells) table.Cell(column, cell);
+    if (table.text().size() > 0x7FFF || table.count() > 0x7FFF)
+      return LineError(at, "the table above is longer than 32767 characters");
+    if (!t.name.empty()) {
+      named_.emplace(t.name, std::move(table));
+      return Status::Ok();
+    }
+    // (in place: copying through the variant trips a false uninitialised-use warning in GCC)
+    auto& region = t.heading ? topic_.nonScrolling : topic_.scrolling;
+    region.emplace_back(std::in_place_type<RawObject>, table.Object());
+    return Status::Ok();
+  }
+
+  const SourceContext& ctx_;
+  TopicSource& topic_;
+  std::optional<OpenObject> open_;
+  std::optional<PendingTable> table_;
+  std::map<std::string, NamedObject> named_;
+};
+
 }  // namespace
+
+Status DoFormatDirective(SourceContext& ctx, const SourceLine& line) {
+  if (line.args.empty() || line.args[0].empty() || line.args[0].find('.') != std::string::npos)
+    return LineError(line, "format: NAME OPTIONS...");
+  if (ctx.formats.count(line.args[0])) return LineError(line, "format '" + line.args[0] + "' is defined twice");
+  auto info = ParseFormat(line, 1);
+  if (!info) return info.status();
+  ctx.formats.emplace(line.args[0], std::move(*info));
+  return Status::Ok();
+}
 
 Status DoTopicBlock(SourceContext& ctx, const SourceLine& line) {
   if (line.args.size() != 2) return LineError(line, "topic: CONTEXT \"TITLE\"");
   TopicSource topic;
   topic.context = Utf8ToCp1252(line.args[0]);
   topic.title = Utf8ToCp1252(line.args[1]);
-  for (const SourceLine& l : ctx.block) {
-    if (l.directive != "heading" && l.directive != "para")
-      return LineError(l, "a topic holds 'heading' and 'para' lines, not '" + l.directive + "'");
-    auto p = Paragraph(l, l.rest);
-    if (!p) return p.status();
-    (l.directive == "heading" ? topic.nonScrolling : topic.scrolling).push_back(std::move(*p));
-  }
+  TopicReader reader(ctx, topic);
+  for (const SourceLine& l : ctx.block)
+    if (Status s = reader.Line(l); !s) return s;
+  if (Status s = reader.Finish(line); !s) return s;
   if (topic.scrolling.empty()) return LineError(line, "topic " + line.args[0] + " has no 'para' line");
   ctx.topics.push_back(std::move(topic));
+  return Status::Ok();
+}
+
+Status DoBrowseDirective(SourceContext& ctx, const SourceLine& line) {
+  if (line.args.size() != 1) return LineError(line, "browse: TOPICS, as 0-20 or 1-5,7");
+  std::vector<uint32_t> topics;
+  if (Status s = ParseTopicList(line, line.args[0], topics); !s) return s;
+  ctx.browse.emplace_back(line.number, std::move(topics));
   return Status::Ok();
 }
 
@@ -99,8 +463,23 @@ Status DoIndexDirective(SourceContext& ctx, const SourceLine& line) {
 }
 
 Status FinishSourceTopics(SourceContext& ctx) {
+  std::vector<bool> browsed(ctx.topics.size());
+  for (const auto& [number, sequence] : ctx.browse) {
+    SourceLine at;
+    at.number = number;
+    for (size_t i = 0; i < sequence.size(); ++i) {
+      const uint32_t t = sequence[i];
+      if (t >= ctx.topics.size()) return LineError(at, "browse: there is no topic " + std::to_string(t));
+      if (browsed[t]) return LineError(at, "browse: topic " + std::to_string(t) + " is in a browse sequence already");
+      browsed[t] = true;
+      if (i > 0) ctx.topics[sequence[i]].browsePrevious = int(sequence[i - 1]);
+      if (i + 1 < sequence.size()) ctx.topics[sequence[i]].browseNext = int(sequence[i + 1]);
+    }
+  }
   if (ctx.topics.empty()) return Status::Ok();
-  if (Status s = AddTopicFiles(ctx.builder, ctx.topics, {}); !s) return Fail(s.code, "topics: " + s.where);
+  TopicSetOptions options;
+  options.file.compressed = ctx.builder.compressed();  // the source's "compressed" line
+  if (Status s = AddTopicFiles(ctx.builder, ctx.topics, options); !s) return Fail(s.code, "topics: " + s.where);
   return Status::Ok();
 }
 

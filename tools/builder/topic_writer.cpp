@@ -33,7 +33,7 @@ Status MakeObject(const TopicObject& object, const PhraseSet* phrases, Draft* d)
     if (t->text().size() > 0x7FFF) return Fail(TITLE_ERR_BAD_ARGUMENT, "text object longer than 32767 characters");
     const auto data = t->Data();
     d->type = t->type();
-    d->count = d->type > 0x10 ? uint16_t(t->text().size()) : 0;
+    d->count = d->type > 0x10 ? t->count() : 0;
     d->part1 = EncodeObjectHeader(d->type, int32_t(data.size()), d->count);
     d->part1.insert(d->part1.end(), data.begin(), data.end());
     d->text = t->text();

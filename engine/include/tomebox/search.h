@@ -68,6 +68,10 @@ int32_t TopicListItem(TopicList* list, int32_t n);
 // 0 intersection, 1 union, 2 a without b; null for another operation or an invalid list.
 TopicList* TopicListCombine(int operation, TopicList* a, TopicList* b);
 void TopicListFree(TopicList* list);
+// The list's topic-group reference, the four bytes (least significant first) that follow a
+// GROUP operator code in query text to limit that query to the list's topics; 0 for an
+// invalid list. It names the list until the list is freed.
+uint32_t TopicListReference(TopicList* list);
 
 // A new highlight list of the hits of `topic`, or null when the topic has none.
 HighlightList* HitsOfTopic(fts::HitListHandle* hits, uint32_t topic);

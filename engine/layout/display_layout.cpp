@@ -1,0 +1,33 @@
+#include "layout/display_layout.h"
+
+namespace tb::layout {
+
+void RegisterLayoutModule() {
+  RegisterDisplayPartFactory(DisplaySlot::Layout,
+                             [](DisplayObject&) -> std::unique_ptr<DisplayPart> { return std::make_unique<DisplayLayout>(); });
+}
+
+DisplayLayout* DisplayLayoutOf(DisplayObject& display) { return display.part<DisplayLayout>(DisplaySlot::Layout); }
+
+LayoutContext* DisplayLayoutContext(DisplayObject& display, platform::Device& device, int width) {
+  DisplayLayout* state = DisplayLayoutOf(display);
+  if (!state) return nullptr;
+  LayoutSettings s;
+  s.width = width;
+  s.zoom = display.zoom;
+  s.textColour = display.textColour;
+  s.backgroundColour = display.backgroundColour;
+  s.kerningThreshold = display.kerningThreshold;
+  const LayoutSettings& o = state->settings;
+  const bool same = state->context && state->device == &device && o.width == s.width && o.zoom == s.zoom &&
+                    o.textColour == s.textColour && o.backgroundColour == s.backgroundColour &&
+                    o.kerningThreshold == s.kerningThreshold;
+  if (!same) {
+    state->context = std::make_unique<LayoutContext>(device, display.fonts, s);
+    state->device = &device;
+    state->settings = s;
+  }
+  return state->context.get();
+}
+
+}  // namespace tb::layout

@@ -1,0 +1,73 @@
+#pragma once
+// Where layout gets the sizes of pictures and embedded windows. The picture module resolves a
+// picture reference to its display size and hot regions; the display object makes (or reuses)
+// embedded windows and asks them their size. Layout only places what they answer.
+//
+// Until those modules provide their own, the placeholder sources below give every picture and
+// every window a fixed size and no regions, so topics with them lay out and stay addressable.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/device.h"
+#include "title/topic_format.h"
+
+namespace tb::layout {
+
+struct PictureRegion {
+  uint8_t kind = 0;  // 0x8A: a plain region, not hot
+  int32_t x = 0, y = 0, width = 0, height = 0;  // display pixels, relative to the picture
+};
+
+struct PictureInfo {
+  uint32_t handle = 0;  // the resolver's own; 0 is allowed
+  int32_t width = 0, height = 0;
+  std::vector<PictureRegion> regions;
+};
+
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  // The picture of a reference (storage kind, number) at `zoom` percent on `device`; nothing
+  // when it cannot be had.
+  virtual std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
+                                             uint16_t number) = 0;
+};
+
+struct WindowInfo {
+  uint32_t handle = 0;
+  int32_t width = 0, height = 0;
+};
+
+class WindowSource {
+ public:
+  virtual ~WindowSource() = default;
+  // The window an embedded-window object asks for; `fc` and `objectOffset` identify the object
+  // so that a window made before for the same object is reused.
+  virtual WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
+                            std::string_view library, std::string_view windowClass, std::string_view data) = 0;
+};
+
+// Fixed sizes: the size a picture or window gets before its module is in place.
+constexpr int32_t kPlaceholderPictureSide = 100;
+constexpr int32_t kPlaceholderWindowWidth = 100;
+constexpr int32_t kPlaceholderWindowHeight = 50;
+
+class PlaceholderPictureSource : public PictureSource {
+ public:
+  std::optional<PictureInfo> Picture(platform::Device&, int, uint16_t, uint16_t) override {
+    return PictureInfo{0, kPlaceholderPictureSide, kPlaceholderPictureSide, {}};
+  }
+};
+
+class PlaceholderWindowSource : public WindowSource {
+ public:
+  WindowInfo Window(platform::Device&, RecordAddress, uint32_t, std::string_view, std::string_view,
+                    std::string_view) override {
+    return {0, kPlaceholderWindowWidth, kPlaceholderWindowHeight};
+  }
+};
+
+}  // namespace tb::layout
