@@ -1,0 +1,215 @@
+#include "layout/copy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "common/byte_cursor.h"
+#include "layout/layout.h"
+#include "layout/object_format.h"
+#include "title/topic_format.h"
+
+namespace tb::layout {
+namespace {
+
+bool Before(const TextPosition& a, const TextPosition& b) {
+  return a.fc != b.fc ? a.fc < b.fc : a.pos < b.pos;
+}
+
+std::string Printf(const char* fmt, auto... args) {
+  char buf[256];
+  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  return std::string(buf, size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
+}
+
+const char* Family(uint8_t pitchAndFamily) {
+  switch (pitchAndFamily & 0xF0) {
+    case 0x10: return "froman";
+    case 0x20: return "fswiss";
+    case 0x30: return "fmodern";
+    case 0x40: return "fscript";
+    case 0x50: return "fdecor";
+    default: return "fnil";
+  }
+}
+
+// The rich-text side: the body and the faces its runs used.
+class RtfWriter {
+ public:
+  explicit RtfWriter(const FontTable* fonts) : fonts_(fonts) {}
+
+  void ParagraphHeader(const ParagraphFormat& p) {
+    const char q = p.alignment() == Alignment::Right ? 'r' : p.alignment() == Alignment::Centred ? 'c' : 'l';
+    body += Printf("\\pard\\q%c\\fi%d\\li%d\\ri%d\\sb%d\\sa%d\\sl%d\\plain", q, p.firstIndent, p.leftIndent,
+                   p.rightIndent, p.spaceBefore, p.spaceAfter, p.lineSpacing);
+  }
+
+  void Run(int32_t font, std::string_view chars) {
+    if (chars.empty()) return;
+    const ResolvedFont* r = Resolve(font);
+    FontDescriptor d = r ? r->descriptor : FontDescriptor{};
+    body += Printf("{\\f%d\\fs%d", d.faceIndex, 2 * std::abs(d.height));
+    if (d.weight == 700) body += "\\b";
+    if (d.underline) body += "\\ul";
+    if (d.italic) body += "\\i";
+    if (d.effects & 0x04) body += "\\fcaps";
+    if (d.raise > 0) body += Printf("\\up%d", int(d.raise));
+    if (d.raise < 0) body += Printf("\\dn%d", -int(d.raise));
+    body += ' ';
+    body += RtfEscape(chars);
+    body += '}';
+    if (r) faces.emplace(d.faceIndex, RtfFace{r->faceName, d.pitchAndFamily});
+  }
+
+  std::string body;
+  RtfFaces faces;
+
+ private:
+  const ResolvedFont* Resolve(int32_t font) {
+    if (!fonts_) return nullptr;
+    const uint32_t n = font < 0 ? 0 : uint32_t(font);
+    if (lastNumber_ == n && last_) return &*last_;  // runs mostly repeat the font before them
+    last_ = ResolveFont(*fonts_, n);
+    lastNumber_ = n;
+    return last_ ? &*last_ : nullptr;
+  }
+
+  const FontTable* fonts_;
+  uint32_t lastNumber_ = 0xFFFFFFFF;
+  std::optional<ResolvedFont> last_;
+};
+
+}  // namespace
+
+std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
+  std::string doc = "{\\rtf\\ansi {\\fonttbl";
+  // No space between the entries: a reader takes it as part of the next face's name and loses
+  // the face (the runs fall back to a default font).
+  for (const auto& [index, face] : faces)
+    doc += Printf("{\\f%d\\%s %s}", int(index), Family(face.pitchAndFamily), face.name.c_str());
+  doc += "}\r\n";
+  doc += body;
+  doc += '}';
+  return doc;
+}
+
+std::string RtfEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c <= 0x7A && c != '\\')
+      out += char(c);
+    else
+      out += Printf("\\'%02x", unsigned(c));
+  }
+  return out;
+}
+
+Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
+                             const std::optional<CopySelection>& selection, CopyFormat format) {
+  TextPosition from{source.regionStart, 0}, to{kNoAddress, kEndOfRegion};
+  if (selection) {
+    from = selection->start;
+    to = selection->end;
+    if (Before(to, from)) std::swap(from, to);
+  }
+  const bool wantPlain = format != CopyFormat::RtfOnly, wantRtf = format != CopyFormat::PlainOnly;
+  CopyResult out;
+  RtfWriter rtf(source.fonts);
+
+  RecordAddress at = from.fc;
+  while (at != kNoAddress && at != source.regionEnd) {
+    if (to.fc != kNoAddress && at > to.fc) break;
+    auto fc = source.fetch(at);
+    if (!fc) return Fail(COPY_ERR_FAILED, "copy: record " + std::to_string(at));
+    const RecordAddress next = fc->next;
+    const ObjectKind kind = KindOf(fc->object.type);
+    const bool inTable = kind == ObjectKind::Table;
+    if (wantRtf) {
+      ParagraphFormat para;
+      bool header = false;
+      if (kind == ObjectKind::Text) {
+        ByteCursor c(fc->Part1());
+        ObjectHeader h;
+        header = ReadObjectHeader(c, &h) && ReadParagraphFormat(c, &para);
+      }
+      if (header)
+        rtf.ParagraphHeader(para);
+      else
+        rtf.body += "\\pard";
+    }
+
+    ctx.FreeAllLayoutItems();
+    const int index = LayOutFC(ctx, std::move(*fc), false, true);
+    if (index < 0) return Fail(COPY_ERR_FAILED, "copy: layout of record " + std::to_string(at));
+    const LayoutItem& item = *ctx.Item(index);
+    const int32_t lo = item.fc.address == from.fc ? from.pos : 0;
+    const int32_t hi = item.fc.address == to.fc ? to.pos : kEndOfRegion;  // exclusive
+    const auto text = item.fc.Text();
+    bool afterWindow = false;
+    for (const Frame& f : item.frames) {
+      if (f.lastPos < lo || f.charPos >= hi) {
+        if (f.type != FRAME_MARK_NONE) afterWindow = f.type == FRAME_WINDOW;
+        continue;
+      }
+      switch (f.type) {
+        case FRAME_TEXT: {
+          if (f.inserted || f.textOffset > text.size()) break;
+          const int32_t first = std::max(lo, f.charPos), last = std::min(hi - 1, f.charPos + int32_t(f.count) - 1);
+          if (last < first) break;
+          const size_t skip = size_t(first - f.charPos);
+          const size_t n = std::min<size_t>(size_t(last - first + 1), text.size() - f.textOffset - skip);
+          const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset + skip, n);
+          if (wantPlain) out.plain += chars;
+          if (wantRtf) rtf.Run(f.font, chars);
+          break;
+        }
+        case FRAME_COPY_TAB:
+        case FRAME_COPY_CELL_END:
+          if (wantPlain) out.plain += '\t';
+          if (wantRtf) rtf.body += "\\tab";
+          break;
+        case FRAME_COPY_PARA_END:
+        case FRAME_COPY_LINE_BREAK:
+          // A table ends its rows itself; an embedded window's data ends its own line.
+          if (wantPlain && !inTable && !afterWindow) out.plain += "\r\n";
+          if (wantRtf) {
+            if (f.type == FRAME_COPY_LINE_BREAK)
+              rtf.body += "\\line";
+            else if (!inTable)
+              rtf.body += "\\par";
+          }
+          break;
+        case FRAME_COPY_ROW_END:
+          if (wantPlain) out.plain += "\r\n";
+          if (wantRtf) rtf.body += "\\par";
+          break;
+        case FRAME_COPY_NBSP:
+          if (wantPlain) out.plain += ' ';
+          if (wantRtf) rtf.body += "\\~";
+          break;
+        default:
+          break;  // pictures, regions, borders, markers and the topic end add nothing
+      }
+      // Markers do not stand between a window and the line end that follows it.
+      if (f.type == FRAME_WINDOW)
+        afterWindow = true;
+      else if (f.type == FRAME_TEXT || f.type == FRAME_PICTURE || f.type == FRAME_COPY_TAB ||
+               f.type == FRAME_COPY_CELL_END || f.type == FRAME_COPY_NBSP || f.type == FRAME_COPY_PARA_END ||
+               f.type == FRAME_COPY_LINE_BREAK || f.type == FRAME_COPY_ROW_END)
+        afterWindow = false;
+    }
+    ctx.FreeLayoutItem(index);
+    if (to.fc != kNoAddress && at == to.fc) break;
+    at = next;
+  }
+  if (wantRtf) {
+    out.rtf = RtfDocument(rtf.faces, rtf.body);
+    out.rtfBody = std::move(rtf.body);
+    out.faces = std::move(rtf.faces);
+  }
+  return out;
+}
+
+}  // namespace tb::layout

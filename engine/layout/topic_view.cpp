@@ -1,0 +1,621 @@
+#include "layout/topic_view.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "common/byte_cursor.h"
+
+namespace tb::layout {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+
+bool Before(const TextPosition& a, const TextPosition& b) {
+  return a.fc != b.fc ? a.fc < b.fc : a.pos < b.pos;
+}
+
+bool Drawable(const Frame& f) { return !f.marker(); }
+
+std::string_view FrameChars(const LayoutItem& item, const Frame& f) {
+  const auto text = item.fc.Text();
+  if (f.type != FRAME_TEXT || f.inserted || f.textOffset > text.size()) return {};
+  return {reinterpret_cast<const char*>(text.data()) + f.textOffset,
+          std::min<size_t>(f.count, text.size() - f.textOffset)};
+}
+
+bool Alnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool LowerOrDigit(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// One FC's characters in position order, markers that end sentences as '\n'.
+struct Cell {
+  int32_t pos;
+  unsigned char ch;
+  bool boundary;  // a paragraph end, line break, tab, extra-height line end or end marker
+  bool paraEnd;
+};
+
+std::vector<Cell> Cells(const LayoutItem& item) {
+  std::vector<Cell> cells;
+  for (const Frame& f : item.frames) {
+    if (f.type == FRAME_TEXT) {
+      const auto chars = FrameChars(item, f);
+      for (size_t i = 0; i < chars.size(); ++i)
+        cells.push_back({f.charPos + int32_t(i), static_cast<unsigned char>(chars[i]), false, false});
+    } else if ((f.type >= FRAME_MARK_PARA_END && f.type <= FRAME_MARK_LINE_END_EXTRA) || f.type == FRAME_MARK_END ||
+               (f.type >= FRAME_COPY_TAB && f.type <= FRAME_COPY_LINE_BREAK)) {
+      cells.push_back({f.charPos, '\n', true, f.type == FRAME_MARK_PARA_END});
+    } else if (f.type == FRAME_MARK_NBSP) {
+      cells.push_back({f.charPos, ' ', false, false});
+    }
+  }
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.pos < b.pos; });
+  return cells;
+}
+
+bool WordDelimiter(const std::vector<Cell>& s, size_t i) {
+  const unsigned char c = s[i].ch;
+  if (s[i].boundary) return true;
+  switch (c) {
+    case ' ': case '`': case '?': case '!': case ':': case '(': case ')': case ';': case '[': case ']':
+    case '&': case '{': case '}': case '"': case 0x93: case 0x94:
+      return true;
+    case '.': case ',': case '\'':
+      return !(i + 1 < s.size() && !s[i + 1].boundary && Alnum(s[i + 1].ch));
+    default:
+      return false;
+  }
+}
+
+// A sentence ends after s[i] when it is . ! : ? followed by a space and a character that is
+// not a lower-case letter or digit.
+bool SentenceEndsAfter(const std::vector<Cell>& s, size_t i) {
+  if (s[i].boundary) return true;
+  const unsigned char c = s[i].ch;
+  if (c != '.' && c != '!' && c != ':' && c != '?') return false;
+  return i + 2 < s.size() && s[i + 1].ch == ' ' && !s[i + 1].boundary && !LowerOrDigit(s[i + 2].ch);
+}
+
+}  // namespace
+
+HotspotKind HotspotKindOf(uint8_t b) {
+  switch (b) {
+    case 0xC8: case 0xCC: return HOTSPOT_MACRO;
+    case 0xE3: case 0xE7: return HOTSPOT_JUMP_HASH;
+    case 0xE2: case 0xE6: return HOTSPOT_POPUP_HASH;
+    case 0xE1: return HOTSPOT_JUMP_ADDRESS;
+    case 0xE0: return HOTSPOT_POPUP_ADDRESS;
+    case 0xEB: case 0xEF: return HOTSPOT_JUMP_FILE;
+    case 0xEA: case 0xEE: return HOTSPOT_POPUP_FILE;
+    default: return HOTSPOT_OTHER;
+  }
+}
+
+TopicView::TopicView(LayoutContext& ctx) : ctx_(ctx) {}
+
+int TopicView::TextWidth(const LayoutItem& item, const Frame& f, size_t chars) {
+  const auto s = FrameChars(item, f);
+  chars = std::min(chars, s.size());
+  if (chars == 0) return 0;
+  ctx_.SelectFont(f.font);
+  return ctx_.MeasureText({reinterpret_cast<const uint8_t*>(s.data()), chars});
+}
+
+bool TopicView::HotState(const Frame& f, const Focus& at) const {
+  return (f.flags & FRAME_FLAG_HOT) && (showAll_ || (at.hotspot != 0 && f.hotspot == at.hotspot));
+}
+
+uint16_t TopicView::Paint(const Rect& update, bool pressed) {
+  if (busy_->exchange(true)) return VIEW_ERR_BUSY;
+  struct Release {
+    std::atomic<bool>* flag;
+    ~Release() { flag->store(false); }
+  } release{busy_};
+  if (ctx_.firstItem() < 0) return VIEW_ERR_NO_LAYOUT;
+  platform::Device& dev = Dev();
+  platform::DeviceStateSaver saver(dev);
+  dev.setBackgroundMode(platform::BackgroundMode::Transparent);
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    const LayoutItem& item = *ctx_.Item(i);
+    if (item.y + item.height < update.top || item.y > update.bottom) continue;
+    const Point origin{-hscroll, item.y};
+    for (size_t k = 0; k < item.frames.size(); ++k) {
+      const Frame& f = item.frames[k];
+      if (!Drawable(f)) continue;
+      const Rect r = Rect{f.x, f.y, f.right() + 1, f.bottom() + 1}.translated(origin.x, origin.y);
+      if (f.type != FRAME_WINDOW && !r.intersects(update)) continue;
+      if (frameFilter && !frameFilter(item, f)) continue;
+      PaintFrame(item, k, origin, pressed);
+      (void)i;
+    }
+  }
+  if (selection_) InvertRange(*selection_);
+  PaintFonts().SelectFont(-1);  // the system font back; the current font is forgotten
+  return 0;
+}
+
+void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, bool pressed) {
+  platform::Device& dev = Dev();
+  const Frame& f = item.frames[index];
+  const Point at{origin.x + f.x, origin.y + f.y};
+  int itemIndex = -1;
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next)
+    if (ctx_.Item(i) == &item) itemIndex = i;
+  const bool copyRop = highlightRop == platform::Rop2::CopyPen;
+  switch (f.type) {
+    case FRAME_TEXT: {
+      ctx_.SelectFont(f.font);
+      const bool hot = f.flags & FRAME_FLAG_HOT;
+      enum { Normal, Shown, Pressed } state = Normal;
+      if (hot && showAll_) state = Shown;
+      else if (hot && pressed && focus_.hotspot && f.hotspot == focus_.hotspot) state = Pressed;
+      else if (hot && focus_.hotspot && f.hotspot == focus_.hotspot) state = Shown;
+      if (state != Normal && !copyRop) DrawHighlights(itemIndex, index, origin);
+      if (state == Normal && copyRop) DrawHighlights(itemIndex, index, origin);
+      if (state != Pressed) {
+        auto chars = FrameChars(item, f);
+        int cutX = 0;
+        if (cutRange && !chars.empty()) {
+          // Only the characters inside the range, moved right past those before it.
+          const RecordAddress fc = item.fc.address;
+          size_t from = 0, to = chars.size();
+          if (fc == cutRange->start.fc && cutRange->start.pos > f.charPos)
+            from = std::min(chars.size(), size_t(cutRange->start.pos - f.charPos));
+          if (fc == cutRange->end.fc && cutRange->end.pos < f.charPos + int32_t(chars.size()))
+            to = cutRange->end.pos > f.charPos ? size_t(cutRange->end.pos - f.charPos) : 0;
+          to = std::max(to, from);
+          cutX = TextWidth(item, f, from);
+          chars = chars.substr(from, to - from);
+        }
+        if (!chars.empty()) {
+          std::vector<int> widths;
+          ctx_.MeasureText({reinterpret_cast<const uint8_t*>(chars.data()), chars.size()},
+                           chars.size() < 128 || paint_ ? &widths : nullptr);
+          const SelectedFont& font = PaintFonts().SelectFont(f.font);
+          dev.setTextColour(font.textColour);
+          const int overhang = font.cached ? font.cached->metrics.overhang : 0;
+          dev.textOut({at.x + cutX - overhang / 2, at.y}, chars, widths);
+        }
+      }
+      if (state != Normal) dev.invertRect({at.x, at.y, at.x + f.width, at.y + ctx_.SelectFont(f.font).lineHeight()});
+      if (state == Normal && !copyRop) DrawHighlights(itemIndex, index, origin);
+      break;
+    }
+    case FRAME_PICTURE:
+      if (drawPicture) {
+        PaintFonts().SelectFont(f.font);
+        drawPicture(dev, item, f, at);
+      }
+      if (HotState(f, focus_)) dev.invertRect({at.x, at.y, at.x + f.width, at.y + f.height});
+      break;
+    case FRAME_PICTURE_HOTSPOT: {
+      if ((f.kind & 0xD4) == 0xC0) {
+        platform::DeviceStateSaver s(dev);
+        dev.selectPen({(f.kind & 0xF1) == 0xE0 ? platform::PenStyle::Dot : platform::PenStyle::Solid, 1,
+                       ctx_.settings().textColour});
+        dev.selectBrush({platform::BrushStyle::Null, platform::kWhite});
+        dev.rectangle({at.x, at.y, at.x + f.width, at.y + f.height});
+      }
+      if (HotState(f, focus_)) dev.invertRect({at.x + 1, at.y + 1, at.x + f.width - 1, at.y + f.height - 1});
+      break;
+    }
+    case FRAME_BORDER:
+      DrawBorder(f, at);
+      break;
+    case FRAME_PICTURE_REGION:
+      DrawHighlights(itemIndex, index, origin);
+      break;
+    default:
+      break;  // windows are moved and shown by their host
+  }
+}
+
+void TopicView::DrawBorder(const Frame& f, Point at) {
+  platform::Device& dev = Dev();
+  const int style = (f.border >> 5) & 7;
+  if (style >= 5) return;
+  platform::DeviceStateSaver s(dev);
+  const Rect box{at.x, at.y, at.x + f.width, at.y + f.height};
+  const bool all = f.border & 1;
+  const auto lines = [&](int inset, int width) {
+    dev.selectPen({platform::PenStyle::Solid, width, ctx_.settings().textColour});
+    const Rect r = box.inflated(-inset, -inset);
+    const int l = r.left, t = r.top, rt = r.right - 1, b = r.bottom - 1;
+    const auto line = [&](Point p, Point q) {
+      dev.moveTo(p);
+      dev.lineTo(q);
+    };
+    if (all || (f.border & 2)) line({l, t}, {rt, t});
+    if (all || (f.border & 4)) line({l, t}, {l, b});
+    if (all || (f.border & 8)) line({l, b}, {rt, b});
+    if (all || (f.border & 16)) line({rt, t}, {rt, b});
+  };
+  switch (style) {
+    case 0: case 4: lines(2, 1); break;
+    case 1: lines(3, 2); break;
+    case 2: lines(4, 1); lines(2, 1); break;
+    case 3: {
+      lines(3, 1);
+      // The shadow: one pixel outside on the right and bottom.
+      dev.selectPen({platform::PenStyle::Solid, 1, ctx_.settings().textColour});
+      const Rect r = box.inflated(-2, -2);
+      dev.moveTo({r.right - 1, r.top + 1});
+      dev.lineTo({r.right - 1, r.bottom - 1});
+      dev.lineTo({r.left + 1, r.bottom - 1});
+      break;
+    }
+  }
+}
+
+void TopicView::DrawHighlights(int item, size_t frame, Point origin) {
+  auto it = rects_.find(item);
+  if (it == rects_.end()) return;
+  platform::Device& dev = Dev();
+  const Frame& f = ctx_.Item(item)->frames[frame];
+  platform::DeviceStateSaver s(dev);
+  dev.selectPen({platform::PenStyle::Null, 0, platform::kBlack});
+  dev.selectBrush(highlightBrush);
+  dev.setRop2(f.type == FRAME_PICTURE_REGION ? platform::Rop2::Not : highlightRop);
+  auto [from, to] = it->second.equal_range(frame);
+  for (auto r = from; r != to; ++r) dev.rectangle(r->second.translated(origin.x, origin.y));
+}
+
+// ---- hit testing ----
+
+std::optional<TopicView::Place> TopicView::FrameAt(Point p, bool nearest) {
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    const LayoutItem& item = *ctx_.Item(i);
+    if (p.y < item.y || p.y >= item.y + std::max(item.height, 1)) continue;
+    const Point q{p.x + hscroll, p.y - item.y};
+    std::optional<size_t> best;
+    int bestDistance = INT_MAX;
+    for (size_t k = 0; k < item.frames.size(); ++k) {
+      const Frame& f = item.frames[k];
+      if (!Drawable(f) || f.type == FRAME_PICTURE_REGION) continue;
+      if (Rect{f.x, f.y, f.right(), f.bottom()}.contains(q) && f.type != FRAME_BORDER) return Place{i, k};
+      if (!nearest || f.type != FRAME_TEXT || q.y < f.y || q.y >= f.bottom()) continue;
+      const int d = q.x < f.x ? f.x - q.x : q.x - f.right() + 1;
+      if (d < bestDistance) bestDistance = d, best = k;
+    }
+    if (best) return Place{i, *best};
+    for (size_t k = 0; k < item.frames.size(); ++k)  // a border box holds nothing nearer
+      if (item.frames[k].type == FRAME_BORDER && Rect{item.frames[k].x, item.frames[k].y, item.frames[k].right(),
+                                                      item.frames[k].bottom()}.contains(q))
+        return Place{i, k};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+int32_t TopicView::PositionIn(const LayoutItem& item, const Frame& f, int x, bool* over) {
+  *over = false;
+  if (f.type != FRAME_TEXT) return f.charPos;
+  if (x < f.x) return f.charPos;
+  const auto chars = FrameChars(item, f);
+  ctx_.SelectFont(f.font);
+  std::vector<int> widths;
+  ctx_.MeasureText({reinterpret_cast<const uint8_t*>(chars.data()), chars.size()}, &widths);
+  int left = f.x;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const int w = i < widths.size() ? widths[i] : f.width / int(chars.size());
+    if (x < left + w) {
+      *over = true;
+      return f.charPos + int32_t(i);
+    }
+    left += w;
+  }
+  return f.charPos + int32_t(chars.size());  // past the end: after the last character
+}
+
+bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
+  if (result) *result = HitTestResult{};
+  auto place = FrameAt(p, true);
+  if (!place) return false;
+  const LayoutItem& item = *ctx_.Item(place->item);
+  const Frame& f = item.frames[place->frame];
+  const Point q{p.x + hscroll, p.y - item.y};
+  bool overChar = false;
+  const int32_t pos = PositionIn(item, f, q.x, &overChar);
+  const bool inside = Rect{f.x, f.y, f.right(), f.bottom()}.contains(q);
+  if (result) {
+    result->fc = item.fc.address;
+    result->pos = pos;
+    if (f.type == FRAME_TEXT) {
+      result->what = HitWhat::Text;
+      if (inside) result->flags |= HIT_TEXT;
+      const SelectedFont& font = ctx_.SelectFont(f.font);
+      result->style = font.cached ? int32_t(font.cached->resolved.descriptor.styleNumber) - 1 : -1;
+    } else if (f.type == FRAME_WINDOW) {
+      result->what = HitWhat::Window;
+      result->flags |= HIT_WINDOW;
+      result->window = f.handle;
+    } else {
+      result->what = HitWhat::OtherFrame;
+    }
+    if (InSelection({item.fc.address, pos})) result->flags |= HIT_IN_SELECTION;
+  }
+  if (!(f.flags & FRAME_FLAG_HOT) || !inside) return false;
+  if (result) result->flags |= HIT_HOTSPOT;
+  if (record) {
+    *record = HotspotRecord{};
+    record->rect = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
+    if (f.type == FRAME_PICTURE_HOTSPOT) {
+      record->kind = HotspotKindOf(f.kind);
+    } else if (f.hotspotCmd >= 0 && size_t(f.hotspotCmd) <= item.fc.part2Offset) {
+      const auto part1 = item.fc.Part1();
+      ByteCursor c(part1.subspan(part1.size() - size_t(f.hotspotCmd)));
+      const uint8_t b = c.u8();
+      if (c.ok()) {
+        record->kind = HotspotKindOf(b);
+        if ((b & 0xD8) == 0xC0) {
+          record->target = c.u32();
+        } else {
+          const uint16_t n = c.u16();
+          const auto bytes = c.bytes(n);
+          record->text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+          if (const auto nul = record->text.find('\0'); nul != std::string::npos) record->text.resize(nul);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// ---- selection ----
+
+std::optional<TopicView::Range> TopicView::Unit(int action, const LayoutItem& item, size_t frame, int32_t pos,
+                                                int x) {
+  const Frame& f = item.frames[frame];
+  const RecordAddress fc = item.fc.address;
+  if (action >= SELECT_WORD && action <= SELECT_PARAGRAPH && f.type != FRAME_TEXT) {
+    // A whole object, anchored on the side of its middle where the point is.
+    Range r{{fc, f.firstPos}, {fc, f.lastPos + 1}};
+    if (x < f.x + f.width / 2) std::swap(r.start, r.end);
+    return r;
+  }
+  if (action == SELECT_CHAR) return Range{{fc, pos}, {fc, pos}};
+  const auto s = Cells(item);
+  size_t i = 0;
+  while (i < s.size() && s[i].pos < pos) ++i;
+  if (i >= s.size()) return Range{{fc, pos}, {fc, pos}};
+  if (action == SELECT_WORD) {
+    if (s[i].ch == ' ' || s[i].boundary) return Range{{fc, pos}, {fc, pos}};
+    size_t a = i, b = i;
+    while (a > 0 && !WordDelimiter(s, a - 1)) --a;
+    while (b + 1 < s.size() && !WordDelimiter(s, b + 1)) ++b;
+    return Range{{fc, s[a].pos}, {fc, s[b].pos + 1}};
+  }
+  if (action == SELECT_SENTENCE) {
+    size_t a = i;
+    while (a > 0 && !(s[a - 1].boundary || (a >= 2 && SentenceEndsAfter(s, a - 2) && s[a - 1].ch == ' '))) --a;
+    while (a < i && !Alnum(s[a].ch)) ++a;
+    size_t b = i;
+    while (b < s.size() && !s[b].boundary && !SentenceEndsAfter(s, b)) ++b;
+    const int32_t end = b < s.size() ? (s[b].boundary ? s[b].pos : s[b].pos + 1) : item.positions;
+    return Range{{fc, s[a].pos}, {fc, end}};
+  }
+  // Paragraph: from after the previous paragraph end to the next one, inclusive.
+  size_t a = i;
+  while (a > 0 && !s[a - 1].paraEnd) --a;
+  size_t b = i;
+  while (b < s.size() && !s[b].paraEnd) ++b;
+  return Range{{fc, a == 0 ? 0 : s[a].pos}, {fc, b < s.size() ? s[b].pos + 1 : item.positions}};
+}
+
+uint16_t TopicView::SelectAt(int action, Point p, bool extend, bool draw) {
+  std::optional<Range> unit;
+  if (action == SELECT_ALL) {
+    const RecordAddress start =
+        regionStart != kNoAddress ? regionStart : ctx_.firstItem() >= 0 ? ctx_.Item(ctx_.firstItem())->fc.address
+                                                                        : kNoAddress;
+    unit = Range{{start, 0}, {kNoAddress, kEndOfRegion}};
+  } else {
+    auto place = FrameAt(p, true);
+    if (!place) {
+      ClearSelection(draw);
+      return VIEW_ERR_OUTSIDE;
+    }
+    const LayoutItem& item = *ctx_.Item(place->item);
+    bool over = false;
+    const int x = p.x + hscroll;
+    const int32_t pos = PositionIn(item, item.frames[place->frame], x, &over);
+    unit = Unit(action, item, place->frame, pos, x);
+  }
+  if (draw && selection_) InvertRange(*selection_);
+  if (extend && anchor_) {
+    // The anchor keeps its unit; the moving end takes the far side of the new one.
+    const Range& a = *anchor_;
+    const TextPosition aLo = Before(a.end, a.start) ? a.end : a.start;
+    const TextPosition aHi = Before(a.end, a.start) ? a.start : a.end;
+    const TextPosition uLo = Before(unit->end, unit->start) ? unit->end : unit->start;
+    const TextPosition uHi = Before(unit->end, unit->start) ? unit->start : unit->end;
+    selection_ = Before(uLo, aLo) ? Range{aHi, uLo} : Range{aLo, uHi};
+  } else {
+    anchor_ = unit;
+    selection_ = unit;
+  }
+  if (draw && selection_) InvertRange(*selection_);
+  return 0;
+}
+
+void TopicView::ClearSelection(bool draw) {
+  if (draw && selection_) InvertRange(*selection_);
+  selection_.reset();
+  anchor_.reset();
+}
+
+bool TopicView::HasSelection() const {
+  return selection_ && (selection_->start.fc != selection_->end.fc || selection_->start.pos != selection_->end.pos);
+}
+
+std::optional<CopySelection> TopicView::Selection() const {
+  if (!HasSelection()) return std::nullopt;
+  CopySelection s{selection_->start, selection_->end};
+  if (Before(s.end, s.start)) std::swap(s.start, s.end);
+  return s;
+}
+
+bool TopicView::InSelection(const TextPosition& p) const {
+  auto s = Selection();
+  return s && !Before(p, s->start) && Before(p, s->end);
+}
+
+void TopicView::InvertRange(const Range& range) {
+  CopySelection s{range.start, range.end};
+  if (Before(s.end, s.start)) std::swap(s.start, s.end);
+  if (!Before(s.start, s.end)) return;
+  platform::Device& dev = Dev();
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    const LayoutItem& item = *ctx_.Item(i);
+    const RecordAddress fc = item.fc.address;
+    const Point origin{-hscroll, item.y};
+    int prevLineBottom = INT_MIN;
+    for (size_t k = 0; k < item.frames.size(); ++k) {
+      const Frame& f = item.frames[k];
+      const int32_t lo = std::max(f.charPos, fc == s.start.fc ? s.start.pos : (Before({fc, 0}, s.start) ? INT_MAX : 0));
+      const int32_t hi = std::min(f.lastPos + 1, fc == s.end.fc ? s.end.pos : (Before(s.end, {fc, 0}) ? INT_MIN : INT_MAX));
+      if (f.type == FRAME_TEXT) {
+        // The line: text frames of this item whose extents reach this frame's middle.
+        const int middle = f.y + f.height / 2;
+        int top = f.y, bottom = f.bottom();
+        for (const Frame& g : item.frames)
+          if (g.type == FRAME_TEXT && g.y <= middle && g.bottom() > middle)
+            top = std::min(top, g.y), bottom = std::max(bottom, g.bottom());
+        if (lo < hi) {
+          const int left = f.x + TextWidth(item, f, size_t(lo - f.charPos));
+          const int right = f.x + TextWidth(item, f, size_t(hi - f.charPos));
+          dev.invertRect(Rect{left, std::max(top, prevLineBottom), right, bottom}.translated(origin.x, origin.y));
+        }
+        if (top >= prevLineBottom) prevLineBottom = std::max(prevLineBottom, bottom);
+      } else if (f.type == FRAME_PICTURE && lo < hi) {
+        dev.invertRect(Rect{f.x, f.y, f.right(), f.bottom()}.translated(origin.x, origin.y));
+      }
+    }
+  }
+}
+
+// ---- hotspot focus ----
+
+TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
+  return {item, frame, ctx_.Item(item)->frames[frame].hotspot};
+}
+
+bool TopicView::FocusNext(bool forward, uint16_t* error) {
+  std::vector<std::pair<int, size_t>> hot;  // every hot frame in window order
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    const LayoutItem& item = *ctx_.Item(i);
+    for (size_t k = 0; k < item.frames.size(); ++k)
+      if ((item.frames[k].flags & FRAME_FLAG_HOT) && Drawable(item.frames[k]) && item.frames[k].hotspot)
+        hot.emplace_back(i, k);
+  }
+  auto current = std::find(hot.begin(), hot.end(), std::make_pair(focus_.item, focus_.frame));
+  std::optional<Focus> next;
+  if (forward) {
+    for (auto it = current == hot.end() ? hot.begin() : current + 1; it != hot.end(); ++it)
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+        next = FocusAt(it->first, it->second);
+        break;
+      }
+  } else if (current != hot.end()) {
+    for (auto it = current; it != hot.begin();) {
+      --it;
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+        // Land on the first frame of that hotspot.
+        const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
+        while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
+        next = FocusAt(it->first, it->second);
+        break;
+      }
+    }
+  } else if (!hot.empty()) {
+    auto it = hot.end() - 1;
+    const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
+    while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
+    next = FocusAt(it->first, it->second);
+  }
+  if (!next) {
+    focus_ = {};
+    if (error) *error = VIEW_ERR_NO_HOTSPOT;
+    return false;
+  }
+  focus_ = *next;
+  return true;
+}
+
+// ---- highlights ----
+
+void TopicView::SetHighlights(std::vector<HighlightEntry> entries) {
+  highlights_ = std::move(entries);
+  rects_.clear();
+  hitRects_.clear();
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) ApplyHighlights(i);
+}
+
+const std::multimap<size_t, Rect>* TopicView::HighlightsOf(int item) const {
+  auto it = rects_.find(item);
+  return it == rects_.end() ? nullptr : &it->second;
+}
+
+void TopicView::ApplyHighlights(int index) {
+  LayoutItem* item = ctx_.Item(index);
+  if (!item) return;
+  rects_.erase(index);
+  hitRects_.erase(index);
+  const uint32_t block = RecordBlock(item->fc.address);
+  const uint32_t base = item->baseCount;
+  for (size_t h = 0; h < highlights_.size(); ++h) {
+    const HighlightEntry& e = highlights_[h];
+    const uint32_t chars = e.address % 32768;
+    if (e.address / 32768 != block || chars < base || chars >= base + item->charCount || e.length == 0) continue;
+    const int32_t offset = int32_t(chars - base);
+    int32_t last = offset + e.length - 1;
+    std::vector<std::pair<size_t, Rect>> rects;
+    int32_t prevLast = -1;
+    for (size_t k = 0; k < item->frames.size(); ++k) {
+      const Frame& f = item->frames[k];
+      if (!Drawable(f) || f.type == FRAME_BORDER) continue;
+      if (f.lastPos < offset) continue;
+      if (!rects.empty() || prevLast >= 0) {
+        if (f.type != FRAME_TEXT) break;  // the walk goes on over text frames only
+        if (f.charPos > prevLast + 1) last += f.charPos - prevLast - 1;  // positions between frames do not count
+      }
+      if (f.charPos > last) break;
+      if (f.type == FRAME_TEXT) {
+        const int32_t a = std::max(offset, f.charPos), b = std::min(last, f.lastPos);
+        const int left = f.x + TextWidth(*item, f, size_t(a - f.charPos));
+        const int right = f.x + TextWidth(*item, f, size_t(b - f.charPos + 1));
+        rects.emplace_back(k, Rect{left, f.y, right, f.bottom() + 1});
+        prevLast = f.lastPos;
+      } else {
+        rects.emplace_back(k, Rect{f.x, f.y, f.right(), f.bottom()});
+        if (f.type == FRAME_WINDOW) break;  // a hit on a window covers the window alone
+        prevLast = f.lastPos;
+      }
+    }
+    // Rectangles of one hit on one line share their top and bottom.
+    for (auto& [k, r] : rects) {
+      int top = r.top, bottom = r.bottom;
+      for (auto& [k2, r2] : rects)
+        if (r2.top < bottom && r2.bottom > top) top = std::min(top, r2.top), bottom = std::max(bottom, r2.bottom);
+      r.top = top, r.bottom = bottom;
+    }
+    for (auto& [k, r] : rects) {
+      rects_[index].emplace(k, r);
+      hitRects_[index].emplace_back(h, r);
+    }
+  }
+}
+
+std::optional<Rect> TopicView::HighlightRect(size_t n) {
+  if (n >= highlights_.size()) return std::nullopt;
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    auto it = hitRects_.find(i);
+    if (it == hitRects_.end()) continue;
+    for (const auto& [h, r] : it->second)
+      if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tb::layout

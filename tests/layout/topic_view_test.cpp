@@ -1,0 +1,289 @@
+// Painting, hit testing, selection and highlights on the reference device: hand-made FCs with
+// known metrics, and a golden topic with the hits of a query.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "layout/copy.h"
+#include "layout/topic_view.h"
+#include "layout_fixture.h"
+#include "title/font_loader.h"
+#include "title/title_state.h"
+#include "title/topic_title.h"
+#include "title/topic_walk.h"
+#include "tomebox/search.h"
+#include "tomebox/title.h"
+
+namespace tb::layout {
+namespace {
+
+using builder::TextObject;
+using platform::Point;
+using platform::Rect;
+using testing::AsRaw;
+using testing::MakeFc;
+
+// Reference metrics of font 0: letters 8 px, capitals 10, space and . , ' 4; line height 18.
+class ViewTest : public ::testing::Test {
+ protected:
+  ViewTest() : fonts_(testing::TestFonts()) { Reset(200); }
+
+  void Reset(int width) {
+    view_.reset();
+    ctx_ = std::make_unique<LayoutContext>(device_, &fonts_, LayoutSettings{.width = width});
+    view_ = std::make_unique<TopicView>(*ctx_);
+  }
+  // Lays the objects out one below the other at 100, 200, ..., `width` pixels wide.
+  void LayOut(const std::vector<TextObject>& objects, int width = 200) {
+    Reset(width);
+    fcs_.clear();
+    int y = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      FC fc = MakeFc(AsRaw(objects[i]), RecordAddress(100 * (i + 1)));
+      fc.next = i + 1 < objects.size() ? RecordAddress(100 * (i + 2)) : kNoAddress;
+      fcs_[fc.address] = fc;
+      const int index = LayOutFC(*ctx_, std::move(fc), false, false);
+      ASSERT_GE(index, 0);
+      ctx_->Item(index)->y = y;
+      y += ctx_->Item(index)->height;
+    }
+  }
+  // The plain text of the view's selection, through copy.
+  std::string Selected() {
+    auto sel = view_->Selection();
+    if (!sel) return "<none>";
+    platform::RecordingDevice d;
+    LayoutContext copyCtx(d, &fonts_, {.width = 2000});
+    CopySource src{[this](RecordAddress a) -> Result<FC> { return fcs_.at(a); }, &fonts_, 100, kNoAddress};
+    auto r = CopyRange(copyCtx, src, sel, CopyFormat::PlainOnly);
+    return r ? r->plain : "<failed>";
+  }
+  std::string SelectAt(int action, Point p) {
+    EXPECT_EQ(view_->SelectAt(action, p, false), 0);
+    return Selected();
+  }
+
+  platform::RecordingDevice device_;
+  FontTable fonts_;
+  std::unique_ptr<LayoutContext> ctx_;
+  std::unique_ptr<TopicView> view_;
+  std::map<RecordAddress, FC> fcs_;
+};
+
+TEST_F(ViewTest, WordRuleKeepsHyphensAndApostrophesInsideWordsAndRunsAcrossHotspots) {
+  // "A well-known, un[known]ly 'x' end." on one line of 400 px.
+  LayOut({TextObject().Font(0).Text("A well-known, un").Jump("X").Text("known").HotspotEnd().Text("ly it's end.")
+              .ParaEnd().End()},
+         400);
+  const int y = 5;
+  // x: "A " = 14, "well-known" starts at 14.
+  EXPECT_EQ(SelectAt(SELECT_WORD, {20, y}), "well-known");
+  // "un" + hotspot "known" + "ly": one word across the hotspot's commands.
+  HitTestResult hit;
+  HotspotRecord record;
+  const Rect hot = [&] {
+    for (const Frame& f : ctx_->Item(ctx_->firstItem())->frames)
+      if (f.flags & FRAME_FLAG_HOT) return Rect{f.x, f.y, f.right(), f.bottom()};
+    return Rect{};
+  }();
+  ASSERT_FALSE(hot.empty());
+  EXPECT_EQ(SelectAt(SELECT_WORD, {hot.left + 2, y}), "unknownly");
+  EXPECT_EQ(SelectAt(SELECT_WORD, {hot.left - 3, y}), "unknownly");
+  ASSERT_TRUE(view_->HitTest({hot.left + 2, y}, &hit, &record));
+  EXPECT_EQ(record.kind, HOTSPOT_JUMP_HASH);
+  EXPECT_EQ(record.rect, hot);
+  EXPECT_TRUE(hit.flags & HIT_HOTSPOT);
+  EXPECT_TRUE(hit.flags & HIT_TEXT);
+  EXPECT_TRUE(hit.flags & HIT_IN_SELECTION);
+  EXPECT_EQ(hit.what, HitWhat::Text);
+  EXPECT_FALSE(view_->HitTest({hot.left - 3, y}, &hit, &record));
+  EXPECT_EQ(hit.flags & HIT_HOTSPOT, 0u);
+  // An apostrophe followed by a letter is inside the word; a full stop at the end is not.
+  EXPECT_EQ(SelectAt(SELECT_WORD, {hot.right + 8 * 2 + 4 + 2, y}), "it's");
+  EXPECT_EQ(SelectAt(SELECT_WORD, {hot.right + 8 * 2 + 4 + 8 * 3 + 4 + 4 + 2, y}), "end");
+}
+
+TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
+  // 200 px: "alpha beta gamma delta" wraps; the soft hyphen splits "cooperate" at a line end.
+  LayOut({TextObject().Font(0).Text("aaaa bbbb cccc dddd eeee ffff").ParaEnd().End(),
+          TextObject().Font(0).Text("xxxxxxxxxxxxxxxxxx co").SoftHyphen().Text("operate, yes.").ParaEnd().End()});
+  const LayoutItem& first = *ctx_->Item(ctx_->firstItem());
+  // The first line's last text frame ends before 200 px; a click far right of it is after its
+  // last character.
+  const Frame* line1 = nullptr;
+  for (const Frame& f : first.frames)
+    if (f.type == FRAME_TEXT && f.y == first.frames[0].y) line1 = &f;
+  ASSERT_TRUE(line1);
+  HitTestResult hit;
+  view_->HitTest({199, line1->y + 2}, &hit, nullptr);
+  EXPECT_EQ(hit.fc, 100u);
+  EXPECT_EQ(hit.pos, line1->charPos + int32_t(line1->count));
+  EXPECT_EQ(hit.flags & HIT_TEXT, 0u);  // beside the text, not over it
+  // The word at a line end stops at the line's end; its trailing space selects nothing.
+  const int eeeeRight = line1->x + 5 * 32 + 4 * 4;
+  EXPECT_EQ(SelectAt(SELECT_WORD, {eeeeRight - 2, line1->y + 2}), "eeee");
+  EXPECT_EQ(SelectAt(SELECT_WORD, {eeeeRight + 1, line1->y + 2}), "<none>");
+  // Character selection from the start of line 1 to a point past its end, extended.
+  ASSERT_EQ(view_->SelectAt(SELECT_CHAR, {0, line1->y + 2}, false), 0);
+  ASSERT_EQ(view_->SelectAt(SELECT_CHAR, {199, line1->y + 2}, true), 0);
+  EXPECT_EQ(Selected(), "aaaa bbbb cccc dddd eeee ");
+  // Word selection on either half of the hyphenated word gives the whole word, without the
+  // optional hyphen in the copied text, and stops at the comma.
+  const LayoutItem& second = *ctx_->Item(first.next);
+  std::vector<const Frame*> text;
+  for (const Frame& f : second.frames)
+    if (f.type == FRAME_TEXT) text.push_back(&f);
+  ASSERT_GE(text.size(), 2u);
+  const Frame* co = nullptr;
+  const Frame* operate = nullptr;
+  for (const Frame* f : text) {
+    const auto t = second.fc.Text().subspan(f->textOffset, f->count);
+    const std::string s(t.begin(), t.end());
+    if (s.ends_with(" co")) co = f;  // the optional hyphen is a frame of its own
+    if (s.starts_with("operate")) operate = f;
+  }
+  ASSERT_TRUE(co && operate) << "the soft hyphen should break the line";
+  EXPECT_NE(co->y, operate->y);
+  EXPECT_EQ(SelectAt(SELECT_WORD, {operate->x + 2, second.y + operate->y + 2}), "cooperate");
+  EXPECT_EQ(SelectAt(SELECT_WORD, {co->right() - 10, second.y + co->y + 2}), "cooperate");
+  EXPECT_EQ(SelectAt(SELECT_WORD, {co->right() + 2, second.y + co->y + 2}), "cooperate");  // on the hyphen
+}
+
+TEST_F(ViewTest, SentenceParagraphAllAndOutside) {
+  LayOut({TextObject().Font(0).Text("One two. Three four? five. Six").ParaEnd().Text("Next para").ParaEnd().End(),
+          TextObject().Font(0).Text("Last").ParaEnd().End()});
+  const int y = 5;
+  // "One two. " = 10+8+8 +4 +8*3 +4 +4 = x of "Three" is 62.
+  EXPECT_EQ(SelectAt(SELECT_SENTENCE, {70, y}), "Three four? five.");
+  EXPECT_EQ(SelectAt(SELECT_SENTENCE, {2, y}), "One two.");
+  EXPECT_EQ(SelectAt(SELECT_PARAGRAPH, {70, y}), "One two. Three four? five. Six\r\n");
+  EXPECT_EQ(SelectAt(SELECT_ALL, {70, y}), "One two. Three four? five. Six\r\nNext para\r\nLast\r\n");
+  EXPECT_TRUE(view_->HasSelection());
+  EXPECT_EQ(view_->SelectAt(SELECT_WORD, {5, 5000}, false), VIEW_ERR_OUTSIDE);
+  EXPECT_FALSE(view_->HasSelection());
+}
+
+TEST_F(ViewTest, PaintingDrawsTextHighlightsAndSelectionAndHonoursTheBusyFlag) {
+  EXPECT_EQ(view_->Paint({0, 0, 200, 200}), VIEW_ERR_NO_LAYOUT);
+  LayOut({TextObject().Font(0).Text("Hello ").Font(1).Text("World").ParaEnd().End()});
+  const LayoutItem& item = *ctx_->Item(ctx_->firstItem());
+  // A hit over "lo Wor" crosses the font change: two rectangles of one height.
+  const uint32_t block = RecordBlock(100);
+  view_->SetHighlights({{MakeTopicAddress(block, 4), 0, 0, 6}, {MakeTopicAddress(block + 1, 0), 0, 0, 3}});
+  const auto* rects = view_->HighlightsOf(ctx_->firstItem());
+  ASSERT_TRUE(rects);
+  ASSERT_EQ(rects->size(), 2u);
+  const Rect a = rects->begin()->second, b = std::next(rects->begin())->second;
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_EQ(a.bottom, b.bottom);
+  const auto width = [&](int32_t font, std::string_view s) {
+    ctx_->SelectFont(font);
+    return ctx_->MeasureText({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+  };
+  EXPECT_EQ(a.left, width(0, "Hel"));
+  EXPECT_EQ(a.right, b.left);  // "lo " ends where "World" begins
+  EXPECT_EQ(b.right - b.left, width(1, "Wor"));
+  EXPECT_TRUE(view_->HighlightRect(0));
+  EXPECT_FALSE(view_->HighlightRect(1));  // its block is not laid out
+
+  ASSERT_EQ(view_->SelectAt(SELECT_WORD, {2, item.frames[0].y + 2}, false), 0);
+  device_.clearLog();
+  ASSERT_EQ(view_->Paint({0, 0, 200, 200}), 0);
+  const auto texts = device_.logLines("text");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("Hello"), std::string::npos);
+  EXPECT_NE(texts[1].find("World"), std::string::npos);
+  EXPECT_EQ(device_.logLines("rect").size(), 2u);  // the highlight, XOR, after the text
+  const auto inverts = device_.logLines("invert");
+  ASSERT_EQ(inverts.size(), 1u);  // the selected word
+  view_->busy().store(true);
+  EXPECT_EQ(view_->Paint({0, 0, 200, 200}), VIEW_ERR_BUSY);
+  view_->busy().store(false);
+}
+
+TEST_F(ViewTest, FocusMovesOverAHotspotOnTwoLinesOnce) {
+  LayOut({TextObject().Font(0).Text("a ").Jump("A").Text("bbbbbbbb cccccccc dddddddd").HotspotEnd().Text(" e ")
+              .Jump("B").Text("f").HotspotEnd().ParaEnd().End()});
+  int hotFrames = 0;
+  for (const Frame& f : ctx_->Item(ctx_->firstItem())->frames) hotFrames += (f.flags & FRAME_FLAG_HOT) && !f.marker();
+  ASSERT_GE(hotFrames, 3);  // the first hotspot wraps
+  ASSERT_TRUE(view_->FocusNext(true));
+  const uint32_t first = view_->focusedHotspot();
+  ASSERT_TRUE(view_->FocusNext(true));
+  EXPECT_EQ(view_->focusedHotspot(), first + 1);
+  uint16_t error = 0;
+  EXPECT_FALSE(view_->FocusNext(true, &error));
+  EXPECT_EQ(error, VIEW_ERR_NO_HOTSPOT);
+  EXPECT_EQ(view_->focusedHotspot(), 0u);
+  ASSERT_TRUE(view_->FocusNext(false));
+  EXPECT_EQ(view_->focusedHotspot(), first + 1);
+  ASSERT_TRUE(view_->FocusNext(false));
+  EXPECT_EQ(view_->focusedHotspot(), first);
+}
+
+// A golden topic with the hits of a query: every highlight covers exactly the word searched,
+// as hit testing, word selection and copy read it back.
+TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
+  auto opened = OpenTitle(std::string(TOMEBOX_GOLDEN_DIR) + "/letters1/LETTERS1.M14");
+  ASSERT_TRUE(opened);
+  std::unique_ptr<Title, void (*)(Title*)> title(*opened, [](Title* t) { TitleClose(t); });
+  TopicStore* store = TitleTopicStore(title.get());
+  const FontTable* fonts = TitleFontTable(title.get());
+  auto topics = ListTopics(*store);
+  ASSERT_TRUE(topics);
+  const TopicEntry& topic = (*topics)[4];
+  ASSERT_EQ(topic.number, 4u);
+
+  fts::HitListHandle* hits = nullptr;
+  QueryError qe;
+  TopicList* result = QueryRun(title.get(), 0, "report", nullptr, 8, &hits, &qe);
+  ASSERT_TRUE(result);
+  HighlightList* list = HitsOfTopic(hits, 4);
+  ASSERT_TRUE(list);
+  const std::vector<HighlightEntry> entries = list->entries;
+  HighlightListFree(list);
+  TopicListFree(result);
+  ASSERT_EQ(entries.size(), 2u);
+
+  platform::RecordingDevice device;
+  LayoutContext ctx(device, fonts, {.width = 600});
+  auto chain = RecordChain(*store, topic.header.ScrollingStart(), topic.header.TopicEnd());
+  ASSERT_TRUE(chain);
+  int y = 0;
+  for (RecordAddress r : *chain) {
+    auto fc = store->LoadFcObject(r);
+    ASSERT_TRUE(fc);
+    const int index = LayOutFC(ctx, std::move(*fc), false, false);
+    ASSERT_GE(index, 0);
+    ctx.Item(index)->y = y;
+    y += ctx.Item(index)->height;
+  }
+  TopicView view(ctx);
+  view.SetHighlights(entries);
+  for (size_t n = 0; n < entries.size(); ++n) {
+    auto rect = view.HighlightRect(n);
+    ASSERT_TRUE(rect) << n;
+    EXPECT_EQ(rect->width(), 6 * 8) << "six lower-case letters on the reference device";
+    ASSERT_EQ(view.SelectAt(SELECT_WORD, {rect->left + 1, (rect->top + rect->bottom) / 2}, false), 0);
+    auto sel = view.Selection();
+    ASSERT_TRUE(sel);
+    // The selection starts at the hit's address.
+    const LayoutItem* item = nullptr;
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next)
+      if (ctx.Item(i)->fc.address == sel->start.fc) item = ctx.Item(i);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(MakeTopicAddress(RecordBlock(item->fc.address), item->baseCount + uint32_t(sel->start.pos)),
+              entries[n].address);
+    EXPECT_EQ(sel->end.pos - sel->start.pos, entries[n].length);
+    platform::RecordingDevice d;
+    LayoutContext copyCtx(d, fonts, {.width = 2000});
+    CopySource src{[store](RecordAddress a) { return store->LoadFcObject(a); }, fonts, (*chain)[0], kNoAddress};
+    auto copied = CopyRange(copyCtx, src, sel, CopyFormat::PlainOnly);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->plain, "report");
+  }
+}
+
+}  // namespace
+}  // namespace tb::layout
