@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev
       qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev
       fonts-liberation2 python3 poppler-utils  # pdftotext reads printed topics back
+      xdg-utils qt6-gtk-platformtheme qt6-wayland  # the viewer on a desktop: editors, theme, Wayland
       bible-kjv bible-kjv-text)  # the text of the large benchmark title
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 #include "app/core/text_line.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -44,6 +45,14 @@ int TextStream::Get() {
     }
   }
   return c;
+}
+
+bool TextStream::Seek(int64_t offset) {
+  if (offset < 0) return false;
+  cur_ = ByteCursor(bytes_);
+  cur_.seek(std::min<uint64_t>(uint64_t(offset), bytes_.size()));
+  eof_ = false;
+  return true;
 }
 
 std::optional<std::string> ReadTextLine(TextStream& stream, size_t size) {

@@ -31,6 +31,11 @@ class TextStream {
   // Next character with CR LF folded into LF; -1 at the end (which sets AtEnd).
   int Get();
   bool AtEnd() const { return eof_; }
+  // Byte offset of the next read.
+  size_t Tell() const { return cur_.position(); }
+  // Moves to a byte offset and clears the end flag. As with a file, an offset past the end is
+  // allowed (the next read meets the end); a negative one fails and moves nothing.
+  bool Seek(int64_t offset);
 
  private:
   std::vector<uint8_t> bytes_;
