@@ -247,13 +247,20 @@ void DisplayDestroy(DisplayObject* display) {
   }
   // The layout context measures on the view's device: it goes first.
   if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+  Title* title = d->title;
   delete d;
+  if (title) TitleClose(title);  // the display's own hold on it
 }
 
 DisplayPtr DisplayCreate(Title* title, uint16_t* error) {
   return Guarded(error, DisplayPtr(), [&] {
     std::unique_ptr<DisplayObject> d = NewDisplayObject(title, error);
     if (!d) return DisplayPtr();
+    // The display keeps its title open for as long as it lives.
+    if (d->title && !RetainTitle(d->title)) {
+      Set(error, TITLE_ERR_BAD_TITLE);
+      return DisplayPtr();
+    }
     d->setPart(DisplaySlot::View, std::make_unique<DisplayView>());
     d->canScrollHorizontally = d->canScrollVertically = true;
     return DisplayPtr(d.release());

@@ -688,12 +688,19 @@ TEST(DisplayLife, SettingsAndTheOwningHandle) {
   DisplaySetColours(d.get(), {0, 0, 128}, {255, 255, 224});
   EXPECT_EQ(d->textColour, (platform::Colour{0, 0, 128}));
   EXPECT_EQ(DisplayGetWindow(d.get()), nullptr);
+  // The display holds the title: it still shows topics after the caller's hold has gone.
+  platform::FakeWindow window;
+  DisplayAttachWindow(d.get(), &window, &e);
+  const uint32_t contents = uint32_t(TitleContentsAddress(t));
+  TitleClose(t);
+  ASSERT_TRUE(DisplayShowAt(d.get(), contents, DISPLAY_REGION_SCROLLING, 0, &e));
+  EXPECT_TRUE(DisplaySetRect(d.get(), nullptr, &e)) << e;
+  EXPECT_EQ(DisplayTopicNumber(d.get()), 0);
   DisplayObject* raw = d.release();
   DisplayDestroy(raw);
   // Without a title: a display that can show nothing.
   EXPECT_TRUE(DisplayCreate(nullptr, &e));
   EXPECT_EQ(e, 0);
-  TitleClose(t);
 }
 
 }  // namespace

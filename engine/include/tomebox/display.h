@@ -97,7 +97,8 @@ using DisplayPtr = std::unique_ptr<DisplayObject, DisplayDeleter>;
 // Life and settings
 
 // A new display object, or null with TITLE_ERR_OUT_OF_MEMORY. With a title it takes the title's
-// path, container and character maps and font tables; TITLE_ERR_BAD_TITLE when these cannot be
+// path, container and character maps and font tables, and holds the title open until it is
+// destroyed; TITLE_ERR_BAD_TITLE when these cannot be
 // had (a title without "|FONT", say). A null title gives a display object that can show nothing.
 // Colours start black on white; scrolling is possible in both directions.
 DisplayPtr DisplayCreate(Title* title, uint16_t* error);
