@@ -43,7 +43,7 @@ using DisplayAppCallback = std::function<void(int code, const std::string& text,
 struct DisplayPart {
   virtual ~DisplayPart() = default;
 };
-enum class DisplaySlot : size_t { Layout, PictureCache, Selection, Highlights, EmbeddedWindows, Count };
+enum class DisplaySlot : size_t { Layout, PictureCache, Selection, Highlights, EmbeddedWindows, View, Count };
 
 struct DisplayObject {
   DisplayObject() = default;

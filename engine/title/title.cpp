@@ -231,7 +231,7 @@ void* TitleLoadLibrary(Title* title, std::string_view, uint16_t* error) {
   return nullptr;
 }
 
-std::optional<uint32_t> TitleContentsAddress(Title* title) {
+std::optional<uint32_t> ContentsTopicAddress(Title* title) {
   Title* t = CheckTitle(title);
   if (!t) return std::nullopt;
   if (auto a = t->system.contentsAddress()) return a;

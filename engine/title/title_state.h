@@ -71,6 +71,6 @@ Title* CheckTitle(const Title* title);
 Title* RetainTitle(Title* title);
 
 // TopicAddress of the contents topic: record 3, else the catalog entry of topic 0.
-std::optional<uint32_t> TitleContentsAddress(Title* title);
+std::optional<uint32_t> ContentsTopicAddress(Title* title);
 
 }  // namespace tb

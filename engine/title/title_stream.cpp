@@ -1,5 +1,7 @@
 #include "tomebox/title_stream.h"
 
+#include "title/media_file.h"
+
 #include <atomic>
 
 #include "platform/paths.h"
@@ -73,6 +75,12 @@ Result<std::unique_ptr<MediaStream>> OpenMediaFile(std::string_view name) {
   BaggageFile* disk = BaggageOpen(nullptr, name, false, &error);
   if (!disk) return Fail(MMIO_ERR_CANNOT_OPEN, std::string(name));
   return std::unique_ptr<MediaStream>(std::make_unique<DiskStream>(disk));
+}
+
+std::unique_ptr<MediaStream> OpenMediaFile(std::string_view name, uint16_t* error) {
+  auto opened = OpenMediaFile(name);
+  if (error) *error = opened.ok() ? 0 : opened.code();
+  return opened.ok() ? std::move(*opened) : nullptr;
 }
 
 }  // namespace tb

@@ -10,6 +10,7 @@
 #include "title/display_object.h"
 #include "title/title_state.h"
 #include "title/embedded_window.h"
+#include "title/media_file.h"
 #include "tomebox/title_stream.h"
 
 namespace tb {

@@ -55,7 +55,7 @@ TEST(GoldenTitles, SystemInformationAndGroups) {
     EXPECT_EQ(TitleGetInfo(t, SYSREC_TEXT_1, sizeof buf, buf), intptr_t(g.text1.size() + 1));
     EXPECT_EQ(buf, g.text1);
     EXPECT_EQ(TitleGetInfo(t, SYSREC_TEXT_2, sizeof buf, buf), g.text2Result);
-    EXPECT_EQ(TitleContentsAddress(t), 0u);
+    EXPECT_EQ(ContentsTopicAddress(t), 0u);
     EXPECT_EQ(TitleGetInfo(t, TI_WINDOW, sizeof buf, buf), 1);
     EXPECT_STREQ(buf, "main");
     TitleGetInfo(t, SYSREC_BREAKER, sizeof buf, buf);

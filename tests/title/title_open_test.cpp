@@ -90,7 +90,7 @@ TEST_F(TitleOpenTest, InformationQueries) {
   EXPECT_STREQ(buf, "2 0 FBreakDate  ");
   EXPECT_EQ(TitleGetInfo(t, SYSREC_CONTENTS, 0, nullptr), 4);
   EXPECT_EQ(TitleGetInfo(t, 7, 0x100, buf), -1);  // no record of that type
-  EXPECT_EQ(TitleContentsAddress(t), 0x8004u);
+  EXPECT_EQ(ContentsTopicAddress(t), 0x8004u);
 
   // Window record: byte 1, and the name at offset 30 into the buffer.
   std::memset(buf, 'z', sizeof buf);

@@ -62,7 +62,7 @@ TEST(TitleSource, BuildsATitleSet) {
   EXPECT_STREQ(buf, "Second line");
   EXPECT_EQ(t->topicCount, 16u);
   EXPECT_TRUE(t->compressed);
-  EXPECT_EQ(TitleContentsAddress(t), 32772u);
+  EXPECT_EQ(ContentsTopicAddress(t), 32772u);
   auto breaker = ParseBreakerDefinition(t->system.find(SYSREC_BREAKER, 1)->text());
   ASSERT_TRUE(breaker.ok());
   EXPECT_EQ(breaker->kind, BreakerKind::Date);

@@ -102,7 +102,7 @@ TEST_F(TitleRoundTrip, EveryWriterReadsBack) {
     EXPECT_EQ(std::string(record.begin(), record.end()), t.title + '\0');
   }
   // The contents topic by its system record.
-  auto contents = TitleContentsAddress(title_);
+  auto contents = ContentsTopicAddress(title_);
   ASSERT_TRUE(contents);
   EXPECT_EQ(AddressToRecord(title_, *contents).first, b->file.topics[0].nonScrolling);
 }

@@ -80,7 +80,7 @@ int RunInfo(const Args& args) {
   Title* t = *opened;
   auto text1 = InfoText(t, SYSREC_TEXT_1);
   auto text2 = InfoText(t, SYSREC_TEXT_2);
-  auto contents = TitleContentsAddress(t);
+  auto contents = ContentsTopicAddress(t);
   const SystemRecords& sys = t->system;
 
   if (args.json) {

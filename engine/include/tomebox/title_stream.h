@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "common/status.h"
 
 namespace tb {
 
@@ -38,11 +37,9 @@ bool TitleIoProcInstalled();
 // Whether display objects made from now on may load embedded-window libraries.
 bool EmbeddedDllLoadingEnabled();
 
-// "TITLE+NAME": opens the title and its baggage file NAME. No "+" gives MMIO_ERR_BAD_NAME;
-// a title or baggage file that cannot be opened gives MMIO_ERR_CANNOT_OPEN.
-Result<std::unique_ptr<MediaStream>> OpenTitleStream(std::string_view name);
-// The multimedia file interface: names whose file part has ".M14+" go to OpenTitleStream when
-// the procedure is installed; anything else is a file on disk (case-insensitive path).
-Result<std::unique_ptr<MediaStream>> OpenMediaFile(std::string_view name);
+// The multimedia file interface: names whose file part has ".M14+" open the title and its
+// baggage file NAME when the procedure is installed; anything else is a file on disk
+// (case-insensitive path). Null with MMIO_ERR_BAD_NAME or MMIO_ERR_CANNOT_OPEN in `error`.
+std::unique_ptr<MediaStream> OpenMediaFile(std::string_view name, uint16_t* error);
 
 }  // namespace tb
