@@ -80,7 +80,7 @@ std::string ParagraphStyle(const layout::ParagraphFormat& p) {
     const std::pair<const char*, int> sides[] = {{"top", p.borderTop()}, {"left", p.borderLeft()},
                                                  {"bottom", p.borderBottom()}, {"right", p.borderRight()}};
     for (const auto& [side, width] : sides)
-      if (width > 0) s += Printf("border-%s:%dpx solid;padding-%s:2px;", side, width, side);
+      if (width > 0) s += Printf("border-%s:%dpx solid;padding-%s:2px;", side, std::min(width, 3), side);
   }
   return s;
 }
@@ -140,6 +140,8 @@ constexpr const char* kHead =
     "base-uri 'none'; form-action 'none'\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<link rel=\"stylesheet\" href=\"style.css\">\n";
+
+constexpr int kLayoutWidth = 100000;
 
 struct TopicPage {
   TopicEntry entry;
@@ -418,20 +420,21 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
         CloseLink();
         out += "<span class=\"window\">embedded window</span>";
         break;
-      case layout::FRAME_COPY_TAB:
+      case layout::FRAME_MARK_TAB:
         OpenPara();
         out += "<span class=\"tab\">\t</span>";
         break;
-      case layout::FRAME_COPY_NBSP:
+      case layout::FRAME_MARK_NBSP:
         OpenPara();
         out += "&nbsp;";
         break;
-      case layout::FRAME_COPY_LINE_BREAK:
+      case layout::FRAME_MARK_LINE_BREAK:
+      case layout::FRAME_MARK_LINE_END_EXTRA:
         OpenPara();
         CloseLink();
         out += "<br>";
         break;
-      case layout::FRAME_COPY_PARA_END:
+      case layout::FRAME_MARK_PARA_END:
         CloseLink();
         OpenPara();  // an empty paragraph still takes its line
         out += "</div>\n";
@@ -544,7 +547,7 @@ void Exporter::Record(HtmlWriter& w, const TopicPage& page, RecordAddress r) {
     if (auto span = layout::ReadObject(fc->Part1())) tableData.assign(span->data.begin(), span->data.end());
   }
   ctx_->FreeAllLayoutItems();
-  const int index = layout::LayOutFC(*ctx_, std::move(*fc), false, true);
+  const int index = layout::LayOutFC(*ctx_, std::move(*fc), false, false);
   if (index < 0) {
     Warn("topic " + std::to_string(page.entry.number) + ": record " + std::to_string(r) + " cannot be laid out");
     return;
@@ -811,8 +814,10 @@ bool Exporter::Run(std::string* error) {
     *error = "cannot make the folder " + outDir_.string();
     return false;
   }
+  // Display layout, for it places pictures and their regions, on a width so large that lines
+  // break only where the text says; the page's own width is the browser's business.
   layout::LayoutSettings settings;
-  settings.width = 600;
+  settings.width = kLayoutWidth;
   ctx_ = std::make_unique<layout::LayoutContext>(device_, fonts_, settings);
   ctx_->setPictureSource(&pictures_);
   for (const TopicPage& page : pages_) {
