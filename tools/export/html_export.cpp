@@ -115,7 +115,7 @@ main{padding:0 1em}
 .nsr{background:#f4f1e6;border-bottom:2px solid #bbb;margin:0 -1em;padding:.5em 1em}
 .sr{padding:.5em 0}
 .p{margin:0;min-height:1em}
-.tab{display:inline-block;min-width:3em;white-space:pre}
+.tab{display:inline-block;min-width:2em;white-space:pre}
 a.jump{color:#060;text-decoration:underline}
 a.popup{color:#060;text-decoration:underline dotted}
 .macro,.external,.broken{color:#555}
@@ -420,10 +420,30 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
         CloseLink();
         out += "<span class=\"window\">embedded window</span>";
         break;
-      case layout::FRAME_MARK_TAB:
+      case layout::FRAME_MARK_TAB: {
         OpenPara();
-        out += "<span class=\"tab\">\t</span>";
+        // As wide as the layout made it: from the content before the tab to the content after
+        // it on the same line; the default width where either is missing.
+        const Frame* before = nullptr;
+        for (size_t k = i; k-- > first;) {
+          const Frame& b = item.frames[k];
+          if (b.type == layout::FRAME_MARK_PARA_END || b.type == layout::FRAME_MARK_LINE_BREAK) break;
+          if (b.type == layout::FRAME_TEXT || b.type == layout::FRAME_PICTURE) {
+            before = &b;
+            break;
+          }
+        }
+        const Frame* after = nullptr;
+        for (size_t k = i + 1; k < end && k < item.frames.size() && !after; ++k) {
+          const Frame& a = item.frames[k];
+          if (a.type == layout::FRAME_TEXT || a.type == layout::FRAME_PICTURE) after = &a;
+        }
+        if (before && after && after->y == before->y && after->x > before->right())
+          out += Printf("<span class=\"tab\" style=\"min-width:%dpx\">\t</span>", after->x - before->right());
+        else
+          out += "<span class=\"tab\">\t</span>";
         break;
+      }
       case layout::FRAME_MARK_NBSP:
         OpenPara();
         out += "&nbsp;";
