@@ -191,10 +191,11 @@ TEST_F(Showcase, TablePicturePopupsAndBrowseLinks) {
   EXPECT_NE(chart.find("<img src=\"p7.png\" width=\"160\" height=\"100\" alt=\"\" usemap=\"#m1\">"), std::string::npos);
   EXPECT_NE(chart.find("<area shape=\"rect\" coords=\"30,20,50,40\" href=\"t2.html\""), std::string::npos);
   EXPECT_NE(chart.find("<area shape=\"rect\" coords=\"110,62,130,82\" href=\"#n1\""), std::string::npos);
-  EXPECT_NE(chart.find("<details id=\"n1\"><summary>Note: &lt;script&gt;"), std::string::npos);
+  EXPECT_NE(chart.find("<details><summary>Note: &lt;script&gt;"), std::string::npos);
+  EXPECT_LT(chart.find("<details><summary>Note: &lt;script&gt;"), chart.find("<div class=\"note\" id=\"n1\">"));
   // A popup in the text: a note that holds the target topic's text.
   EXPECT_NE(chart.find("<a class=\"popup\" href=\"#n2\"><span class=\"f0\">fort</span></a>"), std::string::npos);
-  const size_t note = chart.find("<details id=\"n2\">");
+  const size_t note = chart.find("<div class=\"note\" id=\"n2\">");
   ASSERT_NE(note, std::string::npos);
   EXPECT_NE(chart.find("The fort stands on the north bank", note), std::string::npos);
   // A jump whose context is not in the title is no link.

@@ -637,8 +637,9 @@ std::string Exporter::Page(const TopicPage& page) {
       content = Region(*target, target->nsr, true) + Region(*target, target->sr, true);
       content += "<p><a href=\"" + PageName(note.topic) + "\">Open as a page</a></p>";
     }
-    notes += "<details id=\"n" + std::to_string(i + 1) + "\"><summary>" + note.summary + "</summary>\n" + content +
-             "</details>\n";
+    // The id sits inside the note, so that following a link to it opens the note.
+    notes += "<details><summary>" + note.summary + "</summary>\n<div class=\"note\" id=\"n" + std::to_string(i + 1) +
+             "\">\n" + content + "</div></details>\n";
   }
   std::string s = kHead;
   s += "<title>" + TitleOf(page) + "</title>\n</head>\n<body>\n";
