@@ -222,8 +222,7 @@ class Exporter {
     return TargetOfAddress(a);
   }
   std::optional<Target> TargetOfAddress(TopicAddress a) {
-    for (const TopicPage& p : pages_)
-      if (p.entry.topicAddress == a) return Target{&p, kNoAddress};
+    if (auto it = byAddress_.find(a); it != byAddress_.end()) return Target{&pages_[it->second], kNoAddress};
     const auto [record, rest] = store_->AddressToRecord(a);
     (void)rest;
     if (record == kNoAddress) return std::nullopt;
@@ -231,11 +230,9 @@ class Exporter {
   }
   std::optional<Target> TargetOfRecord(RecordAddress r) {
     // Topics lie in file order: the last header at or before the record.
-    const TopicPage* found = nullptr;
-    for (const TopicPage& p : pages_)
-      if (p.entry.headerAddress <= r && (!found || p.entry.headerAddress > found->entry.headerAddress)) found = &p;
-    if (!found) return std::nullopt;
-    return Target{found, r};
+    auto it = byHeader_.upper_bound(r);
+    if (it == byHeader_.begin()) return std::nullopt;
+    return Target{&pages_[std::prev(it)->second], r};
   }
   // The page of a target, with the anchor of its record when that is not where the page starts.
   std::string Href(const Target& t) const {
@@ -280,9 +277,9 @@ class Exporter {
     return "<a href=\"" + PageName(p.entry.number) + "\">" + TitleOf(p) + "</a>";
   }
   const TopicPage* PageOfNumber(int64_t n) const {
-    for (const TopicPage& p : pages_)
-      if (int64_t(p.entry.number) == n) return &p;
-    return nullptr;
+    if (n < 0 || n > int64_t(UINT32_MAX)) return nullptr;
+    auto it = byNumber_.find(uint32_t(n));
+    return it == byNumber_.end() ? nullptr : &pages_[it->second];
   }
   std::string CaptionText();
   std::string FontCss();
@@ -296,6 +293,9 @@ class Exporter {
   layout::TitlePictureSource pictures_;
   std::unique_ptr<layout::LayoutContext> ctx_;
   std::vector<TopicPage> pages_;
+  std::map<uint32_t, size_t> byNumber_;           // indexes into pages_
+  std::map<TopicAddress, size_t> byAddress_;
+  std::map<RecordAddress, size_t> byHeader_;
   std::vector<Note> notes_;
   std::set<int32_t> usedFonts_;
   std::map<uint32_t, std::string> pictureFiles_;  // by handle; "" when it failed
@@ -803,9 +803,8 @@ bool Exporter::Run(std::string* error) {
     *error = "|TOPIC: " + topics.status().where + " (error " + std::to_string(topics.code()) + ")";
     return false;
   }
-  std::set<uint32_t> numbers;
   for (TopicEntry& e : *topics) {
-    if (!numbers.insert(e.number).second) {
+    if (byNumber_.count(e.number)) {
       Warn("topic number " + std::to_string(e.number) + " occurs twice; the later topic is left out");
       continue;
     }
@@ -827,6 +826,9 @@ bool Exporter::Run(std::string* error) {
       }
       *r.into = std::move(*chain);
     }
+    byNumber_[page.entry.number] = pages_.size();
+    byAddress_.emplace(page.entry.topicAddress, pages_.size());
+    byHeader_[page.entry.headerAddress] = pages_.size();
     pages_.push_back(std::move(page));
   }
   std::error_code ec;
