@@ -26,6 +26,8 @@ mkdir -p "$out/shots" "$out/sets"
 "$build/tools/tomebox-build" "$here/tests/fixtures/export/showcase.tbs" "$out/sets/showcase" >/dev/null
 QT_QPA_PLATFORM=offscreen "$cli" export "$build/samples/letters" "$out/sample"
 QT_QPA_PLATFORM=offscreen "$cli" export "$out/sets/showcase" "$out/showcase"
+golden=$here/../shared/golden/letters1
+[ -d "$golden" ] && QT_QPA_PLATFORM=offscreen "$cli" export "$golden" "$out/golden"
 
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
@@ -42,3 +44,6 @@ shot sample-table "$out/sample/t3.html" 900 1100
 shot showcase-picture-table "$out/showcase/t1.html" 900 1000
 # The same page with its first note opened, as following the picture's popup region does.
 shot showcase-note "$out/showcase/t1.html#n1" 900 1000
+# A golden topic: its fonts come from the title's font table.
+[ -d "$out/golden" ] && shot golden-fonts "$out/golden/t1.html" 900 700
+exit 0
