@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "bookmarks/core/db_disp_list.h"
 #include "builder/title_set_builder.h"
 #include "builder/title_source.h"
 #include "export/html_export.h"
@@ -102,6 +103,47 @@ TEST(Export, EveryLinkOfTheGoldenSetsLeadsToAFileAndAnchorThatExist) {
     for (size_t n = 1; n < summary.pages; ++n)
       EXPECT_NE(contents.find("<a class=\"jump\" href=\"t" + std::to_string(n) + ".html\">"), std::string::npos) << n;
   }
+}
+
+// Contents items lead to the place they name: a context string of a place inside a topic (a
+// page anchor) and a stored address give the anchor of that record on the topic's page.
+TEST(Export, ContentsItemsLeadToTheirPlaceInsideATopic) {
+  tb::testing::TempDir dir;
+  const fs::path golden = fs::path(TOMEBOX_GOLDEN_DIR) / "letters1";
+  fs::copy_file(golden / "LETTERS1.M14", dir.path() / "LETTERS1.M14");
+  {
+    app::CDBDispList db("contents.lkt", dir.path());
+    ASSERT_TRUE(db.CreateDB("LETTERS1.M14"));
+    const struct {
+      const char *id, *kind, *context;
+      uint32_t address, topic;
+    } items[] = {{"0001", "B", "VOL1_pn_2", 0, 0},      // record 3540 of topic 1
+                 {"0002", "B", "VOL1_tp_2", 0, 0},      // the start of topic 2
+                 {"0003", "B", "VOL1_tp_1", 3540, 0},   // topic 1, a stored position
+                 {"0004", "T", "", 0, 3},
+                 {"0005", "B", "NO_SUCH_PLACE", 0, 0}};
+    for (const auto& it : items) {
+      db.ClearRecord();
+      db.record().id = it.id;
+      db.record().kind = it.kind;
+      db.record().context = it.context;
+      db.record().address = it.address;
+      db.record().topicNo = it.topic;
+      db.record().label = std::string("item ") + it.id;
+      db.WriteRecord();
+    }
+    ASSERT_TRUE(db.CloseDB(true));
+  }
+  ExportSummary summary;
+  std::string error;
+  ASSERT_TRUE(ExportTitleSet(dir.path() / "LETTERS1.M14", dir.path(), dir.path() / "site", &summary, &error)) << error;
+  CheckLinks(dir.path() / "site");
+  const std::string index = Read(dir.path() / "site" / "index.html");
+  EXPECT_NE(index.find("<a href=\"t1.html#r3540\">item 0001</a>"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=\"t2.html\">item 0002</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"t1.html#r3540\">item 0003</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"t3.html\">item 0004</a>"), std::string::npos);
+  EXPECT_NE(index.find("<span class=\"broken\">item 0005</span>"), std::string::npos);
 }
 
 TEST(Export, CommandExportsTheSampleWithWorkingLinks) {
