@@ -44,6 +44,8 @@ shot sample-table "$out/sample/t3.html" 900 1100
 shot showcase-picture-table "$out/showcase/t1.html" 900 1000
 # The same page with its first note opened, as following the picture's popup region does.
 shot showcase-note "$out/showcase/t1.html#n1" 900 1000
+# The search page runs its script on the exported data (JavaScript must be on for it).
+shot sample-search "$out/sample/search.html?q=made+beaver" 900 700
 # A golden topic: its fonts come from the title's font table.
 [ -d "$out/golden" ] && shot golden-fonts "$out/golden/t1.html" 900 700
 exit 0

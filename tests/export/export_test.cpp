@@ -37,7 +37,8 @@ std::set<std::string> Matches(const std::string& text, const std::regex& re, int
 // Checks every href, src and usemap of every page in `out` and returns how many it followed.
 size_t CheckLinks(const fs::path& out) {
   const std::regex attr("(href|src|usemap)=\"([^\"]*)\""), id("\\bid=\"([^\"]*)\""), name("<map name=\"([^\"]*)\"");
-  const std::regex fileName("t[0-9]+\\.html|p[0-9]+\\.png|index\\.html|topics\\.html|style\\.css");
+  const std::regex fileName(
+      "t[0-9]+\\.html|p[0-9]+\\.png|index\\.html|topics\\.html|search\\.html|search(-data)?\\.js|style\\.css");
   std::map<std::string, std::set<std::string>> ids;  // by page
   std::vector<fs::path> pages;
   for (const auto& e : fs::directory_iterator(out)) {
@@ -189,7 +190,9 @@ TEST_F(Showcase, LinksResolveAndNoTitleTextBecomesMarkup) {
   EXPECT_EQ(summary_.pages, 5u);
   EXPECT_GT(CheckLinks(site()), 30u);
   for (const auto& e : fs::directory_iterator(site())) {
-    if (e.path().extension() == ".png") continue;
+    // The search page and its script are fixed texts with no title data in them.
+    const std::string n = e.path().filename().string();
+    if (e.path().extension() == ".png" || n == "search.js" || n == "search.html") continue;
     const std::string text = Read(e.path());
     SCOPED_TRACE(e.path().filename().string());
     for (const char* raw : {"<script", "<img src=x", "onerror=\"", "<i>", "<b>", "<maps>", "<chart>"})
@@ -206,6 +209,12 @@ TEST_F(Showcase, LinksResolveAndNoTitleTextBecomesMarkup) {
   EXPECT_NE(index.find("<span class=\"folder\">Places &lt;i&gt;and&lt;/i&gt; maps</span>"), std::string::npos);
   EXPECT_NE(index.find("<a href=\"t4.html\">The ferry &lt;script&gt;x()&lt;/script&gt;</a>"), std::string::npos);
   EXPECT_NE(Page("topics.html").find("<h2>Places &amp; &lt;maps&gt;</h2>"), std::string::npos);
+  // The search data holds title text only as escaped JavaScript strings.
+  const std::string data = Read(site() / "search-data.js");
+  EXPECT_NE(data.find("{\"n\":4,\"title\":\"Note: \\u003cscript\\u003ealert('ferry')\\u003c/script\\u003e\",\"text\":\"A "
+                      "ferry note with markup in it: \\u003cimg src=x onerror=\\\"alert(1)\\\"\\u003e \\u0026 "),
+            std::string::npos)
+      << data;
   // Windows-1252 text arrives as UTF-8.
   EXPECT_NE(Page("t3.html").find("caf\xC3\xA9 and all"), std::string::npos);
 }

@@ -38,7 +38,8 @@ CommandRegistration exportCommand(
      "writes the title set in TITLE-SET-DIR as a static web site into OUTDIR (made when missing): a page "
      "t<N>.html per topic with both regions, pictures as p<N>.png with their hot regions as image maps, jumps as "
      "links, popups as notes at the foot of the page; index.html with the contents list and topics.html with every "
-     "topic by volume. Nothing is fetched from the network. --json: {pages, pictures, warnings}",
+     "topic by volume, search.html that finds words in the browser (search-data.js holds the text). Nothing is "
+     "fetched from the network. --json: {pages, pictures, warnings}",
      {},
      Run});
 

@@ -130,7 +130,62 @@ ul.contents{list-style:none;padding-left:1.2em}
 ul.contents li{margin:.15em 0}
 .folder{font-weight:bold}
 .annotation{color:#555;font-size:90%}
+.snippet{color:#444;font-size:90%;margin:.1em 0 .5em}
 h1,h2{font-family:sans-serif}
+)";
+
+// Windows-1252 text as a JavaScript string literal. Besides quotes and backslashes, <, > and &
+// are escaped, so the data stays data wherever it is embedded.
+std::string JsString(std::string_view cp1252) {
+  std::string out = "\"";
+  for (unsigned char c : cp1252) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c == '<' || c == '>' || c == '&' || c < 0x20 || c == 0x7F) {
+      out += Printf("\\u%04x", unsigned(c));
+    } else if (const char32_t u = Cp1252ToUnicode(c); u >= 0x80 && u < 0xA0) {
+      continue;  // undefined in Windows-1252
+    } else {
+      out += Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    }
+  }
+  return out + "\"";
+}
+
+// The search page's script: every word of the query must occur in the topic's title or text.
+// Results are made with textContent only, so no title text is ever parsed as markup.
+constexpr const char* kSearchScript = R"(// Full-text search over the exported topics, in the browser, without a server.
+(function () {
+  var input = document.getElementById('q');
+  var list = document.getElementById('results');
+  var status = document.getElementById('status');
+  var q = new URLSearchParams(window.location.search).get('q') || '';
+  input.value = q;
+  var words = q.toLowerCase().split(/\s+/).filter(function (w) { return w.length > 0; });
+  if (!words.length) return;
+  var found = 0;
+  TOMEBOX_TOPICS.forEach(function (t) {
+    var text = t.text.toLowerCase();
+    var title = t.title.toLowerCase();
+    if (!words.every(function (w) { return text.indexOf(w) >= 0 || title.indexOf(w) >= 0; })) return;
+    var li = document.createElement('li');
+    var a = document.createElement('a');
+    a.href = 't' + Number(t.n) + '.html';
+    a.textContent = t.title;
+    li.appendChild(a);
+    var at = text.indexOf(words[0]);
+    if (at >= 0) {
+      var snippet = document.createElement('div');
+      snippet.className = 'snippet';
+      snippet.textContent = '\u2026 ' + t.text.substr(Math.max(0, at - 60), 160) + ' \u2026';
+      li.appendChild(snippet);
+    }
+    list.appendChild(li);
+    found++;
+  });
+  status.textContent = found + (found === 1 ? ' topic contains ' : ' topics contain ') + 'every word of \u201c' + q + '\u201d.';
+})();
 )";
 
 // Security headers for every page: the site runs no script and embeds no objects.
@@ -250,6 +305,10 @@ class Exporter {
     notes_.push_back({page.entry.number, TitleOf(page)});
     return notes_.size();
   }
+  // The page's words for the search page; notes belong to their own topics' pages.
+  void AddPlain(std::string_view chars) {
+    if (!inNote_) plain_ += chars;
+  }
   void UseFont(int32_t font) { usedFonts_.insert(font < 0 ? 0 : font); }
   // The PNG of picture `handle` (number + 1 as the picture source gives it), written once;
   // empty when it cannot be had.
@@ -282,6 +341,8 @@ class Exporter {
     return it == byNumber_.end() ? nullptr : &pages_[it->second];
   }
   std::string CaptionText();
+  void AddSearchEntry(const TopicPage& page);
+  std::string SearchPage();
   std::string FontCss();
 
   Title* title_;
@@ -301,6 +362,8 @@ class Exporter {
   std::map<uint32_t, std::string> pictureFiles_;  // by handle; "" when it failed
   int maps_ = 0;
   bool inNote_ = false;
+  std::string plain_;  // Windows-1252
+  std::string searchData_;
 };
 
 void HtmlWriter::Link(const LayoutItem& item, const Frame& f) {
@@ -406,8 +469,10 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
         Link(item, f);
         ex_.UseFont(f.font);
         out += "<span class=\"f" + std::to_string(f.font < 0 ? 0 : f.font) + "\">";
-        out += HtmlText(std::string_view(reinterpret_cast<const char*>(text.data()) + f.textOffset, n));
+        const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset, n);
+        out += HtmlText(chars);
         out += "</span>";
+        ex_.AddPlain(chars);
         break;
       }
       case layout::FRAME_PICTURE:
@@ -442,23 +507,27 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
           out += Printf("<span class=\"tab\" style=\"min-width:%dpx\">\t</span>", after->x - before->right());
         else
           out += "<span class=\"tab\">\t</span>";
+        ex_.AddPlain(" ");
         break;
       }
       case layout::FRAME_MARK_NBSP:
         OpenPara();
         out += "&nbsp;";
+        ex_.AddPlain(" ");
         break;
       case layout::FRAME_MARK_LINE_BREAK:
       case layout::FRAME_MARK_LINE_END_EXTRA:
         OpenPara();
         CloseLink();
         out += "<br>";
+        ex_.AddPlain(" ");
         break;
       case layout::FRAME_MARK_PARA_END:
         CloseLink();
         OpenPara();  // an empty paragraph still takes its line
         out += "</div>\n";
         paraOpen_ = false;
+        ex_.AddPlain(" ");
         break;
       default:
         break;
@@ -604,7 +673,7 @@ const TopicPage* Exporter::BrowseTarget(const TopicPage& page, bool next) {
 
 std::string Exporter::BrowseBar(const TopicPage& page, bool bottom) {
   std::string s = bottom ? "<nav class=\"browse bottom\">" : "<nav class=\"browse\">";
-  s += "<a href=\"index.html\">Contents</a><a href=\"topics.html\">All topics</a>";
+  s += "<a href=\"index.html\">Contents</a><a href=\"topics.html\">All topics</a><a href=\"search.html\">Search</a>";
   // The title's browse sequence where it has one, else the neighbours in topic order.
   const TopicPage* prev = BrowseTarget(page, false);
   const TopicPage* next = BrowseTarget(page, true);
@@ -624,8 +693,10 @@ std::string Exporter::Page(const TopicPage& page) {
   notes_.clear();
   maps_ = 0;
   std::string body;
+  plain_.clear();
   if (!page.nsr.empty()) body += "<div class=\"nsr\">\n" + Region(page, page.nsr, false) + "</div>\n";
   if (!page.sr.empty()) body += "<div class=\"sr\">\n" + Region(page, page.sr, false) + "</div>\n";
+  AddSearchEntry(page);
   // Notes may lead to further notes' topics only as links, so this list does not grow while
   // it is written.
   std::string notes;
@@ -648,6 +719,36 @@ std::string Exporter::Page(const TopicPage& page) {
   if (!notes.empty()) s += "<section class=\"notes\">\n<h2>Notes</h2>\n" + notes + "</section>\n";
   s += BrowseBar(page, true);
   s += "</body>\n</html>\n";
+  return s;
+}
+
+void Exporter::AddSearchEntry(const TopicPage& page) {
+  // Runs of blanks become one: the data is for finding words, not for showing layout.
+  std::string words;
+  for (char c : plain_) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && (words.empty() || words.back() == ' ')) continue;
+    words += blank ? ' ' : c;
+  }
+  const std::string title =
+      page.entry.title.empty() ? "Topic " + std::to_string(page.entry.number) : page.entry.title;
+  searchData_ += "{\"n\":" + std::to_string(page.entry.number) + ",\"title\":" + JsString(title) +
+                 ",\"text\":" + JsString(words) + "},\n";
+}
+
+std::string Exporter::SearchPage() {
+  std::string s =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"object-src 'none'; base-uri 'none'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<link rel=\"stylesheet\" href=\"style.css\">\n<title>Search</title>\n</head>\n<body>\n"
+      "<nav class=\"browse\"><a href=\"index.html\">Contents</a><a href=\"topics.html\">All topics</a></nav>\n"
+      "<main>\n<h1>Search</h1>\n"
+      "<form id=\"search\" action=\"search.html\" method=\"get\"><input id=\"q\" name=\"q\" type=\"search\" size=\"40\" "
+      "placeholder=\"words to find\"> <button type=\"submit\">Find</button></form>\n"
+      "<p id=\"status\">Topics that contain every word typed (searching needs JavaScript).</p>\n"
+      "<ol id=\"results\"></ol>\n</main>\n"
+      "<script src=\"search-data.js\"></script>\n<script src=\"search.js\"></script>\n</body>\n</html>\n";
   return s;
 }
 
@@ -702,7 +803,7 @@ std::string Exporter::IndexPage() {
   const std::string caption = CaptionText();
   std::string s = kHead;
   s += "<title>" + caption + "</title>\n</head>\n<body>\n<main>\n<h1>" + caption + "</h1>\n";
-  s += "<p><a href=\"topics.html\">All topics by volume</a></p>\n";
+  s += "<p><a href=\"topics.html\">All topics by volume</a> &middot; <a href=\"search.html\">Search</a></p>\n";
   app::CDBDispList db("contents.lkt", setDir_);
   if (db.OpenDB()) {
     app::CDispList root;
@@ -849,6 +950,9 @@ bool Exporter::Run(std::string* error) {
   }
   if (!WriteFile("index.html", IndexPage(), error)) return false;
   if (!WriteFile("topics.html", TopicsPage(), error)) return false;
+  if (!WriteFile("search.html", SearchPage(), error)) return false;
+  if (!WriteFile("search.js", kSearchScript, error)) return false;
+  if (!WriteFile("search-data.js", "var TOMEBOX_TOPICS = [\n" + searchData_ + "];\n", error)) return false;
   return WriteFile("style.css", std::string(kBaseCss) + FontCss(), error);
 }
 

@@ -2,7 +2,8 @@
 // A title set written out as a static web site that any browser opens from disk: one page per
 // topic ("t<number>.html", both regions, fonts as CSS classes, tables, pictures as PNG files
 // with image maps, jumps as links, popups as notes at the foot of the page), "index.html" with
-// the contents list and "topics.html" with every topic title by volume.
+// the contents list, "topics.html" with every topic title by volume, and "search.html" that finds
+// words in the browser (its script and "search-data.js" are the only scripts written).
 //
 // Every file name written comes from a topic or picture number, never from title data, so
 // nothing lands outside the output folder; every text from the title is converted from
