@@ -215,6 +215,9 @@ Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, 
                arg.empty()) {
       t.HotspotEnd();
       hotspot = {};
+    } else if (name == "picture" && Number(arg, 0x7FFF, n)) {
+      // A reference to picture file "|bm<N>" (storage kind 0) in the line.
+      t.EmbeddedObject(CMD_INLINE_OBJECT, RawObject{0x22, {0, 0, uint8_t(n), uint8_t(n >> 8)}, 1, {}});
     } else if ((name == "inline" || name == "left" || name == "right") && !arg.empty()) {
       auto it = named.find(std::string(arg));
       if (it == named.end()) return LineError(line, "no aside or table named '" + std::string(arg) + "' above");
