@@ -818,7 +818,7 @@ std::string Exporter::IndexPage() {
     }
   }
   if (!pages_.empty()) {
-    if (auto contents = TitleContentsAddress(title_))
+    if (auto contents = ContentsTopicAddress(title_))
       if (auto t = TargetOfAddress(*contents)) s += "<p><a href=\"" + PageName(t->page->entry.number) + "\">The title's contents topic</a></p>\n";
   }
   s += "</main>\n</body>\n</html>\n";
