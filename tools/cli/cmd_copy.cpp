@@ -8,6 +8,7 @@
 #include "common/cp1252.h"
 #include "layout/copy.h"
 #include "platform/recording_device.h"
+#include "tomebox/display.h"
 
 namespace tb::cli {
 namespace {
@@ -38,18 +39,48 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   return out;
 }
 
+// The plain text of both regions through a display object, as the viewer's copy command gets
+// it; an empty region gives empty text.
+std::optional<std::pair<std::string, std::string>> TopicText(const TopicTarget& t, std::string* error) {
+  uint16_t code = 0;
+  DisplayPtr display = DisplayCreate(t.title.get(), &code);
+  if (!display) {
+    *error = "no display object for the title (error " + std::to_string(code) + ")";
+    return std::nullopt;
+  }
+  std::pair<std::string, std::string> out;
+  const struct {
+    RecordAddress start;
+    int region;
+    std::string* text;
+  } regions[] = {{t.nsr, DISPLAY_REGION_NON_SCROLLING, &out.first}, {t.sr, DISPLAY_REGION_SCROLLING, &out.second}};
+  for (const auto& r : regions) {
+    if (r.start == kNoAddress) continue;
+    auto copied = DisplayShowAt(display.get(), r.start, r.region, 0, &code)
+                      ? DisplayCopy(display.get(), false, DISPLAY_COPY_TEXT, &code)
+                      : std::nullopt;
+    if (copied) {
+      *r.text = std::move(copied->plain);
+    } else if (code != TITLE_ERR_COPY_EMPTY) {
+      *error = "record " + std::to_string(r.start) + ": copy failed (error " + std::to_string(code) + ")";
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
 int RunText(const Args& args) {
   if (args.positional.size() != 2) return Fail("usage: tomebox-cli text TITLE TOPIC [--json]");
   std::string error;
   auto t = OpenTopic(args.positional[0], args.positional[1], &error);
   if (!t) return Fail(error);
-  auto copied = CopyTopic(*t, layout::CopyFormat::PlainOnly, &error);
+  auto copied = TopicText(*t, &error);
   if (!copied) return Fail(error);
-  const std::string nsr = Cp1252ToUtf8(copied->first.plain), sr = Cp1252ToUtf8(copied->second.plain);
+  const std::string nsr = Cp1252ToUtf8(copied->first), sr = Cp1252ToUtf8(copied->second);
   if (args.json) {
     Json doc = Json::object();
-    doc.set("nsr", Json::Text(copied->first.plain));  // Text turns Windows-1252 into UTF-8
-    doc.set("sr", Json::Text(copied->second.plain));
+    doc.set("nsr", Json::Text(copied->first));  // Text turns Windows-1252 into UTF-8
+    doc.set("sr", Json::Text(copied->second));
     PrintJson(doc);
   } else {
     std::fwrite(nsr.data(), 1, nsr.size(), stdout);
