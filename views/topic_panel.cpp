@@ -200,10 +200,10 @@ void CTopicRegionWnd::HScroll(int code, int position) {
 }
 
 void CTopicRegionWnd::Paint(platform::Device& device, const platform::Rect& update) {
-  if (!content_) {
-    device.fillRect(update, platform::Brush{platform::BrushStyle::Solid, {255, 255, 255}});
-    return;
-  }
+  // The display draws on the window's background, which is erased first (in the display's
+  // background colour, white).
+  device.fillRect(update, platform::Brush{platform::BrushStyle::Solid, {255, 255, 255}});
+  if (!content_) return;
   uint16_t error = 0;
   DisplayPaint(display_.get(), device, update, &error);
 }
