@@ -279,6 +279,48 @@ TEST_F(ReadingTest, TheHistoryDialogMovesTheViewWithoutRecording) {
   EXPECT_TRUE(view_->history().recording());
 }
 
+TEST_F(ReadingTest, AGroupEntryListsItsTopicsWhichCopyToBookmarks) {
+  // The sample's contents list has no group entries; one is added as a contents list would.
+  app::CDispList group(nullptr, "9", "G", "VOL1", 0, "Volume I topics", "", 0, 0, 0, "");
+  CTreeCtrl* tree = left_->contentsTree();
+  tree->setCurrentItem(tree->entryFor(tree->InsertItem(0, &group, app::kImageItem, app::kImageItemSelected)));
+  EXPECT_EQ(left_->countText(), "5 topics");
+  CTreeCtrl* results = left_->resultTree();
+  ASSERT_EQ(results->topLevelItemCount(), 1);
+  QTreeWidgetItem* top = results->topLevelItem(0);
+  EXPECT_EQ(top->text(0), "VOL1");
+  ASSERT_EQ(top->childCount(), 5);
+  EXPECT_FALSE(top->child(0)->text(0).isEmpty());
+  EXPECT_EQ(panel_->TopicContext(), "CONTENTS");  // listing opens nothing
+  EXPECT_EQ(panel_->RestrictionCount(), 0);
+  emit results->itemDoubleClicked(top->child(1), 0);
+  EXPECT_EQ(left_->currentResultItem(), CTreeCtrl::ItemOf(top->child(1)));
+  EXPECT_EQ(panel_->TopicContext(), "VOL1_tp_2");
+  EXPECT_EQ(panel_->TopicTitle(), top->child(1)->text(0).toStdString());
+
+  const size_t marks = app->state().BookmarkRoot->Children.size();
+  left_->CopyToBookmarksAs("   ");  // blanks only: nothing
+  EXPECT_EQ(app->state().BookmarkRoot->Children.size(), marks);
+  left_->CopyToBookmarksAs("  Volume one");
+  ASSERT_EQ(app->state().BookmarkRoot->Children.size(), marks + 1);
+  const app::CDispList& folder = *app->state().BookmarkRoot->Children.back();
+  EXPECT_EQ(folder.Kind, "+");
+  EXPECT_EQ(folder.Label, "Volume one");
+  EXPECT_EQ(folder.Children.size(), 5u);
+  tree->clear();  // the group item goes before the tree
+}
+
+TEST_F(ReadingTest, SearchingForTheSelectionQuotesItWhole) {
+  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
+  const std::string selected = panel_->SelectedText();
+  ASSERT_GT(selected.size(), 64u);
+  view_->OnContextCommand(kCmdSearchSelection);
+  auto* query = static_cast<QComboBox*>(ControlById(view_, id101::kQuery));
+  EXPECT_EQ(query->currentText(), platform::ToQString("\"" + selected + "\""));
+  EXPECT_FALSE(DisplayHasSelection(scrolling()));
+}
+
 TEST(GraphicViewer, LoadsZoomsResizesAndPrintsPicturesOfTheGraphicsFolder) {
   app::test::UiApp();
   tb::testing::TempDir tmp;
