@@ -10,9 +10,12 @@
 // 0: scrolling adds the records that come into view to the window fill and never lays the
 // topic out again.
 // BM_LayOutLongTopic: the same window laid out afresh (DisplaySetRect), for comparison.
+// With Qt, BM_FirstOpenAndShowQt is the first show in the process (the fonts' kerning pairs
+// are found then and kept), BM_OpenAndShowFirstTopicQt every later one.
 //
-// Layout measures on the reference device (fixed metrics) that the layout tests use; a window
-// of the windowing system measures with its fonts instead.
+// Layout measures on the reference device (fixed metrics) that the layout tests use, and, in
+// builds with Qt, BM_OpenAndShowFirstTopicQt does the same on a window whose devices are Qt
+// images with the machine's fonts, as the viewer's windows are.
 //
 // The text comes from TOMEBOX_KJV_TEXT or the `bible` program (see kjv_text.h).
 
@@ -34,6 +37,13 @@
 #include "tomebox/display.h"
 #include "tomebox/navigation.h"
 #include "tomebox/title.h"
+
+#ifdef TOMEBOX_BENCH_QT
+#include <QGuiApplication>
+#include <QImage>
+
+#include "platform/qt/qt_device.h"
+#endif
 
 namespace tb {
 namespace {
@@ -114,10 +124,9 @@ Corpus& Shared() {
   return corpus;
 }
 
-void BM_OpenAndShowFirstTopic(benchmark::State& state) {
+template <typename Window, typename Screen>
+void OpenAndShow(benchmark::State& state, Window& window, Screen& screen) {
   Corpus& c = Shared();
-  platform::FakeWindow window({800, 600});
-  platform::RecordingDevice screen({800, 600});
   for (auto _ : state) {
     Title* title = TitleOpen(c.titlePath);
     if (!title) Die("cannot open " + c.titlePath);
@@ -129,12 +138,61 @@ void BM_OpenAndShowFirstTopic(benchmark::State& state) {
     if (first < 0 || !DisplayShowAt(d.get(), uint32_t(first), DISPLAY_REGION_SCROLLING, 0, &error) ||
         !DisplaySetRect(d.get(), nullptr, &error) || !DisplayPaint(d.get(), screen, {0, 0, 800, 600}, &error))
       Die("cannot show the first topic: error " + std::to_string(error));
-    screen.clearLog();
     d.reset();
     TitleClose(title);
   }
 }
+
+void BM_OpenAndShowFirstTopic(benchmark::State& state) {
+  platform::FakeWindow window({800, 600});
+  platform::RecordingDevice screen({800, 600});
+  OpenAndShow(state, window, screen);
+}
 BENCHMARK(BM_OpenAndShowFirstTopic)->Unit(benchmark::kMillisecond);
+
+#ifdef TOMEBOX_BENCH_QT
+QImage Image(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(3780);  // 96 pixels per inch
+  image.setDotsPerMeterY(3780);
+  return image;
+}
+
+// A window whose device contexts draw with Qt on an image.
+class QtImageWindow : public platform::FakeWindow {
+ public:
+  QtImageWindow() : FakeWindow({800, 600}) {}
+  std::unique_ptr<platform::Device> device() override { return std::make_unique<platform::QtDevice>(Image(800, 600)); }
+};
+
+void EnsureApplication() {
+  if (!QGuiApplication::instance()) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "bench_display";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+  }
+}
+
+// The first show in the process, which finds the fonts' kerning pairs (later ones reuse them).
+void BM_FirstOpenAndShowQt(benchmark::State& state) {
+  EnsureApplication();
+  QtImageWindow window;
+  platform::QtDevice screen(Image(800, 600));
+  OpenAndShow(state, window, screen);
+}
+BENCHMARK(BM_FirstOpenAndShowQt)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenAndShowFirstTopicQt(benchmark::State& state) {
+  EnsureApplication();
+  QtImageWindow window;
+  platform::QtDevice screen(Image(800, 600));
+  OpenAndShow(state, window, screen);
+}
+BENCHMARK(BM_OpenAndShowFirstTopicQt)->Unit(benchmark::kMillisecond);
+#endif
 
 struct LongTopic {
   Title* title = nullptr;

@@ -143,7 +143,11 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
   TopicStore* store = TitleTopicStore(d.title);
   if (!store) return TITLE_ERR_NO_LAYOUT;
   if (!v.device) {
-    v.device = d.window->device();
+    // Layout measures on an off-screen device like the window's: a window's own device may be
+    // drawn on and moved under us (scrolling moves its pixels), so it is held only briefly.
+    std::unique_ptr<platform::Device> windowDevice = d.window->device();
+    if (!windowDevice) return TITLE_ERR_NO_WINDOW;
+    v.device = windowDevice->createMemoryDevice({1, 1});
     if (!v.device) return TITLE_ERR_NO_WINDOW;
   }
   d.layoutValid = false;
@@ -205,13 +209,13 @@ std::map<RecordAddress, int32_t> Positions(const DisplayView& v) {
   return at;
 }
 
-// Scrolls the content up by `delta` pixels (down when negative); the pixels it moved.
+// Scrolls the content up by `delta` pixels (down when negative); the pixels it moved. The
+// window's pixels are the caller's to move, by the amount reported.
 int32_t ScrollBy(DisplayObject& d, DisplayView& v, int32_t delta) {
   const auto before = Positions(v);
   v.fill->Scroll(delta);  // a fill stopped early keeps the position reached
   const int32_t moved = Moved(v, before, delta);
   AfterFill(d, v);
-  if (moved && d.window) d.window->scroll(0, -moved);
   return moved;
 }
 
@@ -243,13 +247,20 @@ void DisplayDestroy(DisplayObject* display) {
   }
   // The layout context measures on the view's device: it goes first.
   if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+  Title* title = d->title;
   delete d;
+  if (title) TitleClose(title);  // the display's own hold on it
 }
 
 DisplayPtr DisplayCreate(Title* title, uint16_t* error) {
   return Guarded(error, DisplayPtr(), [&] {
     std::unique_ptr<DisplayObject> d = NewDisplayObject(title, error);
     if (!d) return DisplayPtr();
+    // The display keeps its title open for as long as it lives.
+    if (d->title && !RetainTitle(d->title)) {
+      Set(error, TITLE_ERR_BAD_TITLE);
+      return DisplayPtr();
+    }
     d->setPart(DisplaySlot::View, std::make_unique<DisplayView>());
     d->canScrollHorizontally = d->canScrollVertically = true;
     return DisplayPtr(d.release());
@@ -486,6 +497,7 @@ int DisplayVScroll(DisplayObject* display, Point* scrolled, Rect* updateA, Rect*
       const int p = request == DISPLAY_SCROLL_TO ? position : request == DISPLAY_SCROLL_TOP ? 0 : DISPLAY_SCROLL_MAX;
       const RecordAddress oldStart = d->start;
       const int32_t oldOffset = d->scrollOffset;
+      const auto before = Positions(v);
       d->start = display::PositionToAddress(v.region, p);
       d->scrollOffset = 0;
       if (const uint16_t code = LayOut(*d, v, d->layoutRect)) {
@@ -499,11 +511,12 @@ int DisplayVScroll(DisplayObject* display, Point* scrolled, Rect* updateA, Rect*
         AfterFill(*d, v);
       }
       if (d->start != oldStart || d->scrollOffset != oldOffset) {
-        moved = 1;  // moved by an amount only the new layout knows: all of the window is new
-        if (d->window) d->window->invalidate();
+        // A record seen before and after tells the distance; else the whole window is new.
+        const int32_t height = std::max(d->layoutRect.height(), 1);
+        moved = Moved(v, before, d->start > oldStart ? height : -height);
       }
     }
-    if (scrolled && request <= DISPLAY_SCROLL_PAGE_DOWN) *scrolled = {0, moved};
+    if (scrolled) *scrolled = {0, moved};
     Set(error, moved ? 0 : TITLE_ERR_CANNOT_SCROLL);
     return VerticalPosition(*d, v);
   });
@@ -556,7 +569,6 @@ int DisplayHScroll(DisplayObject* display, Point* scrolled, int request, int pos
     const int moved = target - v.hscroll;
     v.hscroll = target;
     v.view->hscroll = target;
-    if (moved && d->window) d->window->scroll(-moved, 0);
     if (scrolled) *scrolled = {moved, 0};
     Set(error, moved ? 0 : TITLE_ERR_CANNOT_SCROLL);
     return HorizontalPosition(*d, v);
@@ -579,8 +591,9 @@ bool DisplaySelectAt(DisplayObject* display, int action, int x, int y, bool exte
     DisplayView& v = *ViewOf(*d);
     if (!LaidOut(*d, v)) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     if (action < DISPLAY_SELECT_CHAR || action > DISPLAY_SELECT_ALL) return Set(error, TITLE_ERR_BAD_ARGUMENT), false;
-    const uint16_t code =
-        v.view->SelectAt(action, {x - d->layoutRect.left, y - d->layoutRect.top}, extend, /*draw=*/true);
+    // The change shows at the next paint: layout's device is off-screen.
+    const uint16_t code = v.view->SelectAt(action, {x - d->layoutRect.left, y - d->layoutRect.top}, extend, false);
+    if (d->window) d->window->invalidate(d->layoutRect);
     Set(error, code);
     return code == 0;
   });
@@ -591,7 +604,10 @@ void DisplayClearSelection(DisplayObject* display, uint16_t* error) {
   if (!d) return Set(error, TITLE_ERR_BAD_ARGUMENT);
   Guarded(error, 0, [&] {
     DisplayView& v = *ViewOf(*d);
-    if (v.view) v.view->ClearSelection(LaidOut(*d, v));
+    if (v.view && v.view->HasSelection()) {
+      v.view->ClearSelection(false);
+      if (d->window && LaidOut(*d, v)) d->window->invalidate(d->layoutRect);
+    }
     Set(error, 0);
     return 0;
   });
@@ -721,7 +737,6 @@ bool DisplayScrollToHit(DisplayObject* display, uint32_t highlight, uint16_t* er
         d->scrollOffset = oldOffset;
         return Set(error, code), false;
       }
-      if (d->window) d->window->invalidate();
       r = v.view->HighlightRect(highlight);
       if (!r) return Set(error, TITLE_ERR_HIGHLIGHT_NOT_FOUND), false;
     }
@@ -734,12 +749,10 @@ bool DisplayScrollToHit(DisplayObject* display, uint32_t highlight, uint16_t* er
       // The rectangle is in window coordinates: the content x is it plus the current offset.
       const int centre = (r->left + r->right) / 2 + v.hscroll;
       const int target = std::clamp(centre - width / 2, 0, MaxHScroll(*d, v));
-      if (target != v.hscroll) {
-        if (d->window) d->window->scroll(v.hscroll - target, 0);
-        v.hscroll = target;
-        v.view->hscroll = target;
-      }
+      v.hscroll = target;
+      v.view->hscroll = target;
     }
+    if (d->window) d->window->invalidate(d->layoutRect);
     Set(error, 0);
     return true;
   });

@@ -6,6 +6,9 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "platform/qt/qt_font_match.h"
 #include "platform/qt/qt_text.h"
@@ -25,6 +28,18 @@ class QtFont : public Font {
 };
 
 const QtFont& AsQt(const Font& f) { return static_cast<const QtFont&>(f); }
+
+// Kerning pairs of every font met so far, by the font's key and the device's resolution: a
+// font is made anew for every device that lays out or paints, and finding its pairs costs
+// thousands of measurements.
+struct KerningCache {
+  std::mutex lock;
+  std::map<std::tuple<QString, int, int>, std::vector<KerningPair>> pairs;
+};
+KerningCache& Kernings() {
+  static KerningCache cache;
+  return cache;
+}
 
 QColor ToQColor(Colour c) { return QColor(c.r, c.g, c.b); }
 
@@ -149,6 +164,15 @@ std::array<int, 256> QtDevice::doCharWidths(const Font& font) {
 std::vector<KerningPair> QtDevice::doKerningPairs(const Font& font) {
   const QtFont& qf = AsQt(font);
   if (qf.kerning) return *qf.kerning;
+  const auto key = std::make_tuple(qf.qfont().key(), target_->logicalDpiX(), target_->logicalDpiY());
+  {
+    std::lock_guard<std::mutex> hold(Kernings().lock);
+    auto it = Kernings().pairs.find(key);
+    if (it != Kernings().pairs.end()) {
+      qf.kerning = it->second;
+      return it->second;
+    }
+  }
   // Kerning shows as the difference between a pair's advance and its two characters'.
   QFont kerned = qf.qfont();
   kerned.setKerning(true);
@@ -163,6 +187,8 @@ std::vector<KerningPair> QtDevice::doKerningPairs(const Font& font) {
       if (k != 0) pairs.push_back({uint8_t(a), uint8_t(b), k});
     }
   qf.kerning = pairs;
+  std::lock_guard<std::mutex> hold(Kernings().lock);
+  Kernings().pairs.emplace(key, pairs);
   return pairs;
 }
 

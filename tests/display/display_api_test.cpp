@@ -332,17 +332,34 @@ TEST(DisplayScroll, RequestsStepsAndErrors) {
   EXPECT_EQ(moved.y, 16);
   const int line = DisplayVPosition(d);
   EXPECT_GE(line, page);  // the estimate moves by whole bytes of the first record
-  EXPECT_EQ(s->window->scrolls(), (std::vector<platform::Point>{{0, -280}, {0, -16}}));
+  EXPECT_TRUE(s->window->scrolls().empty());  // the caller moves the pixels
   DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_LINE_UP, 0, &e);
   EXPECT_EQ(moved.y, -16);
   EXPECT_EQ(DisplayVPosition(d), page);
   // Bottom and top.
   EXPECT_EQ(DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_BOTTOM, 0, &e), DISPLAY_SCROLL_MAX);
   EXPECT_EQ(e, 0);
+  EXPECT_GE(moved.y, 300);  // far down: all of the window is new
   EXPECT_EQ(DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_LINE_DOWN, 0, &e), DISPLAY_SCROLL_MAX);
   EXPECT_EQ(e, TITLE_ERR_CANNOT_SCROLL);
   EXPECT_EQ(DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_TOP, 0, &e), 0);
   EXPECT_EQ(e, 0);
+  EXPECT_LE(moved.y, -300);
+  // A jump reports the distance from a record seen before and after (a jump lands on the top
+  // of the record holding the position's address).
+  for (int i = 0; i < 12; ++i) DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_LINE_DOWN, 0, &e);
+  RecordAddress first = 0;
+  DisplayGetPosition(d, &first, nullptr, nullptr);
+  const int there = DisplayVPosition(d);
+  DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_TOP, 0, &e);
+  EXPECT_EQ(moved.y, -12 * 16);
+  DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_TO, there, &e);
+  RecordAddress again = 0;
+  DisplayGetPosition(d, &again, nullptr, nullptr);
+  EXPECT_EQ(again, first);
+  EXPECT_GT(moved.y, 0);
+  EXPECT_LE(moved.y, 12 * 16);
+  DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_TOP, 0, &e);
   // Not scrollable vertically: nothing moves.
   DisplaySetScrollable(d, true, false);
   EXPECT_EQ(DisplayVScroll(d, &moved, nullptr, nullptr, DISPLAY_SCROLL_LINE_DOWN, 0, &e), 0);
@@ -505,8 +522,10 @@ TEST(DisplayCopy, RegionsCopyAsTheGoldenTextAndSelectionsAsTheirPart) {
       EXPECT_FALSE(DisplayCopy(d, true, 0, &e));
       EXPECT_EQ(e, TITLE_ERR_NO_SELECTION);
       EXPECT_FALSE(DisplayHasSelection(d));
+      const size_t invalidated = s->window->invalidated().size();
       ASSERT_TRUE(DisplaySelectAt(d, DISPLAY_SELECT_ALL, 5, 5, false, &e)) << e;
       EXPECT_TRUE(DisplayHasSelection(d));
+      EXPECT_GT(s->window->invalidated().size(), invalidated);  // the next paint shows it
       EXPECT_EQ(DisplayGetSelectedText(d, &e), all->plain);
       ASSERT_TRUE(DisplaySelectAt(d, DISPLAY_SELECT_WORD, 5, 5, false, &e)) << e;
       auto word = DisplayGetSelectedText(d, &e);
@@ -669,12 +688,19 @@ TEST(DisplayLife, SettingsAndTheOwningHandle) {
   DisplaySetColours(d.get(), {0, 0, 128}, {255, 255, 224});
   EXPECT_EQ(d->textColour, (platform::Colour{0, 0, 128}));
   EXPECT_EQ(DisplayGetWindow(d.get()), nullptr);
+  // The display holds the title: it still shows topics after the caller's hold has gone.
+  platform::FakeWindow window;
+  DisplayAttachWindow(d.get(), &window, &e);
+  const uint32_t contents = uint32_t(TitleContentsAddress(t));
+  TitleClose(t);
+  ASSERT_TRUE(DisplayShowAt(d.get(), contents, DISPLAY_REGION_SCROLLING, 0, &e));
+  EXPECT_TRUE(DisplaySetRect(d.get(), nullptr, &e)) << e;
+  EXPECT_EQ(DisplayTopicNumber(d.get()), 0);
   DisplayObject* raw = d.release();
   DisplayDestroy(raw);
   // Without a title: a display that can show nothing.
   EXPECT_TRUE(DisplayCreate(nullptr, &e));
   EXPECT_EQ(e, 0);
-  TitleClose(t);
 }
 
 }  // namespace

@@ -97,13 +97,16 @@ using DisplayPtr = std::unique_ptr<DisplayObject, DisplayDeleter>;
 // Life and settings
 
 // A new display object, or null with TITLE_ERR_OUT_OF_MEMORY. With a title it takes the title's
-// path, container and character maps and font tables; TITLE_ERR_BAD_TITLE when these cannot be
+// path, container and character maps and font tables, and holds the title open until it is
+// destroyed; TITLE_ERR_BAD_TITLE when these cannot be
 // had (a title without "|FONT", say). A null title gives a display object that can show nothing.
 // Colours start black on white; scrolling is possible in both directions.
 DisplayPtr DisplayCreate(Title* title, uint16_t* error);
 
 // Shows in `window` (which must outlive the display object or be replaced first). Layout
-// measures and painting draws on the window's device. Always succeeds for a live display object.
+// measures on an off-screen device made like the window's; DisplayPaint draws. The display
+// moves no pixels of the window: it invalidates what changes, and scrolling reports how far
+// the content moved. Always succeeds for a live display object.
 void DisplayAttachWindow(DisplayObject* display, platform::Window* window, uint16_t* error);
 // The attached window, null when none.
 platform::Window* DisplayGetWindow(DisplayObject* display);
@@ -183,11 +186,11 @@ DisplayScrollRanges DisplayScrollRange(DisplayObject* display);
 
 // Scrolls vertically by `request` (DISPLAY_SCROLL_...; `position` for DISPLAY_SCROLL_TO) and
 // returns the new position 0..32767, or -1. `scrolled` receives the pixels the content moved
-// (positive: towards the end). `updateA` and `updateB` are never written (they serve a
+// up (positive: towards the end); the caller moves the window's pixels by that much (a
+// distance of the window's height or more means all of it is new). `updateA` and `updateB` are never written (they serve a
 // partial-repaint mode that nothing here turns on). Errors: TITLE_ERR_BAD_ARGUMENT for another
 // request (-1), TITLE_ERR_NO_LAYOUT without a valid layout (-1), TITLE_ERR_BUSY (-1),
-// TITLE_ERR_CANNOT_SCROLL when nothing moved (the position is still returned). The window is
-// scrolled by what moved.
+// TITLE_ERR_CANNOT_SCROLL when nothing moved (the position is still returned).
 int DisplayVScroll(DisplayObject* display, platform::Point* scrolled, platform::Rect* updateA, platform::Rect* updateB,
                    int request, int position, uint16_t* error);
 // The current vertical position 0..32767, -1 when not laid out.
@@ -201,8 +204,8 @@ int DisplayHPosition(DisplayObject* display);
 
 // Selection at a point (window coordinates): DISPLAY_SELECT_CHAR starts (extend false) or
 // extends (extend true) the selection; the others select the word, sentence, paragraph or the
-// whole region around it. The change is drawn on the window. TITLE_ERR_NO_LAYOUT when not laid
-// out; TITLE_ERR_NO_MORE for a point outside every laid-out item (the selection is cleared);
+// whole region around it. The layout rectangle of the window is invalidated: the next paint
+// shows the change. TITLE_ERR_NO_LAYOUT when not laid out; TITLE_ERR_NO_MORE for a point outside every laid-out item (the selection is cleared);
 // TITLE_ERR_BAD_ARGUMENT for another action.
 bool DisplaySelectAt(DisplayObject* display, int action, int x, int y, bool extend, uint16_t* error);
 void DisplayClearSelection(DisplayObject* display, uint16_t* error);
@@ -222,17 +225,18 @@ std::optional<DisplayCopyData> DisplayCopy(DisplayObject* display, bool selectio
 
 // Attaches a highlight list (search.h; null removes them) and returns the one attached before,
 // which goes back to the caller. The display keeps only the pointer: the list must stay alive
-// while attached. With a topic shown and `redraw` set, the old highlights are erased and the
-// new ones drawn.
+// while attached. With a topic shown and `redraw` set, the window is invalidated so that the
+// next paint shows the new highlights in place of the old.
 HighlightList* DisplaySetHighlights(DisplayObject* display, HighlightList* list, bool redraw, uint16_t* error);
 HighlightList* DisplayGetHighlights(DisplayObject* display);
 // Scrolls so that the n-th highlight (0-based) is centred in the window, in the directions
-// where scrolling is possible. TITLE_ERR_HIGHLIGHT_NOT_FOUND when there is no such highlight or
+// where scrolling is possible, and invalidates the window. TITLE_ERR_HIGHLIGHT_NOT_FOUND when there is no such highlight or
 // it is not in the shown region, TITLE_ERR_NO_LAYOUT, TITLE_ERR_BUSY.
 bool DisplayScrollToHit(DisplayObject* display, uint32_t highlight, uint16_t* error);
 
-// Paints the laid-out region on `device`, clipped to `update` (window coordinates). The device
-// may be the window's own or another (a paint event's). TITLE_ERR_NO_LAYOUT when not laid out,
+// Paints the laid-out region on `device` (the window's, or a paint event's), the items meeting
+// `update` (window coordinates), with the selection and highlights; the background is the
+// caller's to erase. TITLE_ERR_NO_LAYOUT when not laid out,
 // TITLE_ERR_BUSY when another operation is running.
 bool DisplayPaint(DisplayObject* display, platform::Device& device, const platform::Rect& update, uint16_t* error);
 
