@@ -174,6 +174,7 @@ void CTopicRegionWnd::VScroll(int code, int position) {
     return;
   }
   if (result >= 0 && vbar_) vbar_->setSliderPosition(result);
+  MoveContent(0, moved.y);
   if (code <= DISPLAY_SCROLL_PAGE_DOWN && canvas()) {
     // Strips the engine asks to repaint at once (none in this program's mode).
     if (!stripA.empty()) canvas()->repaint(stripA.left, stripA.top, stripA.width(), stripA.height());
@@ -197,6 +198,16 @@ void CTopicRegionWnd::HScroll(int code, int position) {
     return;
   }
   if (result >= 0 && hbar_) hbar_->setSliderPosition(result);
+  MoveContent(moved.x, 0);
+}
+
+// The display reports how far its content moved; the pixels still good move with it and the
+// rest is painted anew.
+void CTopicRegionWnd::MoveContent(int dx, int dy) {
+  QWidget* c = canvas();
+  if (!c || (dx == 0 && dy == 0)) return;
+  if (std::abs(dx) >= c->width() || std::abs(dy) >= c->height()) c->update();
+  else window_->scroll(-dx, -dy);
 }
 
 void CTopicRegionWnd::Paint(platform::Device& device, const platform::Rect& update) {

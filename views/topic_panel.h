@@ -72,6 +72,7 @@ class CTopicRegionWnd : public QFrame {
   void Wheel(QWheelEvent* event);
   void OnBarAction(QScrollBar* bar, bool vertical, int action);
   void PlaceCanvas();
+  void MoveContent(int dx, int dy);
   void ApplyCursor(PaneCursor cursor);
   CTopicRegionWnd* other() const;
 

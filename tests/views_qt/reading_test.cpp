@@ -165,6 +165,16 @@ TEST_F(ReadingTest, ScrollBarsFollowTheEngine) {
     EXPECT_EQ(bar->sliderPosition(), DisplayVPosition(d)) << code;
   }
   EXPECT_EQ(DisplayVPosition(d), 0);
+  // Pixels moved by a scroll match a fresh paint.
+  auto* canvas = static_cast<platform::CanvasWidget*>(pane->canvas());
+  for (int code : {DISPLAY_SCROLL_LINE_DOWN, DISPLAY_SCROLL_LINE_DOWN, DISPLAY_SCROLL_PAGE_DOWN, DISPLAY_SCROLL_LINE_UP}) {
+    pane->VScroll(code);
+    QApplication::processEvents();
+    const QImage moved = canvas->canvas().copy();
+    canvas->repaint();
+    EXPECT_TRUE(moved == canvas->canvas()) << code;
+  }
+  pane->VScroll(DISPLAY_SCROLL_TOP);
   // The bar's own arrow goes through the engine too.
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_GT(DisplayVPosition(d), 0);
@@ -296,7 +306,9 @@ TEST_F(ReadingTest, AGroupEntryListsItsTopicsWhichCopyToBookmarks) {
   emit results->itemDoubleClicked(top->child(1), 0);
   EXPECT_EQ(left_->currentResultItem(), CTreeCtrl::ItemOf(top->child(1)));
   EXPECT_EQ(panel_->TopicContext(), "VOL1_tp_2");
-  EXPECT_EQ(panel_->TopicTitle(), top->child(1)->text(0).toStdString());
+  // Titles lose the group's prefix, up to the colon.
+  const std::string title = panel_->TopicTitle();
+  EXPECT_EQ(title.substr(title.find(':') + 1), top->child(1)->text(0).toStdString());
 
   const size_t marks = app->state().BookmarkRoot->Children.size();
   left_->CopyToBookmarksAs("   ");  // blanks only: nothing
