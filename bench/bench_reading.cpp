@@ -6,9 +6,9 @@
 // the window: the panel shows a chapter (both regions laid out, panel layout, scroll bars) and
 // the scrolling pane is painted at once. Chapters are taken in turn from all over the Bible.
 // Target: under 50 ms.
-// BM_ScrollStepLongTopic: one line down in the longest chapter (Psalm 119) with the uncovered
-// part painted at once, back to the top at the bottom (not timed). Target: well under 16 ms,
-// so that scrolling keeps 60 frames per second.
+// BM_ScrollStepLongTopic: one line down in the longest chapter (Psalm 119), the pixels moved and
+// the uncovered strip painted by the event loop, back to the top at the bottom (not timed).
+// Target: well under 16 ms, so that scrolling keeps 60 frames per second.
 //
 // The text comes from TOMEBOX_KJV_TEXT or the `bible` program (see kjv_text.h).
 
@@ -162,7 +162,8 @@ void BM_ScrollStepLongTopic(benchmark::State& state) {
   int last = -1;
   for (auto _ : state) {
     pane->VScroll(DISPLAY_SCROLL_LINE_DOWN);
-    r.PaintNow();
+    // Paints what the scroll uncovered, as the event loop would.
+    QApplication::processEvents();
     const int now = DisplayVPosition(d);
     if (now == last) {
       state.PauseTiming();
