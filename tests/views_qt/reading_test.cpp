@@ -333,6 +333,24 @@ TEST_F(ReadingTest, SearchingForTheSelectionQuotesItWhole) {
   EXPECT_FALSE(DisplayHasSelection(scrolling()));
 }
 
+TEST_F(ReadingTest, HighlightingShowsTheHitsOfTheLastQuery) {
+  ASSERT_TRUE(panel_->RunQuery("beaver"));
+  ASSERT_GT(panel_->ResultCount(), 0);
+  EXPECT_EQ(panel_->HitsInTopic(), 0);  // highlighting is off
+  static_cast<QPushButton*>(ControlById(view_, id101::kHilite))->click();
+  EXPECT_TRUE(panel_->highlightOn());
+  // The first result topic: its hits are counted and the hits text says so.
+  view_->ShowTopicNumber(panel_->ResultTopic(0));
+  const int hits = panel_->HitsInTopic();
+  EXPECT_GT(hits, 0);
+  EXPECT_EQ(view_->hitsText(), hits == 1 ? QStringLiteral("1 hit") : QStringLiteral("%1 hits").arg(hits));
+  // Each region gets the topic's hits.
+  EXPECT_EQ(HighlightCount(DisplayGetHighlights(scrolling())), uint32_t(hits));
+  static_cast<QPushButton*>(ControlById(view_, id101::kHilite))->click();
+  EXPECT_EQ(DisplayGetHighlights(scrolling()), nullptr);
+  EXPECT_EQ(panel_->HitsInTopic(), 0);
+}
+
 TEST(GraphicViewer, LoadsZoomsResizesAndPrintsPicturesOfTheGraphicsFolder) {
   app::test::UiApp();
   tb::testing::TempDir tmp;
