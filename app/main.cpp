@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/profile_file.h"
 #include "platform/qt/qt_ui_services.h"
+#include "views/install.h"
 
 int main(int argc, char** argv) {
   using namespace tb;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     useUi = std::make_unique<platform::ScopedUi>(*ui);
   }
 
+  views::InstallViewWindows();
   app::Application application(cl, app::Options(platform::DefaultProfile()));
   const app::StartupResult started = application.InitInstance();
   if (!started.ok()) {

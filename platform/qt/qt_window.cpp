@@ -14,9 +14,13 @@ CanvasWidget::CanvasWidget(QtWindow* owner, QWidget* parent) : QWidget(parent), 
 }
 
 QImage& CanvasWidget::canvas() {
-  const QSize want = size().expandedTo(QSize(1, 1));
-  if (canvas_.size() != want) {
+  // The image has the screen's pixels, so that text is drawn at the screen's resolution; its
+  // painters work in the widget's coordinates.
+  const qreal ratio = devicePixelRatioF();
+  const QSize want = (QSizeF(size().expandedTo(QSize(1, 1))) * ratio).toSize();
+  if (canvas_.size() != want || canvas_.devicePixelRatio() != ratio) {
     QImage next(want, QImage::Format_RGB32);
+    next.setDevicePixelRatio(ratio);
     next.fill(Qt::white);
     if (!canvas_.isNull()) {
       QPainter p(&next);
@@ -31,7 +35,9 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
   const QRect r = event->rect();
   if (owner_) owner_->paintCanvas(Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
   QPainter p(this);
-  p.drawImage(r, canvas(), r);
+  const QImage& image = canvas();
+  const qreal ratio = image.devicePixelRatio();
+  p.drawImage(QRectF(r), image, QRectF(r.left() * ratio, r.top() * ratio, r.width() * ratio, r.height() * ratio));
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event) {
@@ -92,6 +98,7 @@ void QtWindow::scroll(int dx, int dy) {
   // Move the backing image's pixels as well, so later device() drawing stays in step.
   QImage& canvas = widget_->canvas();
   QImage moved(canvas.size(), canvas.format());
+  moved.setDevicePixelRatio(canvas.devicePixelRatio());
   moved.fill(Qt::white);
   {
     QPainter p(&moved);

@@ -8,6 +8,7 @@
 #include "builder/title_source.h"
 #include "title/breaker_definition.h"
 #include "title/dll_alias.h"
+#include "title/font_loader.h"
 #include "title/group_loader.h"
 #include "title/title_state.h"
 #include "title/topic_title.h"
@@ -104,6 +105,10 @@ TEST(TitleSource, ErrorsNameTheLine) {
       {"compressed maybe\n", "line 1: compressed: say yes or no"},
       {"companion ../evil.txt tips.txt\n", "line 1: companion: the name must be a plain file name"},
       {"file |X missing.bin\n", "line 1: cannot read 'missing.bin'"},
+      {"font 1 Arial 10\n", "line 1: font: numbers must run 0, 1, 2, ... in order"},
+      {"font 0 Arial 0\n", "line 1: font: the size must be 1 to 400 points"},
+      {"font 0 Arial 10 heavy\n", "line 1: font: unknown option 'heavy'"},
+      {"font 0 Arial 10 colour=1,2\n", "line 1: font: unknown option 'colour=1,2'"},
   };
   for (const Case& c : cases) {
     builder::TitleSetBuilder b("X.M14");
@@ -111,6 +116,35 @@ TEST(TitleSource, ErrorsNameTheLine) {
     EXPECT_FALSE(s.ok()) << c.source;
     EXPECT_EQ(s.where, c.message) << c.source;
   }
+}
+
+// Font lines make the title's font table, faces shared between fonts.
+TEST(TitleSource, FontLinesMakeTheFontTable) {
+  TempDir dir;
+  const char* source =
+      "title-file FONTS.M14\n"
+      "font 0 \"Times New Roman\" 12\n"
+      "font 1 \"Times New Roman\" 14 bold italic\n"
+      "font 2 Arial 10 underline colour=0,128,0\n"
+      "begin topic T \"t\"\npara a {font 2}b{font 0} c\nend\n";
+  builder::TitleSetBuilder b("X.M14");
+  ASSERT_TRUE(Read(source, b, dir.path()).ok());
+  ASSERT_TRUE(b.build(dir.path() / "out").ok());
+  Title* t = TitleOpen((dir.path() / "out" / "FONTS.M14").string());
+  ASSERT_NE(t, nullptr);
+  const FontTable* fonts = TitleFontTable(t);
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->faceNames, (std::vector<std::string>{"Times New Roman", "Arial"}));
+  ASSERT_EQ(fonts->descriptors.size(), 3u);
+  EXPECT_EQ(fonts->descriptors[0].height, 12);
+  EXPECT_EQ(fonts->descriptors[0].weight, 400);
+  EXPECT_EQ(fonts->descriptors[1].faceIndex, 0);
+  EXPECT_EQ(fonts->descriptors[1].weight, 700);
+  EXPECT_EQ(fonts->descriptors[1].italic, 1);
+  EXPECT_EQ(fonts->descriptors[2].faceIndex, 1);
+  EXPECT_EQ(fonts->descriptors[2].underline, 1);
+  EXPECT_EQ(fonts->descriptors[2].textColour, (platform::Colour{0, 128, 0}));
+  TitleClose(t);
 }
 
 // Topic blocks with inline marks become topics, and "index" indexes them as the title's

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/font_writer.h"
 #include "builder/title_set_builder.h"
 #include "builder/topic_model.h"
 #include "common/status.h"
@@ -33,6 +34,7 @@ struct SourceContext {
   std::map<std::string, ParagraphInfo> formats = {};  // named paragraph formats
   std::optional<std::vector<SourceLine>> contents = {};  // the contents-list block, written at the end
   std::vector<std::pair<int, std::vector<uint32_t>>> browse = {};  // line, topic numbers in order
+  FontTableSource fonts = {};  // from font lines; "|FONT" is written when there is any
 };
 
 // Topic lists: "1-10,12,15-17", appended to `out`.
