@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/guard.h"
 #include "fts/evaluate.h"
 #include "fts/query.h"
 #include "fts/query_run.h"
@@ -194,30 +195,33 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
   QueryError& err = error ? *error : scratch;
   err = {QUERY_ERR_NOT_AVAILABLE, 0, 0};
   if (hits) *hits = nullptr;
-  if (!TitleIsValid(title)) return nullptr;
-  fts::QueryRunRequest request;
-  request.index = fts::TitleIndex(title);
-  request.breakers = fts::TitleWordBreakers(title);
-  request.operators = fts::TitleOperators(title);
-  if (!request.index || !request.breakers || !request.operators) return nullptr;
+  return GuardEntry<TopicList*>(nullptr, fts::ERR_OUT_OF_MEMORY, [&](uint16_t code) { err = {code, 0, 0}; },
+                                [&]() -> TopicList* {
+    if (!TitleIsValid(title)) return nullptr;
+    fts::QueryRunRequest request;
+    request.index = fts::TitleIndex(title);
+    request.breakers = fts::TitleWordBreakers(title);
+    request.operators = fts::TitleOperators(title);
+    if (!request.index || !request.breakers || !request.operators) return nullptr;
 
-  std::optional<TopicGroup> limitGroup;
-  if (limit) {
-    if (!Valid(limit)) {
-      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-      return nullptr;
+    std::optional<TopicGroup> limitGroup;
+    if (limit) {
+      if (!Valid(limit)) {
+        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+        return nullptr;
+      }
+      limitGroup = AsGroup(*limit);
+      if (!limitGroup) {
+        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+        return nullptr;
+      }
+      request.limit = &*limitGroup;
     }
-    limitGroup = AsGroup(*limit);
-    if (!limitGroup) {
-      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-      return nullptr;
-    }
-    request.limit = &*limitGroup;
-  }
-  request.text = text;
-  request.flags = flags;
-  request.nearDistance = nearDistance;
-  return fts::RunQuery(request, err, hits);
+    request.text = text;
+    request.flags = flags;
+    request.nearDistance = nearDistance;
+    return fts::RunQuery(request, err, hits);
+  });
 }
 
 int32_t TopicListCount(TopicList* list) {
