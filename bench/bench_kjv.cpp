@@ -36,7 +36,7 @@
 #include "fts/index_file.h"
 #include "fts/search_api.h"
 #include "fts/title_search.h"
-#include "kjv_text.h"
+#include "kjv_title.h"
 #include "tomebox/search.h"
 #include "tomebox/title.h"
 
@@ -64,27 +64,6 @@ std::string BookKey(size_t book) {
   return "BOOK" + std::string(n.size() < 2 ? 2 - n.size() : 0, '0') + n;
 }
 
-// One topic per chapter, in canon order: topic number = chapter index.
-std::vector<builder::TopicSource> ChapterTopics(const std::vector<kjv::Book>& books) {
-  std::vector<builder::TopicSource> topics;
-  topics.reserve(kjv::kChapters);
-  for (const kjv::Book& book : books) {
-    for (const kjv::Chapter& chapter : book.chapters) {
-      builder::TopicSource t;
-      t.title = chapter.title;
-      const int n = int(topics.size());
-      t.browsePrevious = n > 0 ? n - 1 : -1;
-      t.browseNext = n + 1 < int(kjv::kChapters) ? n + 1 : -1;
-      builder::TextObject text;
-      for (const std::string& verse : chapter.verses) text.Text(verse).ParaEnd();
-      text.End();
-      t.scrolling.push_back(std::move(text));
-      topics.push_back(std::move(t));
-    }
-  }
-  return topics;
-}
-
 struct BuildTimes {
   double topics = 0;  // laying out and compressing "|TOPIC", "|CONTEXT", "|TTLBTREE"
   double rest = 0;    // the build: index step, "|SYSTEM", groups, files on disk
@@ -108,7 +87,7 @@ BuildTimes BuildTitleSet(const std::vector<kjv::Book>& books, const fsys::path& 
   }
   builder::TopicSetOptions options;
   options.file.compressed = true;
-  if (Status s = builder::AddTopicFiles(set, ChapterTopics(books), options); !s)
+  if (Status s = builder::AddTopicFiles(set, kjv::ChapterTopics(books), options); !s)
     Die("cannot add the topics: " + s.where);
   times.topics = SecondsSince(start);
   start = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "builder/topic_writer.h"
-#include "kjv_text.h"
+#include "kjv_title.h"
 #include "title/lzss.h"
 #include "title/topic_store.h"
 
@@ -135,21 +135,7 @@ const KjvBlocks& Kjv() {
     std::string why;
     auto books = kjv::LoadKjv(why);
     if (!books) Die("no King James text: " + why);
-    std::vector<builder::TopicSource> topics;
-    for (const kjv::Book& book : *books) {
-      for (const kjv::Chapter& chapter : book.chapters) {
-        builder::TopicSource t;
-        t.title = chapter.title;
-        const int n = int(topics.size());
-        t.browsePrevious = n > 0 ? n - 1 : -1;
-        t.browseNext = n + 1 < int(kjv::kChapters) ? n + 1 : -1;
-        builder::TextObject text;
-        for (const std::string& verse : chapter.verses) text.Text(verse).ParaEnd();
-        text.End();
-        t.scrolling.push_back(std::move(text));
-        topics.push_back(std::move(t));
-      }
-    }
+    std::vector<builder::TopicSource> topics = kjv::ChapterTopics(*books);
     builder::TopicFileOptions options;
     options.compressed = true;
     auto file = builder::WriteTopicFile(topics, options);

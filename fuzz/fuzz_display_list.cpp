@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tb::platform::ScopedUi use(ui);
   size_t prefix = data[0] % 7;
   tb::app::CDBDispList db("fuzz");
-  db.OpenDB(tb::app::TextStream(std::vector<uint8_t>(data + 1, data + size)));
+  db.OpenDB(tb::TextStream(std::vector<uint8_t>(data + 1, data + size)));
   tb::app::CDispList root;
   root.InputRelDB(db, prefix);
   // Walk what was read in both directions.

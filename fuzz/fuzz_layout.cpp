@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/layout.h"
+#include "layout_fuzz_input.h"
 #include "platform/recording_device.h"
 
 namespace {
@@ -28,10 +29,7 @@ class NumberedPictures : public PictureSource {
 };
 
 FontTable Fonts() {
-  FontTable t;
-  t.faces = {"Arial,0", "Times New Roman,0"};
-  t.faceNames = {"Arial", "Times New Roman"};
-  t.faceMaps = {0, 0};
+  FontTable t = TwoFaceFonts();
   for (int i = 0; i < 8; ++i) {
     FontDescriptor d;
     d.faceIndex = uint16_t(i % 2);
@@ -49,7 +47,7 @@ FontTable Fonts() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 5) return 0;
+  if (size < kLayoutInputHeader) return 0;
   static const FontTable fonts = Fonts();
   const uint8_t flags = data[0];
   LayoutSettings settings;
@@ -67,11 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.object = {0x22, 0x08, 0x80, 0x02, 0x00, 0x00, 0x03, 0x00};  // a picture, number 3
     ctx.inserted.push_back(o);
   }
-  FC fc;
-  fc.address = 7;
-  fc.bytes.assign(data + 5, data + size);
-  fc.part2Offset = uint32_t(std::min<size_t>(size_t(data[3] | data[4] << 8), fc.bytes.size()));
-  const int index = LayOutFC(ctx, std::move(fc), false, flags & 1);
+  const int index = LayOutFC(ctx, FcOfInput(data, size, 7), false, flags & 1);
   if (index >= 0 && ctx.Item(index)->frames.size() > kMaxFrames) __builtin_trap();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/core/page_table_loader.h"
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "common/byte_cursor.h"
 #include "platform/paths.h"
 #include "platform/scripted_ui.h"
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tb::platform::ScriptedUi ui;
   tb::platform::ScopedUi use(ui);
   tb::app::GroupTable groups;
-  tb::app::TextStream names{std::vector<uint8_t>(keys)};
-  while (auto line = tb::app::ReadTextLine(names, 64)) {
+  tb::TextStream names{std::vector<uint8_t>(keys)};
+  while (auto line = tb::ReadTextLine(names, 64)) {
     tb::app::DatabaseGroup g;
     g.key = tb::platform::AsciiUpper(*line);
     groups.insert_or_assign(g.key, g);
   }
-  tb::app::TextStream stream{std::move(keys)};
+  tb::TextStream stream{std::move(keys)};
   tb::app::AssignPageTables(groups, image, stream);
   for (auto& [key, g] : groups) {
     if (!g.pageTable) continue;

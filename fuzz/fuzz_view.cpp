@@ -12,6 +12,7 @@
 #include "layout/layout.h"
 #include "layout/print.h"
 #include "layout/topic_view.h"
+#include "layout_fuzz_input.h"
 #include "platform/recording_device.h"
 
 namespace {
@@ -20,10 +21,7 @@ using namespace tb;
 using namespace tb::layout;
 
 FontTable Fonts() {
-  FontTable t;
-  t.faces = {"Arial,0", "Times New Roman,0"};
-  t.faceNames = {"Arial", "Times New Roman"};
-  t.faceMaps = {0, 0};
+  FontTable t = TwoFaceFonts();
   for (int i = 0; i < 4; ++i) {
     FontDescriptor d;
     d.faceIndex = uint16_t(i % 2);
@@ -38,12 +36,9 @@ FontTable Fonts() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 5) return 0;
+  if (size < kLayoutInputHeader) return 0;
   static const FontTable fonts = Fonts();
-  FC fc;
-  fc.address = 7 * 16384 + 20;
-  fc.bytes.assign(data + 5, data + size);
-  fc.part2Offset = uint32_t(std::min<size_t>(size_t(data[3] | data[2] << 8), fc.bytes.size()));
+  const FC fc = FcOfInput(data, size, 7 * 16384 + 20);
 
   platform::RecordingDevice device({400, 300}, true);
   LayoutContext copyCtx(device, &fonts, {.width = 2000});

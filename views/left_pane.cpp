@@ -10,7 +10,7 @@
 
 #include "app/frames/child_frame.h"
 #include "app/frames/dialog_units.h"
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui_services.h"
 #include "tomebox/navigation.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"
 

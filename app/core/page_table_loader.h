@@ -5,7 +5,7 @@
 #include <span>
 
 #include "app/core/app_state.h"
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 
 namespace tb::app {
 

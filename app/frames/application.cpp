@@ -16,7 +16,7 @@
 #include "app/frames/tip_dialog.h"
 #include "app/startup/load_title_set.h"
 #include "app/startup/title_set_dir.h"
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 #include "platform/paths.h"
 #include "platform/process_start.h"
 #include "platform/ui_services.h"

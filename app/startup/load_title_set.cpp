@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/core/page_table_loader.h"
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 #include "bookmarks/core/db_disp_list.h"
 #include "platform/paths.h"
 #include "platform/ui_services.h"

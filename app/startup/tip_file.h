@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "platform/profile_file.h"
 
 namespace tb::app {

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "platform/atomic_file.h"
 
 namespace tb::app {

@@ -88,6 +88,5 @@ const CharTable& DefaultCharTable();
 // Decodes a "|MVCHARTAB" file. Errors: ERR_BAD_FORMAT (magic, entry sizes), ERR_READ (shorter
 // than the declared data block).
 Result<CharTable> LoadCharTable(std::span<const uint8_t> file);
-inline void FreeCharTable(std::unique_ptr<CharTable> table) { table.reset(); }
 
 }  // namespace tb::fts

@@ -34,6 +34,5 @@ const OpTable& DefaultOpTable();
 // Decodes a "|MVOPTAB" file. Errors: ERR_BAD_FORMAT (magic, version, names past the data,
 // table over 65,535 bytes in memory), ERR_READ (shorter than declared).
 Result<OpTable> LoadOpTable(std::span<const uint8_t> file);
-inline void FreeOpTable(std::unique_ptr<OpTable> table) { table.reset(); }
 
 }  // namespace tb::fts

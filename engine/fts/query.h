@@ -91,7 +91,6 @@ struct QueryError {
 
 // The query, or null with `error` filled.
 std::unique_ptr<Query> ParseQuery(const QueryParams& params, QueryError& error);
-void FreeQuery(std::unique_ptr<Query> query);
 
 // A one-line picture of the tree: "(cannon AND ball)", wildcard terms as typed, ranges as
 // "[lo..hi]", typed terms as "#<type>:<sign, exponent and digits>", field numbers as "@n".

@@ -472,6 +472,4 @@ std::unique_ptr<Query> ParseQuery(const QueryParams& params, QueryError& error) 
   return Parser(params, error).Run();
 }
 
-void FreeQuery(std::unique_ptr<Query> query) { query.reset(); }
-
 }  // namespace tb::fts

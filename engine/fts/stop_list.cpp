@@ -38,7 +38,6 @@ size_t StopList::WordCount() const {
 std::unique_ptr<StopList> CreateStopList() { return std::make_unique<StopList>(); }
 uint16_t AddStopWord(StopList& list, std::string_view word) { return list.Add(word); }
 bool IsStopWord(const StopList& list, std::string_view word) { return list.Contains(word); }
-void FreeStopList(std::unique_ptr<StopList> list) { list.reset(); }
 
 uint16_t LoadStopList(StopList& list, std::span<const uint8_t> file) {
   ByteCursor c(file);

@@ -46,7 +46,6 @@ std::unique_ptr<StopList> CreateStopList();
 // 0, ERR_STOPLIST_FULL, or ERR_WORD_TOO_LONG for a word that does not fit its length byte.
 uint16_t AddStopWord(StopList& list, std::string_view word);
 bool IsStopWord(const StopList& list, std::string_view word);
-void FreeStopList(std::unique_ptr<StopList> list);
 
 // Adds the words of a "|MVSTOP" file. Errors: ERR_BAD_FORMAT (magic, version), ERR_READ (a word
 // cut by the end of the file), ERR_STOPLIST_FULL (the first failing add stops the load; the

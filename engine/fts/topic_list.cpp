@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/guard.h"
 #include "fts/evaluate.h"
 #include "fts/query.h"
 #include "fts/query_run.h"
@@ -17,6 +18,7 @@
 #include "title/group_loader.h"
 #include "title/title_state.h"
 #include "title/topic_group.h"
+#include "tomebox/navigation.h"
 #include "tomebox/search.h"
 #include "tomebox/title.h"
 
@@ -194,30 +196,33 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
   QueryError& err = error ? *error : scratch;
   err = {QUERY_ERR_NOT_AVAILABLE, 0, 0};
   if (hits) *hits = nullptr;
-  if (!TitleIsValid(title)) return nullptr;
-  fts::QueryRunRequest request;
-  request.index = fts::TitleIndex(title);
-  request.breakers = fts::TitleWordBreakers(title);
-  request.operators = fts::TitleOperators(title);
-  if (!request.index || !request.breakers || !request.operators) return nullptr;
+  return GuardEntry<TopicList*>(nullptr, fts::ERR_OUT_OF_MEMORY, [&](uint16_t code) { err = {code, 0, 0}; },
+                                [&]() -> TopicList* {
+    if (!TitleIsValid(title)) return nullptr;
+    fts::QueryRunRequest request;
+    request.index = fts::TitleIndex(title);
+    request.breakers = fts::TitleWordBreakers(title);
+    request.operators = fts::TitleOperators(title);
+    if (!request.index || !request.breakers || !request.operators) return nullptr;
 
-  std::optional<TopicGroup> limitGroup;
-  if (limit) {
-    if (!Valid(limit)) {
-      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-      return nullptr;
+    std::optional<TopicGroup> limitGroup;
+    if (limit) {
+      if (!Valid(limit)) {
+        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+        return nullptr;
+      }
+      limitGroup = AsGroup(*limit);
+      if (!limitGroup) {
+        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
+        return nullptr;
+      }
+      request.limit = &*limitGroup;
     }
-    limitGroup = AsGroup(*limit);
-    if (!limitGroup) {
-      err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-      return nullptr;
-    }
-    request.limit = &*limitGroup;
-  }
-  request.text = text;
-  request.flags = flags;
-  request.nearDistance = nearDistance;
-  return fts::RunQuery(request, err, hits);
+    request.text = text;
+    request.flags = flags;
+    request.nearDistance = nearDistance;
+    return fts::RunQuery(request, err, hits);
+  });
 }
 
 int32_t TopicListCount(TopicList* list) {
@@ -317,6 +322,12 @@ int64_t TitleLookupTopic(Title* title, int32_t topic) {
   if (topic < 0) return -1;
   auto a = fts::TitleCatalogAddress(title, uint32_t(topic));
   return a ? int64_t(*a) : -1;
+}
+
+// Topic numbers live in the topic list, so this lookup sits here rather than with the others.
+int64_t TitleAddressOfTopic(Title* title, int32_t topic) {
+  const int64_t a = TitleLookupTopic(title, topic);
+  return a < 0 ? -1 : TitleRecordOfAddress(title, uint32_t(a));
 }
 
 }  // namespace tb

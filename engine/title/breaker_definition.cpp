@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/paths.h"
 #include "title/system_records.h"
 #include "tomebox/title.h"
 
@@ -10,15 +11,6 @@ namespace tb {
 namespace {
 
 constexpr uint16_t kBadFormat = 2007;  // the full-text layer's "bad format"
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Takes the text up to the next space (or the end) and moves past that space.
 std::string_view NextToken(std::string_view& rest) {
@@ -40,7 +32,7 @@ BreakerKind BreakerKindFromName(std::string_view name) {
       {"FBreakEpoch", BreakerKind::Epoch},
   }};
   for (auto& [n, kind] : kNames)
-    if (EqualsNoCase(n, name)) return kind;
+    if (platform::EqualsNoCase(n, name)) return kind;
   return BreakerKind::Unknown;
 }
 

@@ -1,28 +1,39 @@
 #include "title/char_map_table.h"
 
-namespace tb {
+#include <atomic>
 
-fs::CharMapTable CharMapFromTable(const fts::CharTable& table) {
-  fs::CharMapTable map;
-  // Codes past the declared entries keep the built-in weights, so that keys still sort.
-  const fts::CharTable& builtIn = fts::DefaultCharTable();
-  for (size_t c = 0; c < 256; ++c) {
-    if (c < table.entries.size()) map.sortValue[c] = table.entries[c].weight;
-    else if (c < builtIn.entries.size()) map.sortValue[c] = builtIn.entries[c].weight;
-  }
-  for (const auto& l : table.ligatures) map.ligatures.push_back({l.ch, l.first, l.second});
-  return map;
+#include "title/title_info_registry.h"
+
+namespace tb {
+namespace {
+
+std::atomic<const fs::CharMapTable*> gBuiltIn{nullptr};
+std::atomic<Result<fs::CharMapTable> (*)(std::span<const uint8_t>)> gDecode{nullptr};
+
+}  // namespace
+
+void RegisterCharMapCodec(CharMapCodec codec) {
+  gBuiltIn = codec.builtIn;
+  gDecode = codec.decode;
 }
 
 const fs::CharMapTable& BuiltInCharMapTable() {
-  static const fs::CharMapTable map = CharMapFromTable(fts::DefaultCharTable());
-  return map;
+  EnsureEngineModules();
+  // Without the full-text layer linked, keys sort by their byte values alone.
+  static const fs::CharMapTable kBytes = [] {
+    fs::CharMapTable map;
+    for (size_t c = 0; c < 256; ++c) map.sortValue[c] = uint16_t(c);
+    return map;
+  }();
+  const fs::CharMapTable* builtIn = gBuiltIn.load();
+  return builtIn ? *builtIn : kBytes;
 }
 
 Result<fs::CharMapTable> DecodeCharMapTable(std::span<const uint8_t> bytes) {
-  auto table = fts::LoadCharTable(bytes);
-  if (!table) return table.status();
-  return CharMapFromTable(*table);
+  EnsureEngineModules();
+  auto decode = gDecode.load();
+  if (!decode) return BuiltInCharMapTable();
+  return decode(bytes);
 }
 
 }  // namespace tb

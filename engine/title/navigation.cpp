@@ -4,7 +4,6 @@
 #include "title/title_state.h"
 #include "title/topic_format.h"
 #include "title/topic_title.h"
-#include "tomebox/search.h"
 
 namespace tb {
 
@@ -24,11 +23,6 @@ int64_t TitleAddressOfHash(Title* title, uint32_t hash) {
   if (!CheckTitle(title)) return -1;
   const TopicAddress a = LookupContext(title, hash);
   return a == kNoAddress ? -1 : TitleRecordOfAddress(title, a);
-}
-
-int64_t TitleAddressOfTopic(Title* title, int32_t topic) {
-  const int64_t a = TitleLookupTopic(title, topic);
-  return a < 0 ? -1 : TitleRecordOfAddress(title, uint32_t(a));
 }
 
 int64_t TitleAddressOfContext(Title* title, std::string_view context) {

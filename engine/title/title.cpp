@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/guard.h"
 #include "container/fs_error.h"
 #include "title/title_info_registry.h"
 #include "title/title_state.h"
@@ -166,8 +167,24 @@ Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uin
 }
 
 Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t value) {
-  auto r = OpenTitle(name, std::move(callback), value);
-  return r ? *r : nullptr;
+  return GuardEntry<Title*>(nullptr, [&] {
+    auto r = OpenTitle(name, std::move(callback), value);
+    return r ? *r : nullptr;
+  });
+}
+
+Title* TitleOpenWithReason(std::string_view name, TitleOpenFailure* failure, TitleIndexCallback callback,
+                           uintptr_t value) {
+  TitleOpenFailure scratch;
+  TitleOpenFailure& why = failure ? *failure : scratch;
+  why = {};
+  return GuardEntry<Title*>(
+      nullptr, TITLE_ERR_OUT_OF_MEMORY, [&](uint16_t code) { why = {code, "out of memory"}; }, [&]() -> Title* {
+        auto r = OpenTitle(name, std::move(callback), value);
+        if (r) return *r;
+        why = {r.code(), r.status().where};
+        return nullptr;
+      });
 }
 
 Title* TitleOpen(std::string_view name) { return TitleOpenEx(name, nullptr, 0); }

@@ -1,6 +1,7 @@
 #include "title/title_info_registry.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +23,20 @@ Registry& Get() {
   return r;
 }
 
+std::atomic<void (*)()> gModuleList{nullptr};
+
 }  // namespace
+
+void SetEngineModuleList(void (*registerAll)()) { gModuleList = registerAll; }
+
+void EnsureEngineModules() {
+  // A lookup before the list is known (a static object's constructor) registers nothing and
+  // leaves the list for the next lookup.
+  auto registerAll = gModuleList.load();
+  if (!registerAll) return;
+  static std::once_flag once;
+  std::call_once(once, registerAll);
+}
 
 bool IsProvidedInfoCode(int code) {
   return code >= kFirst && code <= kLast && code != TI_CONTAINER && code != TI_PATH;

@@ -5,10 +5,11 @@
 // Codes 100-111 other than TI_CONTAINER and TI_PATH (index, catalog, topic titles, breakers,
 // operators, character maps) are answered by a provider registered for the code; without
 // one the query gives its failure value. A module offers a `RegisterXxx()` function that calls
-// RegisterTitleInfoProvider / RegisterTitleOpenStep, and engine_modules.cpp calls every such
-// function once, in a fixed order, before the first lookup. (Registration by static objects
-// would silently vanish: the engine is a static library, and a source file nobody references
-// is never linked.)
+// RegisterTitleInfoProvider / RegisterTitleOpenStep, and the engine's module list
+// (engine/engine_modules.cpp, above every module) calls every such function once, in a fixed
+// order, before the first lookup. The list hands itself to SetEngineModuleList when the program
+// starts; the engine target links its object file into every program, so it cannot be dropped
+// the way an unreferenced member of a static library is.
 // Open steps run in registration order after "|TOPIC" is open (phrase table, block cache);
 // a failing step makes the open fail and everything is released.
 
@@ -34,7 +35,9 @@ void RegisterTitleOpenStep(TitleOpenStep step);
 // Runs every registered step; the first failure is returned.
 Status RunTitleOpenSteps(Title& title);
 
-// Calls every module's registration function once (engine_modules.cpp); lookups call it.
+// The module list's registration function; the title core calls it once through
+// EnsureEngineModules (lookups call that), and needs no link to the modules above it.
+void SetEngineModuleList(void (*registerAll)());
 void EnsureEngineModules();
 
 }  // namespace tb

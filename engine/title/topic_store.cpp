@@ -17,9 +17,6 @@ constexpr uint32_t kMaxRecordText = 1u << 24;
 
 std::string At(RecordAddress a) { return "|TOPIC record " + std::to_string(a); }
 
-// Next link of a walk: -1 ends it; anything not past the current record is a damaged chain.
-bool ChainMovesOn(RecordAddress current, RecordAddress next) { return next == kNoAddress || next > current; }
-
 }  // namespace
 
 TopicStore::TopicStore(TopicReader reader, uint32_t subfileSize, bool compressed, const PhraseTable* phrases)

@@ -18,6 +18,9 @@
 
 namespace tb {
 
+// Next link of a walk: -1 ends it; anything not past the current record is a damaged chain.
+inline bool ChainMovesOn(RecordAddress current, RecordAddress next) { return next == kNoAddress || next > current; }
+
 // One loaded record.
 struct FC {
   RecordAddress previous = kNoAddress;

@@ -10,7 +10,7 @@ Result<std::vector<RecordAddress>> RecordChain(TopicStore& store, RecordAddress 
     auto head = store.ReadRecordHead(r);
     if (!head) return head.status();
     out.push_back(r);
-    if (head->fc.next != kNoAddress && head->fc.next <= r)
+    if (!ChainMovesOn(r, head->fc.next))
       return Corrupt(TITLE_ERR_OUT_OF_MEMORY, "|TOPIC record " + std::to_string(r) + ": next link goes back");
     r = head->fc.next;
   }

@@ -9,7 +9,7 @@
 #include "app/startup/command_line.h"
 #include "app/startup/load_title_set.h"
 #include "app/startup/title_set_dir.h"
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 #include "common/cp1252.h"
 #include "platform/paths.h"
 #include "platform/scripted_ui.h"

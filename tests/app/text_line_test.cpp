@@ -1,4 +1,4 @@
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "app/frames/placeholder_panes.h"
 #include "app/frames/window_hooks.h"
 #include "app_fixture.h"
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 #include "platform/qt/qt_text.h"
 
 namespace tb::app::test {

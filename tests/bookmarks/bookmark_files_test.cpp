@@ -1,4 +1,4 @@
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

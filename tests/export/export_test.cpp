@@ -171,7 +171,7 @@ class Showcase : public ::testing::Test {
  protected:
   void SetUp() override {
     builder::TitleSetBuilder b("SHOWCASE.M14");
-    const Status read = builder::ReadTitleSourceFile(fs::path(TOMEBOX_FIXTURE_DIR) / "export" / "showcase.tbs", b);
+    const Status read = builder::ReadTitleSourceFile(fs::path(TOMEBOX_SOURCE_DIR) / "tests" / "fixtures" / "export" / "showcase.tbs", b);
     ASSERT_TRUE(read.ok()) << read.where;
     ASSERT_TRUE(b.build(dir_.path() / "set").ok());
     std::string error;

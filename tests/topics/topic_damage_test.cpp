@@ -147,7 +147,7 @@ class DamagedTopics : public ::testing::Test {
   void SetUp() override {
     b_ = BuildTopics(LetterTopics(12), false, false);
     // A record in block 0 whose header lies wholly inside it, with records after it there.
-    for (size_t i = 2; i < b_->file.records.size(); ++i) {
+    for (size_t i = 2; i + 1 < b_->file.records.size(); ++i) {
       const auto& r = b_->file.records[i];
       const auto& next = b_->file.records[i + 1];
       if (r.type != TOPIC_TYPE_HEADER && RecordBlock(r.address) == 0 && RecordBlock(next.address) == 0 && next.count > 2 &&

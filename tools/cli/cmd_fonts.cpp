@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "common/cp1252.h"
 #include "title/font_loader.h"
 #include "title/title_state.h"
@@ -34,9 +35,10 @@ int Run(const Args& args) {
     numbers.push_back(n);
   }
 
-  auto opened = OpenTitle(Utf8ToCp1252(args.positional[0]), 0, 0);
-  if (!opened) return Fail(args.positional[0] + ": cannot open the title (error " + std::to_string(opened.code()) + ")");
-  Title* title = *opened;
+  std::string message;
+  TitlePtr opened = OpenTitleFor(args.positional[0], Utf8ToCp1252(args.positional[0]), &message);
+  if (!opened) return Fail(message);
+  Title* title = opened.release();
   const FontTable* table = TitleFontTable(title);
   if (!table) {
     const int code = title->error.code;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "title/topic_title.h"
 #include "common/cp1252.h"
 #include "title/breaker_definition.h"
@@ -72,12 +73,10 @@ std::string Describe(const SystemRecord& r) {
 
 int RunInfo(const Args& args) {
   if (args.positional.size() != 1) return Fail("usage: tomebox-cli info TITLE [--json]");
-  auto opened = OpenTitle(args.text(0), 0, 0);
-  if (!opened) {
-    const Status& s = opened.status();
-    return Fail("cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) + ")");
-  }
-  Title* t = *opened;
+  std::string message;
+  TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), &message);
+  if (!opened) return Fail(message);
+  Title* t = opened.get();
   auto text1 = InfoText(t, SYSREC_TEXT_1);
   auto text2 = InfoText(t, SYSREC_TEXT_2);
   auto contents = ContentsTopicAddress(t);
@@ -120,7 +119,6 @@ int RunInfo(const Args& args) {
       std::printf("  %3u %-20s %5zu bytes  %s\n", r.type, RecordName(r.type), r.data.size(), Describe(r).c_str());
     if (sys.truncated()) std::printf("  (the record list is damaged: a record runs past the end of |SYSTEM)\n");
   }
-  TitleClose(t);
   return 0;
 }
 

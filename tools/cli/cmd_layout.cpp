@@ -7,12 +7,12 @@
 #include <set>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "cli/layout_device.h"
 #include "common/cp1252.h"
 #include "layout/layout.h"
 #include "layout/image_window.h"
 #include "layout/picture_source.h"
-#include "platform/recording_device.h"
 #include "title/font_loader.h"
 #include "title/title_state.h"
 #include "title/topic_title.h"
@@ -129,21 +129,14 @@ int RunLayout(const Args& args) {
   }
   const std::string deviceName = args.value("--device", "reference");
   std::shared_ptr<void> qtSession;  // declared first: it outlives the device
-  std::unique_ptr<platform::Device> device;
-  if (deviceName == "reference") {
-    device = std::make_unique<platform::RecordingDevice>();
-  } else if (deviceName == "qt") {
-    device = MakeQtMeasuringDevice(&qtSession);
-    if (!device) return Fail("this build has no Qt device");
-  } else {
-    return Fail("--device must be reference or qt");
-  }
+  std::string deviceError;
+  std::unique_ptr<platform::Device> device = MakeNamedDevice(deviceName, &qtSession, &deviceError);
+  if (!device) return Fail(deviceError);
 
-  auto opened = OpenTitle(args.text(0));
-  if (!opened)
-    return Fail("cannot open title '" + args.positional[0] + "': " + opened.status().where + " (error " +
-                std::to_string(opened.code()) + ")");
-  OpenedTitle t{*opened};
+  std::string message;
+  TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), &message);
+  if (!opened) return Fail(message);
+  OpenedTitle t{opened.release()};
   TopicStore* store = TitleTopicStore(t.title);
   const FontTable* fonts = TitleFontTable(t.title);
   if (!store || !fonts) return Fail("the title has no topics or no fonts");

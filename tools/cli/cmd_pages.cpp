@@ -9,7 +9,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/page_table_loader.h"
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "cli/command.h"
 #include "cli/title_set.h"
 #include "common/cp1252.h"
@@ -24,10 +24,10 @@ app::GroupTable GroupsNamedByPageKeys(const std::string& dir) {
   app::GroupTable groups;
   auto path = platform::ResolvePath(dir + "/vares.000");
   if (!path) return groups;
-  auto in = app::TextStream::Open(*path);
+  auto in = TextStream::Open(*path);
   if (!in) return groups;
   while (!in->AtEnd()) {
-    auto line = app::ReadTextLine(*in, 64);
+    auto line = ReadTextLine(*in, 64);
     if (!line || line->empty()) break;
     app::DatabaseGroup g;
     g.key = platform::AsciiUpper(*line);

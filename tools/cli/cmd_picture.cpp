@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "cli/layout_device.h"
 #include "layout/metafile_player.h"
 #include "layout/picture_source.h"
-#include "platform/recording_device.h"
 #include "title/title_state.h"
 
 #ifdef TOMEBOX_CLI_QT
@@ -56,19 +56,14 @@ int Run(const Args& args) {
   if (args.positional[1].empty() || *end || number < 0 || number > 0x7FFF) return Fail("N must be a picture number");
   const std::string deviceName = args.value("--device", "reference");
   std::shared_ptr<void> qtSession;  // declared first: it outlives the device
-  std::unique_ptr<platform::Device> device;
-  if (deviceName == "reference") {
-    device = std::make_unique<platform::RecordingDevice>();
-  } else if (deviceName == "qt") {
-    device = MakeQtMeasuringDevice(&qtSession);
-    if (!device) return Fail("this build has no Qt device");
-  } else {
-    return Fail("--device must be reference or qt");
-  }
+  std::string deviceError;
+  std::unique_ptr<platform::Device> device = MakeNamedDevice(deviceName, &qtSession, &deviceError);
+  if (!device) return Fail(deviceError);
 
-  auto opened = OpenTitle(args.text(0));
-  if (!opened) return Fail("cannot open title '" + args.positional[0] + "' (error " + std::to_string(opened.code()) + ")");
-  OpenedTitle t{*opened};
+  std::string message;
+  TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), &message);
+  if (!opened) return Fail(message);
+  OpenedTitle t{opened.release()};
   auto file = layout::ReadPictureFile(t.title, int32_t(number));
   if (!file) return Fail("the title has no picture file " + std::to_string(number));
   auto picture = layout::DecodePicture(*file, device->caps());

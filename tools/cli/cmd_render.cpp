@@ -10,7 +10,6 @@
 #include "common/cp1252.h"
 #include "layout/layout_context.h"
 #include "layout/topic_view.h"
-#include "platform/recording_device.h"
 #include "tomebox/search.h"
 
 #ifdef TOMEBOX_CLI_QT
@@ -48,9 +47,11 @@ int RunRender(const Args& args) {
     if (v.empty() || *end || w < 16 || w > 10000) return Fail("--width must be a number of pixels (16 to 10000)");
     width = int(w);
   }
-  const std::string deviceName = args.value("--device", "qt");
-  if (deviceName != "qt" && deviceName != "reference") return Fail("--device must be reference or qt");
+  std::shared_ptr<void> qtSession;  // first: it outlives the devices
   std::string error;
+  const std::string deviceName = args.value("--device", "qt");
+  std::unique_ptr<platform::Device> measuring = MakeNamedDevice(deviceName, &qtSession, &error);
+  if (!measuring) return Fail(error);
   auto t = OpenTopic(args.positional[0], args.positional[1], &error);
   if (!t) return Fail(error);
   std::vector<HighlightEntry> hits;
@@ -60,12 +61,6 @@ int RunRender(const Args& args) {
   }
   layout::LayoutSettings settings;
   settings.width = width;
-  std::shared_ptr<void> qtSession;  // first: it outlives the devices
-  std::unique_ptr<platform::Device> measuring;
-  if (deviceName == "qt")
-    measuring = MakeQtMeasuringDevice(&qtSession);
-  else
-    measuring = std::make_unique<platform::RecordingDevice>();
   // The height comes from a first layout; the image is then made that tall.
   int height = 0;
   {

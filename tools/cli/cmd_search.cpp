@@ -1,13 +1,14 @@
 // tomebox-cli search: runs a full-text query over a title as the viewer does (QueryRun) and
 // lists the hit topics in hit-list order with their titles and occurrence addresses.
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "common/cp1252.h"
-#include "title/title_state.h"
-#include "tomebox/search.h"
-#include "tomebox/title.h"
+#include "tomebox/handles.h"
 
 namespace tb::cli {
 namespace {
@@ -15,57 +16,45 @@ namespace {
 int RunSearch(const Args& args) {
   if (args.positional.size() != 2)
     return Fail("usage: tomebox-cli search TITLE QUERY [--or] [--near N] [--group KEY]... [--json]");
-  auto opened = OpenTitle(args.text(0), 0, 0);
-  if (!opened.ok()) {
-    Status s = opened.status();
-    return Fail("cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) + ")");
-  }
-  Title* t = *opened;
+  std::string message;
+  TitlePtr title = OpenTitleFor(args.positional[0], args.text(0), &message);
+  if (!title) return Fail(message);
+  Title* t = title.get();
   uint16_t near = 8;
   if (args.has("--near")) {
     std::string v = args.value("--near");
     char* end = nullptr;
     unsigned long n = std::strtoul(v.c_str(), &end, 10);
-    if (v.empty() || *end || n > 0xFFFF) {
-      TitleClose(t);
-      return Fail("--near needs a number of words (0-65535)");
-    }
+    if (v.empty() || *end || n > 0xFFFF) return Fail("--near needs a number of words (0-65535)");
     near = uint16_t(n);
   }
   // Volumes to search, joined as the viewer joins a multiple selection.
-  TopicList* limit = nullptr;
+  TopicListPtr limit;
   for (const std::string& key : args.values("--group")) {
-    TopicList* g = TopicListOfGroup(t, Utf8ToCp1252(key));
-    if (TopicListCount(g) < 0) {
-      TopicListFree(g);
-      TopicListFree(limit);
-      TitleClose(t);
-      return Fail("no group '" + key + "' in the title");
-    }
+    TopicListPtr g(TopicListOfGroup(t, Utf8ToCp1252(key)));
+    if (TopicListCount(g.get()) < 0) return Fail("no group '" + key + "' in the title");
     if (!limit) {
-      limit = g;
+      limit = std::move(g);
       continue;
     }
-    TopicList* both = TopicListCombine(1, g, limit);
-    TopicListFree(g);
-    TopicListFree(limit);
-    limit = both;
+    limit.reset(TopicListCombine(1, g.get(), limit.get()));
   }
   uint16_t flags = args.has("--or") ? QUERY_DEFAULT_OR : 0;
   fts::HitListHandle* hits = nullptr;
   QueryError error;
-  TopicList* result = QueryRun(t, flags, args.text(1), limit, near, &hits, &error);
+  TopicListPtr result(QueryRun(t, flags, args.text(1), limit.get(), near, &hits, &error));
 
   Json topics = Json::array();
-  int32_t count = result ? TopicListCount(result) : 0;
+  int32_t count = result ? TopicListCount(result.get()) : 0;
   for (int32_t i = 0; i < count; ++i) {
-    int32_t topic = TopicListItem(result, i);
+    int32_t topic = TopicListItem(result.get(), i);
     std::string title;
     if (TitleGetInfo(t, TI_TOPIC_TITLE, topic, &title) < 0) title.clear();
     Json hitsJson = Json::array();
-    HighlightList* h = HitsOfTopic(hits, uint32_t(topic));
-    for (const HighlightEntry& e : h ? h->entries : std::vector<HighlightEntry>{})
-    {
+    HighlightListPtr h(HitsOfTopic(hits, uint32_t(topic)));
+    const std::vector<HighlightEntry> none;
+    const std::vector<HighlightEntry>& entries = h ? h->entries : none;
+    for (const HighlightEntry& e : entries) {
       Json pair = Json::array();
       pair.push(e.address);
       pair.push(e.length);
@@ -80,11 +69,9 @@ int RunSearch(const Args& args) {
     } else {
       std::printf("%5d  %s\n", topic, Cp1252ToUtf8(title).c_str());
       std::string line = "       hits:";
-      for (const HighlightEntry& e : h ? h->entries : std::vector<HighlightEntry>{})
-        line += " " + std::to_string(e.address) + "+" + std::to_string(e.length);
+      for (const HighlightEntry& e : entries) line += " " + std::to_string(e.address) + "+" + std::to_string(e.length);
       std::printf("%s\n", line.c_str());
     }
-    HighlightListFree(h);
   }
   if (args.json) {
     Json doc = Json::object();
@@ -97,9 +84,6 @@ int RunSearch(const Args& args) {
   } else if (count == 0) {
     std::printf("** No hits **\n");
   }
-  TopicListFree(result);
-  TopicListFree(limit);
-  TitleClose(t);
   return error.code && !result ? 2 : 0;
 }
 

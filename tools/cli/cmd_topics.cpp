@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/command.h"
+#include "cli/open_title.h"
 #include "common/cp1252.h"
 #include "title/title_state.h"
 #include "title/topic_title.h"
@@ -29,13 +30,10 @@ struct OpenedTitle {
 };
 
 int Open(const Args& args, OpenedTitle* out) {
-  auto opened = OpenTitle(args.text(0), 0, 0);
-  if (!opened) {
-    const Status& s = opened.status();
-    return Fail("cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) +
-                ")");
-  }
-  out->title = *opened;
+  std::string message;
+  TitlePtr title = OpenTitleFor(args.positional[0], args.text(0), &message);
+  if (!title) return Fail(message);
+  out->title = title.release();
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/fts_tables.h"
+#include "cli/open_title.h"
 
 #include "fts/title_tables.h"
 #include "title/title_state.h"
@@ -28,13 +29,9 @@ bool FtsTables::open(const Args& args, std::string* message) {
     operators = &fts::DefaultOpTable();
     return true;
   }
-  auto opened = OpenTitle(args.text(0), 0, 0);
-  if (!opened) {
-    const Status& s = opened.status();
-    *message = "cannot open title '" + args.positional[0] + "': " + s.where + " (error " + std::to_string(s.code) + ")";
-    return false;
-  }
-  title_ = *opened;
+  TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), message);
+  if (!opened) return false;
+  title_ = opened.release();
   breakers = fts::TitleWordBreakers(title_);
   operators = fts::TitleOperators(title_);
   if (!breakers || !operators) {

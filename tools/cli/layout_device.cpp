@@ -1,5 +1,7 @@
 #include "cli/layout_device.h"
 
+#include "platform/recording_device.h"
+
 #ifdef TOMEBOX_CLI_QT
 #include <QGuiApplication>
 #include <QImage>
@@ -29,6 +31,18 @@ std::unique_ptr<platform::Device> MakeQtMeasuringDevice(std::shared_ptr<void>* s
   (void)session;
   return nullptr;
 #endif
+}
+
+std::unique_ptr<platform::Device> MakeNamedDevice(const std::string& name, std::shared_ptr<void>* session,
+                                                  std::string* error) {
+  if (name == "reference") return std::make_unique<platform::RecordingDevice>();
+  if (name != "qt") {
+    *error = "--device must be reference or qt";
+    return nullptr;
+  }
+  auto device = MakeQtMeasuringDevice(session);
+  if (!device) *error = "this build has no Qt device";
+  return device;
 }
 
 }  // namespace tb::cli

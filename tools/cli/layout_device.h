@@ -1,7 +1,8 @@
 #pragma once
-// The device `layout --device qt` measures with: a Qt image device with the machine's fonts.
+// The devices the layout commands measure with (`--device`).
 
 #include <memory>
+#include <string>
 
 #include "platform/device.h"
 
@@ -10,5 +11,11 @@ namespace tb::cli {
 // Null when this build has no Qt. `session` keeps the Qt application the fonts need; it must
 // outlive the device and be released before the program ends.
 std::unique_ptr<platform::Device> MakeQtMeasuringDevice(std::shared_ptr<void>* session);
+
+// The device `--device NAME` names: "reference" (the recording device, which measures every
+// face the same on every machine) or "qt". Null with the message for the user in *error for
+// another name, or for "qt" in a build without Qt.
+std::unique_ptr<platform::Device> MakeNamedDevice(const std::string& name, std::shared_ptr<void>* session,
+                                                  std::string* error);
 
 }  // namespace tb::cli

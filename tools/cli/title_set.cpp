@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 #include "platform/paths.h"
 #include "tomebox/title.h"
 
@@ -10,8 +10,8 @@ namespace tb::cli {
 
 std::optional<std::string> FindTitleFile(const std::string& dir) {
   if (auto contents = platform::ResolvePath(dir + "/contents.lkt")) {
-    if (auto in = app::TextStream::Open(*contents)) {
-      if (auto line = app::ReadTextLine(*in, 260); line && !line->empty()) {
+    if (auto in = TextStream::Open(*contents)) {
+      if (auto line = ReadTextLine(*in, 260); line && !line->empty()) {
         if (auto p = platform::ResolvePath(dir + "/" + *line)) return p->string();
         if (auto p = platform::ResolvePath(dir + "/" + *line + ".M14")) return p->string();
       }

@@ -1,4 +1,5 @@
 #include "cli/topic_arg.h"
+#include "cli/open_title.h"
 
 #include <cstdlib>
 #include <strings.h>
@@ -11,14 +12,10 @@
 namespace tb::cli {
 
 std::optional<TopicTarget> OpenTopic(const std::string& titleName, const std::string& topic, std::string* error) {
-  auto opened = OpenTitle(Utf8ToCp1252(titleName));
-  if (!opened) {
-    *error = "cannot open title '" + titleName + "': " + opened.status().where + " (error " +
-             std::to_string(opened.code()) + ")";
-    return std::nullopt;
-  }
+  TitlePtr opened = OpenTitleFor(titleName, Utf8ToCp1252(titleName), error);
+  if (!opened) return std::nullopt;
   TopicTarget t;
-  t.title = std::shared_ptr<Title>(*opened, [](Title* p) { TitleClose(p); });
+  t.title = std::move(opened);
   t.store = TitleTopicStore(t.title.get());
   t.fonts = TitleFontTable(t.title.get());
   if (!t.store) {

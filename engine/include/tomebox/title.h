@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace tb {
@@ -81,6 +82,15 @@ using TitleIndexCallback = std::function<uint16_t(uintptr_t value)>;
 // As TitleOpen; the callback and its value go to the full-text index when it is opened. A
 // title already open on this thread keeps the callback it was first opened with.
 Title* TitleOpenEx(std::string_view name, TitleIndexCallback callback, uintptr_t value);
+// Why an open failed: the code (a container code 0-28 or a title code 1001 and up) and a short
+// description for messages, e.g. "|SYSTEM: bad magic". Code 0 and no text after a success.
+struct TitleOpenFailure {
+  uint16_t code = 0;
+  std::string reason;
+};
+// As TitleOpenEx, and on failure the reason in *failure (when given).
+Title* TitleOpenWithReason(std::string_view name, TitleOpenFailure* failure, TitleIndexCallback callback = nullptr,
+                           uintptr_t value = 0);
 // Drops one reference; the last one closes everything. Ignored for an invalid handle.
 void TitleClose(Title* title);
 // True while the handle is open.

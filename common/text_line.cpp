@@ -1,11 +1,11 @@
-#include "app/core/text_line.h"
+#include "common/text_line.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-namespace tb::app {
+namespace tb {
 
 TextStream::TextStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), cur_(bytes_) {}
 
@@ -71,4 +71,4 @@ std::optional<std::string> ReadTextLine(TextStream& stream, size_t size) {
   return line;
 }
 
-}  // namespace tb::app
+}  // namespace tb

@@ -1,4 +1,4 @@
-#include "bookmarks/core/bookmark_files.h"
+#include "app/core/bookmark_files.h"
 
 #include "platform/paths.h"
 #include "platform/ui_services.h"

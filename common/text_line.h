@@ -14,7 +14,7 @@
 
 #include "common/byte_cursor.h"
 
-namespace tb::app {
+namespace tb {
 
 class TextStream {
  public:
@@ -49,4 +49,4 @@ class TextStream {
 // zero byte is not part of the line.
 std::optional<std::string> ReadTextLine(TextStream& stream, size_t size);
 
-}  // namespace tb::app
+}  // namespace tb
