@@ -129,6 +129,14 @@ const ImageRegion* RegionStore::Numbered(int n) const {
 
 const ImageRegion* RegionStore::LayerOne(size_t n) const { return n < layerOne_.size() ? layerOne_[n] : nullptr; }
 
+void RegionStore::CopyFrom(const RegionStore& other) {
+  for (const auto& r : other.all_) {
+    ImageRegion copy = *r;
+    copy.bounds = copy.bounds.intersected({0, 0, width_, height_});
+    Add(std::move(copy));
+  }
+}
+
 RegionStore HotMacroStore(std::string_view macro) {
   RegionStore store(32000, 32000, 2, 0);
   ImageRegion r;

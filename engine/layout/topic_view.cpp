@@ -206,8 +206,11 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
     case FRAME_PICTURE_REGION:
       DrawHighlights(itemIndex, index, origin);
       break;
+    case FRAME_WINDOW:
+      if (windows) windows->Show(f.handle, dev, {at.x, at.y, at.x + f.width, at.y + f.height});
+      break;
     default:
-      break;  // windows are moved and shown by their host
+      break;
   }
 }
 
@@ -334,6 +337,24 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
       result->what = HitWhat::OtherFrame;
     }
     if (InSelection({item.fc.address, pos})) result->flags |= HIT_IN_SELECTION;
+  }
+  if (f.type == FRAME_WINDOW && inside && windows && windows->Get(f.handle)) {
+    // The window answers for its own regions, in its client coordinates.
+    const Rect at = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
+    EwHotspot asked;
+    asked.rect = {p.x - at.left, p.y - at.top, 0, 0};
+    asked.bufferSize = size_t(-1);
+    if (windows->Send(f.handle, EW_HIT_TEST, -1, &asked)) {
+      if (result) result->flags |= HIT_HOTSPOT;
+      if (record) {
+        *record = HotspotRecord{};
+        record->rect = asked.rect.translated(at.left, at.top);
+        record->kind = HotspotKind(asked.kind);
+        record->target = asked.target;
+        record->text = asked.text;
+      }
+      return true;
+    }
   }
   if (!(f.flags & FRAME_FLAG_HOT) || !inside) return false;
   if (result) result->flags |= HIT_HOTSPOT;
