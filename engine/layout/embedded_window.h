@@ -63,6 +63,7 @@ struct EwClipItem {
 };
 
 struct EwCopyData {
+  platform::Device* device = nullptr;  // the kind of device the copied bitmap is drawn on, when given
   std::vector<EwClipItem> items;
 };
 

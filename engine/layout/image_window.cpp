@@ -85,7 +85,7 @@ thread_local std::vector<ImageType> threadTypes;
 
 std::optional<ImageType> FindType(std::span<const uint8_t> file, const std::string& forced) {
   auto matches = [&](const ImageType& t) {
-    if (!forced.empty()) return platform::EqualsNoCase(t.code, forced);
+    if (!forced.empty()) return t.code == forced;
     return file.size() >= t.code.size() && std::equal(t.code.begin(), t.code.end(), file.begin());
   };
   for (const ImageType& t : threadTypes)
@@ -155,6 +155,7 @@ std::vector<uint8_t> PaletteBytes(const std::vector<platform::Colour>& colours) 
 }  // namespace
 
 bool RegisterImageType(bool allThreads, ImageType type) {
+  while (!type.code.empty() && type.code.back() == ' ') type.code.pop_back();
   if (type.code.empty() || type.code.size() > 4 || !type.load) return false;
   if (!allThreads) {
     threadTypes.push_back(std::move(type));
@@ -214,7 +215,7 @@ std::optional<std::vector<uint8_t>> ImageWindow::ReadFile(const EwCreate& create
     const auto path = TitleSetFile(dir.empty() ? std::filesystem::path(".") : dir, name);
     if (!path) return std::nullopt;
     key = path->string();
-    read = [&] { return ReadRegularFile(*path); };
+    read = [file = *path] { return ReadRegularFile(file); };
   }
   auto shared = SharedImageFile(key, read);
   if (!shared) return std::nullopt;
@@ -227,7 +228,9 @@ void ImageWindow::Load(const EwCreate& create) {
   auto bytes = ReadFile(create, name);
   if (bytes) {
     const std::span<const uint8_t> file(*bytes);
-    const std::string forced = props_.forceType;
+    // Type codes are four characters, short ones padded with blanks.
+    std::string forced = props_.forceType;
+    while (!forced.empty() && forced.back() == ' ') forced.pop_back();
     auto is = [&](std::string_view code) {
       return forced.empty() ? file.size() >= code.size() && std::equal(code.begin(), code.end(), file.begin())
                             : forced == code;
@@ -447,13 +450,30 @@ void ImageWindow::CopyData(intptr_t format, EwCopyData* out) const {
   if (format != 0 && format != CLIP_BITMAP && format != CLIP_DIB) return;
   if (!palette.empty()) out->items.push_back({CLIP_PALETTE, PaletteBytes(palette), {}});
   if (dib_ && dib_->bitCount <= 8) out->items.push_back({CLIP_DIB, DibBytes(*dib_), {}});
-  // The image with its caption and notice line, as it would be painted.
-  platform::RecordingDevice memory({total_.width, total_.height});
-  if (auto canvas = memory.createMemoryDevice({total_.width, total_.height})) {
-    DrawImage(*canvas, {0, 0});
-    DrawTexts(*canvas, true);
-    if (auto bits = canvas->snapshot()) out->items.push_back({CLIP_BITMAP, {}, std::move(*bits)});
+  // The image with its caption and notice line, drawn on a memory device of the caller's kind;
+  // without one, the image's own pixels on white (the text lines left blank).
+  Size size = total_;
+  // The notice line is part of the copy though the screen does not show it.
+  if (!printer_) size.height += lineHeight_ * int(notice_.size());
+  if (out->device) {
+    if (auto canvas = out->device->createMemoryDevice(size)) {
+      DrawImage(*canvas, {0, 0});
+      DrawTexts(*canvas, true);
+      if (auto bits = canvas->snapshot(); bits && bits->valid()) {
+        out->items.push_back({CLIP_BITMAP, {}, std::move(*bits)});
+        return;
+      }
+    }
   }
+  platform::Bitmap plain = platform::Bitmap::Colour(size.width, size.height);
+  if (bitmap_ && shown_.width > 0 && shown_.height > 0) {
+    for (int y = 0; y < std::min(shown_.height, size.height); ++y)
+      for (int x = 0; x < std::min(shown_.width, size.width); ++x)
+        plain.at(x, y) = platform::PixelColour(*bitmap_, x * bitmap_->width / shown_.width,
+                                               y * bitmap_->height / shown_.height, text_, background_)
+                             .rgb();
+  }
+  out->items.push_back({CLIP_BITMAP, {}, std::move(plain)});
 }
 
 intptr_t ImageWindow::Message(uint32_t message, intptr_t wParam, void* lParam) {
