@@ -225,6 +225,7 @@ struct Table {
       {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
       {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
       {"picture", {&DoPictureBlock, true}},
+      {"hotspots", {&DoHotspotsBlock, true}},
   };
 };
 
