@@ -267,3 +267,74 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
 
 }  // namespace
 }  // namespace tb::layout
+
+namespace tb::layout {
+namespace {
+
+TEST(ImageWindowSource, DrawingsAndHotRegionFilesComeFromTheTitleSource) {
+  tb::testing::TempDir dir;
+  const std::string source =
+      "begin picture 5\n"
+      "drawing 160 100 packing=2\n"
+      "brush 255 200 0\n"
+      "ellipse 10 10 70 70\n"
+      "line 10 90 80 80 150 -5\n"
+      "pen none\n"
+      "polygon 90 90 150 90 120 20\n"
+      "text 20 75 \"Sun\"\n"
+      "end\n"
+      "begin hotspots map.ply 160 100\n"
+      "circle 1 0 40 40 30 \"Sun\"\n"
+      "polygon 1 1 90 90 150 90 120 20 \"Hill\"\n"
+      "rect -1 2 0 0 10 10 \"dim\"\n"
+      "end\n";
+  builder::TitleSetBuilder b("D.M14");
+  builder::SourceContext ctx{b, dir.path(), {}};
+  const Status read = builder::ReadTitleSource(source, ctx);
+  ASSERT_TRUE(read.ok()) << read.where;
+  ASSERT_TRUE(b.build(dir.path() / "out").ok());
+  const std::string path = (dir.path() / "out" / "D.M14").string();
+  Title* title = TitleOpen(path);
+  ASSERT_NE(title, nullptr);
+  platform::RecordingDevice device;
+  EwCreate c;
+  c.title = title;
+  c.titlePath = path;
+  c.text = "[FILENAME=!|bm5][HOTSPOTS=!map.ply]";
+  c.device = &device;
+  auto w = ImageWindow::Create(c);
+  ASSERT_TRUE(w && w->found());
+  EXPECT_EQ(w->imageSize(), (platform::Size{160, 100}));
+  device.clearLog();
+  w->Paint(device, {0, 0, 160, 100});
+  EXPECT_EQ(device.logLines("ellipse 10,10-70,70").size(), 1u) << ::testing::PrintToString(device.log());
+  EXPECT_EQ(device.logLines("polygon").size(), 1u);
+  EXPECT_EQ(device.logLines("line 10,90 80,80 150,-5").size(), 1u);
+  struct Case {
+    int x, y;
+    const char* text;
+  };
+  for (const Case& k : {Case{40, 40, "Sun"}, Case{120, 80, "Hill"}, Case{91, 25, nullptr}, Case{5, 5, nullptr}}) {
+    EwHotspot h;
+    h.rect = {k.x, k.y, 0, 0};
+    h.bufferSize = 16;
+    EXPECT_EQ(w->Message(EW_HIT_TEST, -1, &h), k.text ? 1 : 0) << k.x << "," << k.y;
+    if (k.text) {
+      EXPECT_EQ(h.text, k.text);
+    }
+  }
+  w.reset();
+  TitleClose(title);
+  // Errors name their line.
+  for (const char* bad : {"begin picture 6\ndrawing 0 5\nend\n", "begin picture 6\ndrawing 5 5\nrect 1 2 3\nend\n",
+                          "begin hotspots x.ply 10 10\ncircle 1 0 5 5 \"no radius\"\nend\n"}) {
+    builder::TitleSetBuilder b2("E.M14");
+    builder::SourceContext ctx2{b2, dir.path(), {}};
+    const Status s = builder::ReadTitleSource(bad, ctx2);
+    EXPECT_FALSE(s.ok()) << bad;
+    EXPECT_NE(s.where.find("line"), std::string::npos) << s.where;
+  }
+}
+
+}  // namespace
+}  // namespace tb::layout
