@@ -41,6 +41,8 @@ constexpr uint32_t EW_CLEAR_HIGHLIGHTS = EW_MSG_CLEAR_HIGHLIGHTS;
 
 // Clipboard formats windows hand over with their copy data.
 constexpr uint32_t CLIP_TEXT = 1, CLIP_BITMAP = 2, CLIP_DIB = 8, CLIP_PALETTE = 9;
+// The number this program gives the registered "Rich Text Format" clipboard format.
+constexpr uint32_t CLIP_RICH_TEXT = 0xC001;
 
 using EwSize = EwSizeQuery;
 using EwShow = EwShowInfo;

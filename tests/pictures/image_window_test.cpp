@@ -234,6 +234,7 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   LayoutContext ctx(device_, &fonts, settings);
   TitleWindowSource windows(title_);
   ctx.setWindowSource(&windows);
+  const FC stored = fc;
   const int index = LayOutFC(ctx, std::move(fc), false, false);
   ASSERT_GE(index, 0);
   const LayoutItem& item = *ctx.Item(index);
@@ -263,6 +264,17 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   EXPECT_EQ(record.kind, HOTSPOT_JUMP_HASH);
   EXPECT_EQ(record.rect, (Rect{frame->x + 2, item.y + frame->y + 3, frame->x + 12, item.y + frame->y + 7}));
   EXPECT_FALSE(view.HitTest({frame->x + 15, item.y + frame->y + 15}, &result, &record));  // no region there
+
+  // Copying the topic asks the window for its data: a palette, a device-independent bitmap and
+  // a bitmap; none of it is text.
+  CopySource src{[&](RecordAddress) -> Result<FC> { return stored; }, &fonts, 100, kNoAddress, &windows};
+  auto copied = CopyRange(ctx, src, std::nullopt, CopyFormat::Both);
+  ASSERT_TRUE(copied);
+  std::vector<uint32_t> formats;
+  for (const EwClipItem& c : copied->windowData) formats.push_back(c.format);
+  EXPECT_EQ(formats, (std::vector<uint32_t>{CLIP_PALETTE, CLIP_DIB, CLIP_BITMAP}));
+  src.windows = nullptr;
+  EXPECT_TRUE(CopyRange(ctx, src, std::nullopt, CopyFormat::Both)->windowData.empty());
 }
 
 }  // namespace
