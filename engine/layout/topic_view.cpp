@@ -523,25 +523,37 @@ TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
 }
 
 bool TopicView::FocusNext(bool forward, uint16_t* error) {
+  // Embedded windows take part as one stop each, moving their own focus inside while they can.
+  auto windowOf = [&](int item, size_t frame) -> uint32_t {
+    const Frame& f = ctx_.Item(item)->frames[frame];
+    return f.type == FRAME_WINDOW && windows && windows->Get(f.handle) ? f.handle : 0;
+  };
+  auto accepts = [&](int item, size_t frame) {
+    const uint32_t w = windowOf(item, frame);
+    return !w || windows->Send(w, EW_FOCUS, forward ? 1 : 0) != 0;
+  };
   std::vector<std::pair<int, size_t>> hot;  // every hot frame in window order
   for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
     const LayoutItem& item = *ctx_.Item(i);
     for (size_t k = 0; k < item.frames.size(); ++k)
-      if ((item.frames[k].flags & FRAME_FLAG_HOT) && Drawable(item.frames[k]) && item.frames[k].hotspot)
+      if (((item.frames[k].flags & FRAME_FLAG_HOT) || windowOf(i, k)) && Drawable(item.frames[k]) &&
+          item.frames[k].hotspot)
         hot.emplace_back(i, k);
   }
   auto current = std::find(hot.begin(), hot.end(), std::make_pair(focus_.item, focus_.frame));
+  const uint32_t fromWindow = current != hot.end() ? windowOf(current->first, current->second) : 0;
+  if (fromWindow && windows->Send(fromWindow, EW_FOCUS, forward ? 1 : 0)) return true;  // still inside it
   std::optional<Focus> next;
   if (forward) {
     for (auto it = current == hot.end() ? hot.begin() : current + 1; it != hot.end(); ++it)
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
         next = FocusAt(it->first, it->second);
         break;
       }
   } else if (current != hot.end()) {
     for (auto it = current; it != hot.begin();) {
       --it;
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
         // Land on the first frame of that hotspot.
         const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
         while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
@@ -555,12 +567,17 @@ bool TopicView::FocusNext(bool forward, uint16_t* error) {
     while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
     next = FocusAt(it->first, it->second);
   }
+  if (next && !forward && current == hot.end() && windowOf(next->item, next->frame) &&
+      !accepts(next->item, next->frame))
+    next.reset();
+  if (fromWindow) windows->Send(fromWindow, EW_SET_FOCUS, 0);
   if (!next) {
     focus_ = {};
     if (error) *error = VIEW_ERR_NO_HOTSPOT;
     return false;
   }
   focus_ = *next;
+  if (const uint32_t w = windowOf(next->item, next->frame)) windows->Send(w, EW_SET_FOCUS, 1);
   return true;
 }
 

@@ -265,7 +265,21 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   EXPECT_EQ(record.rect, (Rect{frame->x + 2, item.y + frame->y + 3, frame->x + 12, item.y + frame->y + 7}));
   EXPECT_FALSE(view.HitTest({frame->x + 15, item.y + frame->y + 15}, &result, &record));  // no region there
 
-  // Copying the topic asks the window for its data: a palette, a device-independent bitmap and
+  // Keyboard focus steps into the window and through its two hot regions, then leaves it.
+  auto* image = static_cast<ImageWindow*>(windows.Get(frame->handle));
+  ASSERT_TRUE(view.FocusNext(true));
+  EXPECT_EQ(view.focusedHotspot(), frame->hotspot);
+  EXPECT_EQ(image->focusedRegion(), 0);
+  ASSERT_TRUE(view.FocusNext(true));
+  EXPECT_EQ(image->focusedRegion(), 1);
+  uint16_t error = 0;
+  EXPECT_FALSE(view.FocusNext(true, &error));
+  EXPECT_EQ(error, VIEW_ERR_NO_HOTSPOT);
+  EXPECT_EQ(image->focusedRegion(), -1);
+  ASSERT_TRUE(view.FocusNext(false));  // backwards from nothing: the window's last region
+  EXPECT_EQ(image->focusedRegion(), 1);
+
+    // Copying the topic asks the window for its data: a palette, a device-independent bitmap and
   // a bitmap; none of it is text.
   CopySource src{[&](RecordAddress) -> Result<FC> { return stored; }, &fonts, 100, kNoAddress, &windows};
   auto copied = CopyRange(ctx, src, std::nullopt, CopyFormat::Both);
