@@ -602,6 +602,11 @@ void TopicView::ApplyHighlights(int index) {
   hitRects_.erase(index);
   const uint32_t block = RecordBlock(item->fc.address);
   const uint32_t base = item->baseCount;
+  // Windows keep their own highlights: they start over, and count the hits made on them.
+  std::map<size_t, intptr_t> windowHits;
+  if (windows)
+    for (const Frame& f : item->frames)
+      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_CLEAR_HIGHLIGHTS);
   for (size_t h = 0; h < highlights_.size(); ++h) {
     const HighlightEntry& e = highlights_[h];
     const uint32_t chars = e.address % 32768;
@@ -625,6 +630,11 @@ void TopicView::ApplyHighlights(int index) {
         const int right = f.x + TextWidth(*item, f, size_t(b - f.charPos + 1));
         rects.emplace_back(k, Rect{left, f.y, right, f.bottom() + 1});
         prevLast = f.lastPos;
+      } else if (f.type == FRAME_WINDOW && windows && windows->Get(f.handle)) {
+        Rect r{};  // the window answers with the rectangle of its n-th highlight, client coordinates
+        windows->Send(f.handle, EW_HIGHLIGHT, windowHits[k]++, &r);
+        if (!r.empty()) rects.emplace_back(k, r.translated(f.x, f.y));
+        break;  // a hit on a window covers the window alone
       } else {
         rects.emplace_back(k, Rect{f.x, f.y, f.right(), f.bottom()});
         if (f.type == FRAME_WINDOW) break;  // a hit on a window covers the window alone

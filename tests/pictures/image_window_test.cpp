@@ -279,6 +279,12 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   ASSERT_TRUE(view.FocusNext(false));  // backwards from nothing: the window's last region
   EXPECT_EQ(image->focusedRegion(), 1);
 
+    // A search hit on the window is the window's own first layer-1 region.
+  view.SetHighlights({HighlightEntry{uint32_t(frame->charPos), 0, 0, 1}});
+  const auto lit = view.HighlightRect(0);
+  ASSERT_TRUE(lit);
+  EXPECT_EQ(*lit, (Rect{frame->x + 20, item.y + frame->y + 8, frame->x + 21, item.y + frame->y + 9}));
+
     // Copying the topic asks the window for its data: a palette, a device-independent bitmap and
   // a bitmap; none of it is text.
   CopySource src{[&](RecordAddress) -> Result<FC> { return stored; }, &fonts, 100, kNoAddress, &windows};
