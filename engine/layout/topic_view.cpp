@@ -522,6 +522,15 @@ TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
   return {item, frame, ctx_.Item(item)->frames[frame].hotspot};
 }
 
+void TopicView::ShowAllHotspots(bool on) {
+  showAll_ = on;
+  focus_ = {};
+  if (!windows) return;
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next)
+    for (const Frame& f : ctx_.Item(i)->frames)
+      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_FOCUS, on ? 2 : 3);
+}
+
 bool TopicView::FocusNext(bool forward, uint16_t* error) {
   // Embedded windows take part as one stop each, moving their own focus inside while they can.
   auto windowOf = [&](int item, size_t frame) -> uint32_t {

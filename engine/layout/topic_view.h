@@ -96,7 +96,8 @@ class TopicView {
 
   // Hotspot focus; false (and VIEW_ERR_NO_HOTSPOT in `error`) when there is no further one.
   bool FocusNext(bool forward, uint16_t* error = nullptr);
-  void ShowAllHotspots(bool on) { showAll_ = on, focus_ = {}; }
+  // Embedded windows are told too (0x7074 with 2 to show, 3 to hide).
+  void ShowAllHotspots(bool on);
   uint32_t focusedHotspot() const { return focus_.hotspot; }
 
   // Highlights of hits (address order); rectangles are made for every laid-out item now and

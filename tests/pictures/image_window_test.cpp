@@ -104,7 +104,26 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
     EXPECT_EQ(w->found(), c.found);
     EXPECT_EQ(w->totalSize(), c.found ? (platform::Size{40, 20}) : (platform::Size{100, 50}));
   }
-  // NOPRINT windows are not made for printers; FORCETYPE overrides detection.
+  // "16COLOR" stands in on screens of fewer than 8 bits per pixel.
+  EwCreate c;
+  c.title = title_;
+  c.titlePath = titlePath_;
+  c.text = "[FILENAME=missing.bmp][16COLOR=pics/photo.bmp]";
+  EXPECT_FALSE(ImageWindow::Create(c)->found());
+  c.caps.bitsPerPixel = 4;
+  EXPECT_TRUE(ImageWindow::Create(c)->found());
+  // A type a host registers for this thread, found by its code at the file's start.
+  dir_.Write("out/odd.bin", "XXdata");
+  ASSERT_TRUE(RegisterImageType(false, {"XX", 0, [](std::span<const uint8_t>, intptr_t) {
+                                          platform::Dib d;
+                                          d.width = d.height = 2;
+                                          d.bitCount = 24;
+                                          d.bits.assign(platform::Dib::RowBytes(2, 24) * 2, 0x40);
+                                          return std::optional<platform::Dib>(d);
+                                        }, 0}));
+  EXPECT_EQ(Make("[FILENAME=odd.bin]")->totalSize(), (platform::Size{2, 2}));
+  EXPECT_FALSE(RegisterImageType(false, {"TOOLONG", 0, nullptr, 0}));
+    // NOPRINT windows are not made for printers; FORCETYPE overrides detection.
   EXPECT_FALSE(Make("[FILENAME=pics/photo.bmp][NOPRINT=1]", true));
   EXPECT_FALSE(Make("[FILENAME=pics/photo.bmp][FORCETYPE=lp  ]")->found());
 }
