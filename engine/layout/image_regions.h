@@ -70,6 +70,7 @@ class RegionStore {
   std::vector<const ImageRegion*> index_;
   std::vector<const ImageRegion*> layerOne_;
   std::vector<Node> trees_;  // layers 2 and up
+  std::vector<size_t> used_;  // indices of trees_ holding regions, ascending
   int hotCount_ = 0, focusRange_ = 0;
 };
 
