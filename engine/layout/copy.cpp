@@ -106,6 +106,28 @@ std::string RtfEscape(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// An embedded window's data: its text to the plain text, its rich text to the rich text, any
+// other format to the copy's further data.
+void CopyWindowData(EmbeddedWindows& windows, uint32_t handle, CopyFormat format, std::string* plain,
+                    std::string* rtf, std::vector<EwClipItem>& extra) {
+  EwCopyData data;
+  const intptr_t asked = format == CopyFormat::PlainOnly ? CLIP_TEXT : format == CopyFormat::RtfOnly ? CLIP_RICH_TEXT : 0;
+  if (!windows.Send(handle, EW_COPY_DATA, asked, &data)) return;
+  for (EwClipItem& item : data.items) {
+    if (item.format == CLIP_TEXT) {
+      if (plain) plain->append(item.data.begin(), std::find(item.data.begin(), item.data.end(), uint8_t(0)));
+    } else if (item.format == CLIP_RICH_TEXT) {
+      if (rtf) rtf->append(item.data.begin(), item.data.end());
+    } else {
+      extra.push_back(std::move(item));
+    }
+  }
+}
+
+}  // namespace
+
 Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
                              const std::optional<CopySelection>& selection, CopyFormat format) {
   TextPosition from{source.regionStart, 0}, to{kNoAddress, kEndOfRegion};
@@ -184,6 +206,10 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
         case FRAME_COPY_ROW_END:
           if (wantPlain) out.plain += "\r\n";
           if (wantRtf) rtf.body += "\\par";
+          break;
+        case FRAME_WINDOW:
+          if (source.windows) CopyWindowData(*source.windows, f.handle, format, wantPlain ? &out.plain : nullptr,
+                                             wantRtf ? &rtf.body : nullptr, out.windowData);
           break;
         case FRAME_COPY_NBSP:
           if (wantPlain) out.plain += ' ';

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/status.h"
+#include "layout/embedded_window.h"
 #include "layout/layout_context.h"
 #include "title/font_table.h"
 #include "title/topic_store.h"
@@ -45,6 +46,8 @@ struct CopySource {
   const FontTable* fonts = nullptr;  // null: every run in font 0 of an empty table
   RecordAddress regionStart = kNoAddress;
   RecordAddress regionEnd = kNoAddress;  // the first record after the region (kNoAddress: none)
+  // Embedded windows of window frames, asked for their data; none: windows add nothing.
+  EmbeddedWindows* windows = nullptr;
 };
 
 // A face of the RTF font table.
@@ -59,6 +62,8 @@ struct CopyResult {
   std::string rtf;      // the whole document
   std::string rtfBody;  // its body alone, and the faces its runs use, for joining copies
   RtfFaces faces;
+  // What embedded windows handed over besides text (bitmaps, palettes), in order.
+  std::vector<EwClipItem> windowData;
 };
 
 // "{\rtf\ansi {\fonttbl{\f0\froman Name}{\f1...}}\r\n" + body + "}".

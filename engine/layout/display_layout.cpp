@@ -1,8 +1,11 @@
 #include "layout/display_layout.h"
 
+#include "layout/image_window.h"
+
 namespace tb::layout {
 
 void RegisterLayoutModule() {
+  RegisterImageWindowClass();
   RegisterDisplayPartFactory(DisplaySlot::Layout,
                              [](DisplayObject&) -> std::unique_ptr<DisplayPart> { return std::make_unique<DisplayLayout>(); });
 }

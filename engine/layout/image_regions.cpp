@@ -97,13 +97,16 @@ bool RegionStore::Add(ImageRegion region) {
   }
   ++hotCount_;
   focusRange_ = std::max(focusRange_, int(r->number) + 1);
-  Insert(trees_[size_t(r->layer - 2)], r, 0, width_ - 1, 0, height_ - 1, true, 0);
+  const size_t tree = size_t(r->layer - 2);
+  if (auto at = std::lower_bound(used_.begin(), used_.end(), tree); at == used_.end() || *at != tree)
+    used_.insert(at, tree);
+  Insert(trees_[tree], r, 0, width_ - 1, 0, height_ - 1, true, 0);
   return true;
 }
 
 const ImageRegion* RegionStore::HitTest(platform::Point p) const {
-  for (const Node& root : trees_) {
-    const Node* node = &root;
+  for (const size_t tree : used_) {  // a file may declare thousands of layers and fill a few
+    const Node* node = &trees_[tree];
     int x0 = 0, x1 = width_ - 1, y0 = 0, y1 = height_ - 1;
     bool vertical = true;
     while (node) {
@@ -128,6 +131,14 @@ const ImageRegion* RegionStore::Numbered(int n) const {
 }
 
 const ImageRegion* RegionStore::LayerOne(size_t n) const { return n < layerOne_.size() ? layerOne_[n] : nullptr; }
+
+void RegionStore::CopyFrom(const RegionStore& other) {
+  for (const auto& r : other.all_) {
+    ImageRegion copy = *r;
+    copy.bounds = copy.bounds.intersected({0, 0, width_, height_});
+    Add(std::move(copy));
+  }
+}
 
 RegionStore HotMacroStore(std::string_view macro) {
   RegionStore store(32000, 32000, 2, 0);

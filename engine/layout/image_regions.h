@@ -42,6 +42,9 @@ class RegionStore {
   // False (and nothing stored) for a layer of 0 or past the store's layers, a left edge at or
   // past the width, or a right edge at 0 or less.
   bool Add(ImageRegion region);
+  // Adds every region of `other` (in the order it added them) with its rectangle cut to this
+  // store's region space.
+  void CopyFrom(const RegionStore& other);
   // The region under a point: layers from 2 upwards, the first found wins; layer 1 never answers.
   const ImageRegion* HitTest(platform::Point p) const;
   // Region `n` of the index, when there is one.
@@ -67,6 +70,7 @@ class RegionStore {
   std::vector<const ImageRegion*> index_;
   std::vector<const ImageRegion*> layerOne_;
   std::vector<Node> trees_;  // layers 2 and up
+  std::vector<size_t> used_;  // indices of trees_ holding regions, ascending
   int hotCount_ = 0, focusRange_ = 0;
 };
 

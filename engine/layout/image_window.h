@@ -1,12 +1,22 @@
 #pragma once
-// The image window ("MVIMAGE") as far as layout needs it: the properties written in the
-// embedded object's data text, and the size the window takes.
+// The image window ("MVIMAGE"): the properties written in the embedded object's data text,
+// its image file ("!" baggage, "+" resources, files beside the title; "BM" bitmap files and
+// "lp"/"lP" picture files, or types a host registers), caption and notice line, hot regions
+// (HOTMACRO, a "PLY2" file, a picture's own) with focus and highlights, and the messages it
+// answers as an embedded window.
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "layout/embedded_window.h"
+#include "layout/image_regions.h"
 #include "layout/object_sources.h"
+#include "layout/picture_file.h"
 #include "platform/device.h"
 #include "tomebox/title.h"
 
@@ -25,15 +35,74 @@ ImageWindowProperties ParseImageWindowProperties(std::string_view text);
 // as baggage ("!NAME"), else the 100 x 50 of "MVIMAGE:NOT FOUND".
 platform::Size ImageWindowSize(Title* title, std::string_view data, const platform::DeviceCaps& device);
 
-// Layout's windows: image windows get their size; other classes the placeholder.
-class TitleWindowSource : public WindowSource {
+// An image type a host adds: `load` turns a file's bytes into a Dib (nothing: cannot show it).
+// Types are matched by their code against a file's first bytes, or named by "FORCETYPE".
+struct ImageType {
+  std::string code;  // up to 4 characters
+  uint32_t flags = 0;
+  std::function<std::optional<platform::Dib>(std::span<const uint8_t> file, intptr_t value)> load;
+  intptr_t value = 0;
+};
+// For this thread only, or for all threads. False for an empty code or one longer than 4.
+bool RegisterImageType(bool allThreads, ImageType type);
+
+// Files the image windows of this thread have loaded, shared by their name while in use.
+std::shared_ptr<const std::vector<uint8_t>> SharedImageFile(const std::string& key,
+                                                            const std::function<std::optional<std::vector<uint8_t>>()>& read);
+
+class ImageWindow : public EmbeddedWindow {
  public:
-  explicit TitleWindowSource(Title* title) : title_(title) {}
-  WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset, std::string_view library,
-                    std::string_view windowClass, std::string_view data) override;
+  static constexpr std::string_view kNotFound = "MVIMAGE:NOT FOUND";
+
+  // Null when the window is not made: for a printer with "NOPRINT".
+  static std::unique_ptr<ImageWindow> Create(const EwCreate& create);
+
+  intptr_t Message(uint32_t message, intptr_t wParam, void* lParam) override;
+  void Paint(platform::Device& device, const platform::Rect& update) override;
+
+  const ImageWindowProperties& properties() const { return props_; }
+  bool found() const { return found_; }
+  platform::Size imageSize() const { return shown_; }
+  platform::Size totalSize() const { return total_; }
+  const RegionStore* regions() const { return regions_.get(); }
+  int focusedRegion() const { return focus_; }
+  // The client area visible in its parent (client coordinates), for focus; all when not set.
+  std::optional<platform::Rect> visibleArea;
 
  private:
-  Title* title_;
+  ImageWindow() = default;
+  void Load(const EwCreate& create);
+  std::optional<std::vector<uint8_t>> ReadFile(const EwCreate& create, const std::string& name) const;
+  void Lay(platform::Device* device);
+  void DrawImage(platform::Device& device, platform::Point at) const;
+  void DrawTexts(platform::Device& device, bool notice) const;
+  void DrawRegions(platform::Device& device) const;
+  intptr_t HitTest(intptr_t which, EwHotspot* record) const;
+  intptr_t Focus(intptr_t how);
+  void CopyData(intptr_t format, EwCopyData* out) const;
+
+  ImageWindowProperties props_;
+  bool printer_ = false, found_ = false, focused_ = false, showAll_ = false;
+  platform::Colour text_ = platform::kBlack, background_ = platform::kWhite;
+  std::shared_ptr<const std::vector<uint8_t>> file_;
+  std::optional<platform::Dib> dib_;                // bitmaps ("BM", and bitmaps of picture files)
+  std::optional<DecodedPicture> picture_;           // "lp"/"lP"
+  std::optional<platform::Bitmap> bitmap_;          // the Dib as the device draws it
+  platform::Size shown_{100, 50}, total_{100, 50};
+  std::vector<std::string> caption_, notice_;       // wrapped lines
+  int lineHeight_ = 0;
+  std::unique_ptr<RegionStore> regions_;
+  int focus_ = -1;
+  std::vector<int> highlights_;
+};
+
+// Registers "MVIMAGE" with the display object's window classes: its windows are image windows.
+void RegisterImageWindowClass();
+
+// Layout's windows for a title: image windows, other classes a placeholder.
+class TitleWindowSource : public EmbeddedWindows {
+ public:
+  explicit TitleWindowSource(Title* title, platform::Window* parent = nullptr) : EmbeddedWindows(title, parent) {}
 };
 
 }  // namespace tb::layout

@@ -206,8 +206,11 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
     case FRAME_PICTURE_REGION:
       DrawHighlights(itemIndex, index, origin);
       break;
+    case FRAME_WINDOW:
+      if (windows) windows->Show(f.handle, dev, {at.x, at.y, at.x + f.width, at.y + f.height});
+      break;
     default:
-      break;  // windows are moved and shown by their host
+      break;
   }
 }
 
@@ -334,6 +337,24 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
       result->what = HitWhat::OtherFrame;
     }
     if (InSelection({item.fc.address, pos})) result->flags |= HIT_IN_SELECTION;
+  }
+  if (f.type == FRAME_WINDOW && inside && windows && windows->Get(f.handle)) {
+    // The window answers for its own regions, in its client coordinates.
+    const Rect at = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
+    EwHotspot asked;
+    asked.rect = {p.x - at.left, p.y - at.top, 0, 0};
+    asked.bufferSize = size_t(-1);
+    if (windows->Send(f.handle, EW_HIT_TEST, -1, &asked)) {
+      if (result) result->flags |= HIT_HOTSPOT;
+      if (record) {
+        *record = HotspotRecord{};
+        record->rect = asked.rect.translated(at.left, at.top);
+        record->kind = HotspotKind(asked.kind);
+        record->target = asked.target;
+        record->text = asked.text;
+      }
+      return true;
+    }
   }
   if (!(f.flags & FRAME_FLAG_HOT) || !inside) return false;
   if (result) result->flags |= HIT_HOTSPOT;
@@ -501,26 +522,47 @@ TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
   return {item, frame, ctx_.Item(item)->frames[frame].hotspot};
 }
 
+void TopicView::ShowAllHotspots(bool on) {
+  showAll_ = on;
+  focus_ = {};
+  if (!windows) return;
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next)
+    for (const Frame& f : ctx_.Item(i)->frames)
+      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_FOCUS, on ? 2 : 3);
+}
+
 bool TopicView::FocusNext(bool forward, uint16_t* error) {
+  // Embedded windows take part as one stop each, moving their own focus inside while they can.
+  auto windowOf = [&](int item, size_t frame) -> uint32_t {
+    const Frame& f = ctx_.Item(item)->frames[frame];
+    return f.type == FRAME_WINDOW && windows && windows->Get(f.handle) ? f.handle : 0;
+  };
+  auto accepts = [&](int item, size_t frame) {
+    const uint32_t w = windowOf(item, frame);
+    return !w || windows->Send(w, EW_FOCUS, forward ? 1 : 0) != 0;
+  };
   std::vector<std::pair<int, size_t>> hot;  // every hot frame in window order
   for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
     const LayoutItem& item = *ctx_.Item(i);
     for (size_t k = 0; k < item.frames.size(); ++k)
-      if ((item.frames[k].flags & FRAME_FLAG_HOT) && Drawable(item.frames[k]) && item.frames[k].hotspot)
+      if (((item.frames[k].flags & FRAME_FLAG_HOT) || windowOf(i, k)) && Drawable(item.frames[k]) &&
+          item.frames[k].hotspot)
         hot.emplace_back(i, k);
   }
   auto current = std::find(hot.begin(), hot.end(), std::make_pair(focus_.item, focus_.frame));
+  const uint32_t fromWindow = current != hot.end() ? windowOf(current->first, current->second) : 0;
+  if (fromWindow && windows->Send(fromWindow, EW_FOCUS, forward ? 1 : 0)) return true;  // still inside it
   std::optional<Focus> next;
   if (forward) {
     for (auto it = current == hot.end() ? hot.begin() : current + 1; it != hot.end(); ++it)
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
         next = FocusAt(it->first, it->second);
         break;
       }
   } else if (current != hot.end()) {
     for (auto it = current; it != hot.begin();) {
       --it;
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot) {
+      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
         // Land on the first frame of that hotspot.
         const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
         while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
@@ -534,12 +576,17 @@ bool TopicView::FocusNext(bool forward, uint16_t* error) {
     while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
     next = FocusAt(it->first, it->second);
   }
+  if (next && !forward && current == hot.end() && windowOf(next->item, next->frame) &&
+      !accepts(next->item, next->frame))
+    next.reset();
+  if (fromWindow) windows->Send(fromWindow, EW_SET_FOCUS, 0);
   if (!next) {
     focus_ = {};
     if (error) *error = VIEW_ERR_NO_HOTSPOT;
     return false;
   }
   focus_ = *next;
+  if (const uint32_t w = windowOf(next->item, next->frame)) windows->Send(w, EW_SET_FOCUS, 1);
   return true;
 }
 
@@ -564,6 +611,11 @@ void TopicView::ApplyHighlights(int index) {
   hitRects_.erase(index);
   const uint32_t block = RecordBlock(item->fc.address);
   const uint32_t base = item->baseCount;
+  // Windows keep their own highlights: they start over, and count the hits made on them.
+  std::map<size_t, intptr_t> windowHits;
+  if (windows)
+    for (const Frame& f : item->frames)
+      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_CLEAR_HIGHLIGHTS);
   for (size_t h = 0; h < highlights_.size(); ++h) {
     const HighlightEntry& e = highlights_[h];
     const uint32_t chars = e.address % 32768;
@@ -587,6 +639,11 @@ void TopicView::ApplyHighlights(int index) {
         const int right = f.x + TextWidth(*item, f, size_t(b - f.charPos + 1));
         rects.emplace_back(k, Rect{left, f.y, right, f.bottom() + 1});
         prevLast = f.lastPos;
+      } else if (f.type == FRAME_WINDOW && windows && windows->Get(f.handle)) {
+        Rect r{};  // the window answers with the rectangle of its n-th highlight, client coordinates
+        windows->Send(f.handle, EW_HIGHLIGHT, windowHits[k]++, &r);
+        if (!r.empty()) rects.emplace_back(k, r.translated(f.x, f.y));
+        break;  // a hit on a window covers the window alone
       } else {
         rects.emplace_back(k, Rect{f.x, f.y, f.right(), f.bottom()});
         if (f.type == FRAME_WINDOW) break;  // a hit on a window covers the window alone

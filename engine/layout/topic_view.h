@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "layout/copy.h"
+#include "layout/embedded_window.h"
 #include "layout/layout_context.h"
 #include "platform/device.h"
 #include "tomebox/search.h"
@@ -68,6 +69,8 @@ class TopicView {
   platform::Rop2 highlightRop = platform::Rop2::XorPen;
   // Pictures are drawn by their module; nothing is drawn for them until one is set.
   std::function<void(platform::Device&, const LayoutItem&, const Frame&, platform::Point)> drawPicture;
+  // Embedded windows of window frames: moved, shown and asked by hit tests. None: nothing drawn.
+  EmbeddedWindows* windows = nullptr;
   // Printing: frames the filter refuses are not drawn, and text frames of the range's first
   // and last FC are cut to the characters inside it.
   std::function<bool(const LayoutItem&, const Frame&)> frameFilter;
@@ -93,7 +96,8 @@ class TopicView {
 
   // Hotspot focus; false (and VIEW_ERR_NO_HOTSPOT in `error`) when there is no further one.
   bool FocusNext(bool forward, uint16_t* error = nullptr);
-  void ShowAllHotspots(bool on) { showAll_ = on, focus_ = {}; }
+  // Embedded windows are told too (0x7074 with 2 to show, 3 to hide).
+  void ShowAllHotspots(bool on);
   uint32_t focusedHotspot() const { return focus_.hotspot; }
 
   // Highlights of hits (address order); rectangles are made for every laid-out item now and

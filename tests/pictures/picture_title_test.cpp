@@ -218,7 +218,7 @@ TEST_F(TitlePictures, ImageWindowTakesTheSizeOfItsPictureFile) {
   platform::RecordingDevice device;
   TitleWindowSource windows(title_);
   EXPECT_EQ(windows.Window(device, 0, 0, "", "mvimage", "!|bm1").width, 21);
-  EXPECT_EQ(windows.Window(device, 0, 0, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
+  EXPECT_EQ(windows.Window(device, 0, 1, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
 }
 
 TEST_F(TitlePictures, DrawsBitmapsMetafilesAndThePlaceholder) {

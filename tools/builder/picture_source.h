@@ -7,6 +7,9 @@
 namespace tb::builder {
 
 Status DoPictureBlock(SourceContext& context, const SourceLine& line);
+// "begin hotspots NAME WIDTH HEIGHT": a "PLY2" hot-region file for image windows, stored as the
+// title's file NAME.
+Status DoHotspotsBlock(SourceContext& context, const SourceLine& line);
 // Text hotspots: their region carries text rather than a 4-byte target.
 bool IsTextRegionKind(uint8_t kind);
 

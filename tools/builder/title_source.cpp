@@ -270,6 +270,7 @@ struct Table {
       {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
       {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
       {"picture", {&DoPictureBlock, true}},         {"font", {&DoFont, false}},
+      {"hotspots", {&DoHotspotsBlock, true}},
   };
 };
 

@@ -155,6 +155,21 @@ void BeginParagraph(TextObject& t, ParaState& st) {
   t.Font(0);
 }
 
+// "{window CLASS DATA}": an embedded window of the program's class CLASS in the line, with DATA
+// as its data text (for "MVIMAGE", its properties). No library is named.
+bool AppendWindow(std::string_view arg, TextObject& t) {
+  const size_t sp = arg.find(' ');
+  const std::string cls(arg.substr(0, sp));
+  if (cls.empty() || cls.find(',') != std::string::npos) return false;
+  const std::string data = sp == std::string_view::npos ? std::string() : Utf8ToCp1252(arg.substr(sp + 1));
+  std::vector<uint8_t> bytes(6, 0);  // the object's leading values, not used by layout
+  const std::string text = "," + cls + "," + data;
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.push_back(0);
+  t.EmbeddedObject(CMD_INLINE_OBJECT, RawObject{0x24, bytes, 1, {}});
+  return true;
+}
+
 // Appends one line's text with its marks to `t`.
 Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, ParaState& st,
                   const std::map<std::string, NamedObject>& named) {
@@ -225,6 +240,8 @@ Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, 
                               : name == "left" ? CMD_LEFT_OBJECT
                                                : CMD_RIGHT_OBJECT;
       std::visit([&](const auto& object) { t.NestedObject(command, object); }, it->second);
+    } else if (name == "window" && AppendWindow(arg, t)) {
+      // placed by AppendWindow
     } else {
       return LineError(line, "unknown or misplaced mark '{" + std::string(mark) + "}'");
     }

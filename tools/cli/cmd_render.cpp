@@ -8,6 +8,7 @@
 #include "cli/layout_device.h"
 #include "cli/topic_arg.h"
 #include "common/cp1252.h"
+#include "layout/image_window.h"
 #include "layout/layout_context.h"
 #include "layout/topic_view.h"
 #include "tomebox/search.h"
@@ -65,6 +66,8 @@ int RunRender(const Args& args) {
   int height = 0;
   {
     layout::LayoutContext probe(*measuring, t->fonts, settings);
+    layout::TitleWindowSource probeWindows(t->title.get());
+    probe.setWindowSource(&probeWindows);
     height = LayOutTopic(probe, *t, &error);
     if (height < 0) return Fail(error);
   }
@@ -80,8 +83,11 @@ int RunRender(const Args& args) {
     ctx = std::make_unique<layout::LayoutContext>(*canvas, t->fonts, settings);
   else
     ctx = std::make_unique<layout::LayoutContext>(*measuring, t->fonts, settings);
+  layout::TitleWindowSource windows(t->title.get());  // embedded windows, drawn where they stand
+  ctx->setWindowSource(&windows);
   if (LayOutTopic(*ctx, *t, &error) < 0) return Fail(error);
   layout::TopicView view(*ctx);
+  view.windows = &windows;
   if (deviceName == "reference") view.setPaintContext(&paintFonts);
   view.SetHighlights(hits);
   if (const uint16_t e = view.Paint({0, 0, width, std::max(height, 1)})) return Fail("painting failed (error " + std::to_string(e) + ")");

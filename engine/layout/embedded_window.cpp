@@ -1,0 +1,120 @@
+#include "layout/embedded_window.h"
+
+#include <atomic>
+
+#include "layout/image_window.h"
+#include "platform/paths.h"
+
+namespace tb::layout {
+namespace {
+
+std::string TitlePathOf(Title* title) {
+  if (!title) return {};
+  const intptr_t n = TitleGetInfo(title, TI_PATH, 0, nullptr);
+  if (n <= 0) return {};
+  std::string path(size_t(n), '\0');
+  TitleGetInfo(title, TI_PATH, int32_t(n), path.data());
+  return path.c_str();
+}
+
+// Handles carry the registry's stamp in their high 12 bits, the entry's index + 1 below it.
+constexpr uint32_t kIndexBits = 20;
+uint32_t NextStamp() {
+  static std::atomic<uint32_t> counter{0};
+  return (counter.fetch_add(1) % 0xFFF) + 1;
+}
+
+}  // namespace
+
+EmbeddedWindows::EmbeddedWindows(Title* title, platform::Window* parent)
+    : title_(title), parent_(parent), stamp_(NextStamp()) {}
+
+EmbeddedWindows::~EmbeddedWindows() = default;
+
+WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
+                                   std::string_view, std::string_view windowClass, std::string_view data) {
+  const auto key = std::make_pair(fc, objectOffset);
+  uint32_t handle = 0;
+  if (auto it = byObject_.find(key); it != byObject_.end()) {
+    handle = it->second;
+  } else if (platform::EqualsNoCase(windowClass, "MVIMAGE") && entries_.size() < (1u << kIndexBits) - 1) {
+    // The only class there is: libraries a title names are never loaded.
+    EwCreate c;
+    c.title = title_;
+    c.titlePath = TitlePathOf(title_);
+    c.text = std::string(data);
+    c.textColour = textColour;
+    c.backgroundColour = backgroundColour;
+    c.printer = printer;
+    c.caps = device.caps();
+    c.device = &device;
+    if (auto w = ImageWindow::Create(c)) {
+      Entry e;
+      e.window = std::move(w);
+      if (parent_) {
+        e.child = parent_->createChild();
+        if (e.child) {
+          EmbeddedWindow* target = e.window.get();
+          e.child->setMessageHandler([target](uint32_t m, intptr_t w, void* l) { return target->Message(m, w, l); });
+          e.child->setPaintHandler([target](platform::Device& d, const platform::Rect& r) { target->Paint(d, r); });
+        }
+      }
+      entries_.push_back(std::move(e));
+      handle = stamp_ << kIndexBits | uint32_t(entries_.size());
+    }
+    byObject_[key] = handle;
+  }
+  if (!handle) return {0, kPlaceholderWindowWidth, kPlaceholderWindowHeight};
+  EwSize size{&device, {}};
+  platform::Size s{kPlaceholderWindowWidth, kPlaceholderWindowHeight};
+  if (Send(handle, EW_SIZE, 0, &size)) s = size.size;
+  else if (EmbeddedWindow* w = Get(handle)) s = {w->geometry.width(), w->geometry.height()};
+  return {handle, s.width, s.height};
+}
+
+EmbeddedWindow* EmbeddedWindows::Get(uint32_t handle) const {
+  if (handle >> kIndexBits != stamp_) return nullptr;
+  const uint32_t index = handle & ((1u << kIndexBits) - 1);
+  if (index == 0 || index > entries_.size()) return nullptr;
+  return entries_[index - 1].window.get();
+}
+
+intptr_t EmbeddedWindows::Send(uint32_t handle, uint32_t message, intptr_t wParam, void* lParam) const {
+  EmbeddedWindow* w = Get(handle);
+  return w ? w->Message(message, wParam, lParam) : 0;
+}
+
+void EmbeddedWindows::Show(uint32_t handle, platform::Device& device, const platform::Rect& rect) {
+  EmbeddedWindow* w = Get(handle);
+  if (!w) return;
+  EwShow show{&device, rect};
+  if (w->Message(EW_SHOW, 1, &show)) {
+    w->visible = false;
+    return;
+  }
+  w->geometry = rect;
+  w->visible = true;
+  const Entry& e = entries_[(handle & ((1u << kIndexBits) - 1)) - 1];
+  if (e.child) {
+    e.child->setGeometry(rect);
+    e.child->setVisible(true);
+  } else {
+    // No window to show it in: drawn where it stands, clipped to its rectangle.
+    platform::DeviceStateSaver s(device);
+    device.intersectClip(rect);
+    device.setViewportOrg(device.toDevice({rect.left, rect.top}));
+    w->Paint(device, {0, 0, rect.width(), rect.height()});
+  }
+  w->Message(EW_SHOW, 0, &show);
+}
+
+void EmbeddedWindows::HideAll() {
+  for (Entry& e : entries_) {
+    e.window->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
+    e.window->Message(EW_FOCUS, 3, nullptr);
+    e.window->visible = false;
+    if (e.child) e.child->setVisible(false);
+  }
+}
+
+}  // namespace tb::layout
