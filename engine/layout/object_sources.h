@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,13 @@ struct PictureInfo {
   std::vector<PictureRegion> regions;
 };
 
+// What a hot region of a picture leads to: its target value, and the text of macros and of
+// jumps and popups into other files.
+struct PictureRegionTarget {
+  uint32_t target = 0;
+  std::string text;  // Windows-1252
+};
+
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
@@ -34,6 +43,21 @@ class PictureSource {
   // when it cannot be had.
   virtual std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
                                              uint16_t number) = 0;
+  // The picture of a reference object from its storage kind and the bytes after the kind: for
+  // kind 0 the 2-byte picture number, for any other kind the picture file itself. By default
+  // the first two bytes go to Picture as the number.
+  virtual std::optional<PictureInfo> PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+                                               std::span<const uint8_t> rest) {
+    const uint16_t number = rest.size() >= 2 ? uint16_t(rest[0] | rest[1] << 8) : 0;
+    return Picture(device, zoom, storageKind, number);
+  }
+  // Draws the picture of a handle `Picture` gave, its top-left corner at `at`, in the display's
+  // text and background colours (two-colour bitmaps take them); `inverted` inverts it after.
+  // By default: the placeholder box.
+  virtual void Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
+                    platform::Colour text, platform::Colour background);
+  // Region `index` of a picture handle; nothing when the source cannot tell.
+  virtual std::optional<PictureRegionTarget> RegionTarget(uint32_t, size_t) { return std::nullopt; }
 };
 
 struct WindowInfo {

@@ -183,10 +183,11 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
       break;
     }
     case FRAME_PICTURE:
-      if (drawPicture) {
-        PaintFonts().SelectFont(f.font);
+      PaintFonts().SelectFont(f.font);
+      if (drawPicture)
         drawPicture(dev, item, f, at);
-      }
+      else
+        ctx_.pictures().Draw(dev, f.handle, at, false, ctx_.settings().textColour, ctx_.settings().backgroundColour);
       if (HotState(f, focus_)) dev.invertRect({at.x, at.y, at.x + f.width, at.y + f.height});
       break;
     case FRAME_PICTURE_HOTSPOT: {
@@ -273,7 +274,16 @@ std::optional<TopicView::Place> TopicView::FrameAt(Point p, bool nearest) {
     for (size_t k = 0; k < item.frames.size(); ++k) {
       const Frame& f = item.frames[k];
       if (!Drawable(f) || f.type == FRAME_PICTURE_REGION) continue;
-      if (Rect{f.x, f.y, f.right(), f.bottom()}.contains(q) && f.type != FRAME_BORDER) return Place{i, k};
+      if (Rect{f.x, f.y, f.right(), f.bottom()}.contains(q) && f.type != FRAME_BORDER) {
+        // A picture's hot regions follow it and lie on it: the region under the point answers.
+        if (f.type == FRAME_PICTURE)
+          for (size_t r = f.regionFirst; r < f.regionEnd && r < item.frames.size(); ++r) {
+            const Frame& g = item.frames[r];
+            if (g.type == FRAME_PICTURE_HOTSPOT && Rect{g.x, g.y, g.right(), g.bottom()}.contains(q))
+              return Place{i, r};
+          }
+        return Place{i, k};
+      }
       if (!nearest || f.type != FRAME_TEXT || q.y < f.y || q.y >= f.bottom()) continue;
       const int d = q.x < f.x ? f.x - q.x : q.x - f.right() + 1;
       if (d < bestDistance) bestDistance = d, best = k;
@@ -342,6 +352,16 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
     record->rect = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
     if (f.type == FRAME_PICTURE_HOTSPOT) {
       record->kind = HotspotKindOf(f.kind);
+      // The region's target and text are kept with its picture, the frame that owns its index.
+      for (size_t k = place->frame; k-- > 0;) {
+        const Frame& pic = item.frames[k];
+        if (pic.type != FRAME_PICTURE || place->frame < pic.regionFirst || place->frame >= pic.regionEnd) continue;
+        if (auto target = ctx_.pictures().RegionTarget(pic.handle, f.handle)) {
+          record->target = target->target;
+          record->text = std::move(target->text);
+        }
+        break;
+      }
     } else if (f.hotspotCmd >= 0 && size_t(f.hotspotCmd) <= item.fc.part2Offset) {
       const auto part1 = item.fc.Part1();
       ByteCursor c(part1.subspan(part1.size() - size_t(f.hotspotCmd)));

@@ -66,7 +66,8 @@ class TopicView {
   // Highlights: XOR with this brush turns white into yellow and black text blue.
   platform::Brush highlightBrush{platform::BrushStyle::Solid, {0, 0, 255}};
   platform::Rop2 highlightRop = platform::Rop2::XorPen;
-  // Pictures are drawn by their module; nothing is drawn for them until one is set.
+  // Pictures are drawn by the context's picture source in the display's colours; a host may
+  // draw them itself instead.
   std::function<void(platform::Device&, const LayoutItem&, const Frame&, platform::Point)> drawPicture;
   // Printing: frames the filter refuses are not drawn, and text frames of the range's first
   // and last FC are cut to the characters inside it.

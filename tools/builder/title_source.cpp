@@ -6,6 +6,7 @@
 
 #include "builder/companion_source.h"
 #include "builder/file_io.h"
+#include "builder/font_source.h"
 #include "builder/fts_source.h"
 #include "builder/picture_source.h"
 #include "builder/topic_source.h"
@@ -224,7 +225,7 @@ struct Table {
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
       {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
       {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
-      {"picture", {&DoPictureBlock, true}},
+      {"picture", {&DoPictureBlock, true}},         {"font", {&DoFontDirective, false}},
   };
 };
 

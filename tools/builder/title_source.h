@@ -30,6 +30,10 @@ struct SourceContext {
   std::filesystem::path baseDir;  // relative file names in the source start here
   std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
   std::vector<TopicSource> topics = {};  // from topic blocks, put in once the source is read
+  // Topic blocks (their begin line and lines), read once the whole source is: their picture
+  // references may name pictures defined further down.
+  std::vector<std::pair<SourceLine, std::vector<SourceLine>>> topicBlocks = {};
+  std::vector<SourceLine> fontLines = {};  // the font lines so far: "|FONT" is written from all of them
   std::map<std::string, ParagraphInfo> formats = {};  // named paragraph formats
   std::optional<std::vector<SourceLine>> contents = {};  // the contents-list block, written at the end
   std::vector<std::pair<int, std::vector<uint32_t>>> browse = {};  // line, topic numbers in order

@@ -20,6 +20,7 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   layout::LayoutSettings settings;
   settings.width = 2000;  // copy lays out with no window: a 2,000-pixel rectangle
   layout::LayoutContext ctx(device, t.fonts, settings);
+  t.AttachSources(ctx);
   std::pair<layout::CopyResult, layout::CopyResult> out;
   const struct {
     RecordAddress from, to;
