@@ -110,6 +110,8 @@ TEST(TitleSource, ErrorsNameTheLine) {
        "line 2: {picture [left|right] [embedded] N}: N is 0 to 32767"},
       {"begin topic T \"t\"\npara a\npicture 1 wide\nend\n",
        "line 3: picture N [heading] [embedded]: unknown option 'wide'"},
+      {"begin topic T \"t\"\npara a\ntable 30% 2%+70%\nend\n",
+       "line 3: table: the columns add up to more than the table's width"},
       {"font 1 Arial 10\n", "line 1: font: number the fonts 0, 1, 2 ... in order (this one is 0)"},
       {"font 0 Arial 10 heavy\n", "line 1: font: bad option 'heavy'"},
       {"font 0 Arial 10 colour=red\n", "line 1: font: bad option 'colour=red'"},

@@ -445,6 +445,10 @@ class TopicReader {
       }
     }
     if (t.columns.empty() || t.columns.size() > 255) return LineError(l, "table: give 1 to 255 columns");
+    // Relative columns wider than the table would run past the window's right edge.
+    uint32_t total = 0;
+    for (const TableColumn& c : t.columns) total += uint32_t(c.gap) + c.width;
+    if (!t.absolute && total > 32767) return LineError(l, "table: the columns add up to more than the table's width");
     if (t.heading && !t.name.empty())
       return LineError(l, "table: a named table is placed by its marks, not in the heading");
     table_ = std::move(t);
