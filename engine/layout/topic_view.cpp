@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/byte_cursor.h"
+#include "layout/layout.h"
 
 namespace tb::layout {
 namespace {
@@ -627,15 +628,39 @@ void TopicView::ApplyHighlights(int index) {
   }
 }
 
-std::optional<Rect> TopicView::HighlightRect(size_t n) {
+std::optional<Rect> TopicView::HighlightRect(size_t n, FcSource* source) {
   if (n >= highlights_.size()) return std::nullopt;
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    auto it = hitRects_.find(i);
-    if (it == hitRects_.end()) continue;
-    for (const auto& [h, r] : it->second)
-      if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+  // Addresses in (block, character count) order against an item's range of characters.
+  const uint32_t address = highlights_[n].address;
+  const auto before = [address](const LayoutItem& item) {
+    const uint32_t block = RecordBlock(item.fc.address);
+    return address / 32768 < block || (address / 32768 == block && address % 32768 < item.baseCount);
+  };
+  const auto after = [address](const LayoutItem& item) {
+    const uint32_t block = RecordBlock(item.fc.address);
+    return address / 32768 > block || (address / 32768 == block && address % 32768 >= item.baseCount + item.charCount);
+  };
+  for (;;) {
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+      auto it = hitRects_.find(i);
+      if (it == hitRects_.end()) continue;
+      for (const auto& [h, r] : it->second)
+        if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+    }
+    if (!source || ctx_.firstItem() < 0) return std::nullopt;
+    const LayoutItem& first = *ctx_.Item(ctx_.firstItem());
+    const LayoutItem& last = *ctx_.Item(ctx_.lastItem());
+    const bool up = before(first);
+    if (!up && !after(last)) return std::nullopt;  // among the laid-out FCs, with no rectangle
+    auto fc = source->Adjacent(up ? first.fc : last.fc, up ? Direction::Backward : Direction::Forward);
+    if (!fc) return std::nullopt;
+    const int32_t edge = up ? first.y : last.y + last.height;
+    const int index = LayOutFC(ctx_, std::move(*fc), up, false);
+    if (index < 0) return std::nullopt;
+    LayoutItem& added = *ctx_.Item(index);
+    added.y = up ? edge - added.height : edge;
+    ApplyHighlights(index);
   }
-  return std::nullopt;
 }
 
 }  // namespace tb::layout

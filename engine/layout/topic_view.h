@@ -18,6 +18,7 @@
 
 #include "layout/copy.h"
 #include "layout/layout_context.h"
+#include "layout/window_fill.h"
 #include "platform/device.h"
 #include "tomebox/search.h"
 
@@ -101,8 +102,10 @@ class TopicView {
   // for items laid out later by ApplyHighlights.
   void SetHighlights(std::vector<HighlightEntry> entries);
   void ApplyHighlights(int item);
-  // The rectangle of the n-th highlight in window coordinates; nothing when its FC is not laid out.
-  std::optional<platform::Rect> HighlightRect(size_t n);
+  // The rectangle of the n-th highlight in window coordinates; nothing when its FC is not laid
+  // out. With a source of the region's FCs, those before the first item or after the last are
+  // laid out (each against its neighbour, its highlights made) until the highlight's FC is.
+  std::optional<platform::Rect> HighlightRect(size_t n, FcSource* source = nullptr);
   // Highlight rectangles of an item's frames (relative to the FC), by frame index.
   const std::multimap<size_t, platform::Rect>* HighlightsOf(int item) const;
 
