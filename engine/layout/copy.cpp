@@ -62,6 +62,18 @@ class RtfWriter {
     if (r) faces.emplace(d.faceIndex, RtfFace{r->faceName, d.pitchAndFamily});
   }
 
+  // Plain text shows each character as the character map of the run's face says (the
+  // built-in map keeps every code).
+  void PlainRun(std::string& out, int32_t font, std::string_view chars) {
+    const ResolvedFont* r = Resolve(font);
+    if (!r) {
+      out += chars;
+      return;
+    }
+    const fs::CharMapTable& map = FaceCharMap(*fonts_, r->descriptor.faceIndex);
+    for (unsigned char c : chars) out += char(map.display[c]);
+  }
+
   std::string body;
   RtfFaces faces;
 
@@ -161,7 +173,7 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
           const size_t skip = size_t(first - f.charPos);
           const size_t n = std::min<size_t>(size_t(last - first + 1), text.size() - f.textOffset - skip);
           const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset + skip, n);
-          if (wantPlain) out.plain += chars;
+          if (wantPlain) rtf.PlainRun(out.plain, f.font, chars);
           if (wantRtf) rtf.Run(f.font, chars);
           break;
         }

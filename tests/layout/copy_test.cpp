@@ -6,6 +6,7 @@
 
 #include "layout/copy.h"
 #include "layout_fixture.h"
+#include "title/char_map_table.h"
 
 namespace tb::layout {
 namespace {
@@ -143,6 +144,20 @@ TEST_F(CopyTest, SoftHyphenDropsTheHyphenAndAFailedFetchFailsTheCopy) {
   auto failed = Copy();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.code(), COPY_ERR_FAILED);
+}
+
+// Plain text shows each character through the character map of its run's face; rich text
+// keeps the title's bytes. Face 2 (font 1) maps the curly apostrophe to a straight one.
+TEST_F(CopyTest, PlainTextGoesThroughTheFacesCharacterMap) {
+  fs::CharMapTable straight;
+  straight.display[0x92] = '\'';
+  fonts_.maps = {straight};
+  fonts_.faceTables = {&BuiltInCharMapTable(), &BuiltInCharMapTable(), &fonts_.maps[0]};
+  Chain({AsRaw(TextObject().Font(0).Text("it\x92s ").Font(1).Text("it\x92s").ParaEnd().End())});
+  auto r = Copy();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->plain, "it\x92s it's\r\n");
+  EXPECT_NE(r->rtf.find("{\\f2\\fs20\\b it\\'92s}"), std::string::npos) << r->rtf;
 }
 
 }  // namespace
