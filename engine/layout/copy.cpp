@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_cursor.h"
+#include "common/byte_writer.h"
 #include "layout/layout.h"
 #include "layout/object_format.h"
 #include "title/topic_format.h"
@@ -92,6 +93,30 @@ class RtfWriter {
   std::optional<ResolvedFont> last_;
 };
 
+// A window's copy data: its rich text and text join the copy's, a bitmap goes into the rich
+// text as a metafile picture and, like any other format, into the result.
+void AddWindowData(std::vector<CopyData> data, bool wantPlain, bool wantRtf, CopyResult& out, std::string& body) {
+  for (CopyData& d : data) {
+    const std::string_view bytes(reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size());
+    const std::string_view text = bytes.substr(0, bytes.find('\0'));
+    if (d.format == kClipRtf) {
+      if (wantRtf) body += text;
+    } else if (d.format == kClipText) {
+      if (wantPlain) out.plain += text;
+    } else {
+      if (d.format == kClipDib && wantRtf) {
+        const auto metafile = DibMetafile(d.bytes);
+        ByteCursor c(d.bytes);
+        c.skip(4);
+        const int32_t w = c.i32(), h = c.i32();
+        const auto extent = [](int32_t v) { return int32_t(std::min<int64_t>(int64_t(v) * 15, 32767)); };
+        if (!metafile.empty()) body += RtfMetafile(metafile, extent(w), extent(std::abs(h)));
+      }
+      out.others.push_back(std::move(d));
+    }
+  }
+}
+
 }  // namespace
 
 std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
@@ -104,6 +129,79 @@ std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
   doc += body;
   doc += '}';
   return doc;
+}
+
+std::vector<uint8_t> PackDib(const platform::Dib& dib) {
+  ByteWriter w;
+  w.u32(40);
+  w.i32(dib.width);
+  w.i32(dib.height);
+  w.u16(1);
+  w.u16(dib.bitCount);
+  w.u32(0);  // no compression
+  w.u32(uint32_t(dib.bits.size()));
+  w.i32(3780);  // 96 pixels per inch
+  w.i32(3780);
+  w.u32(uint32_t(dib.colours.size()));
+  w.u32(0);
+  for (const platform::Colour& c : dib.colours) {
+    w.u8(c.b);
+    w.u8(c.g);
+    w.u8(c.r);
+    w.u8(0);
+  }
+  w.bytes(dib.bits);
+  return w.take();
+}
+
+std::vector<uint8_t> DibMetafile(std::span<const uint8_t> dib) {
+  ByteCursor c(dib);
+  const uint32_t headerSize = c.u32();
+  const int32_t width = c.i32(), height = c.i32();
+  if (!c.ok() || headerSize < 40 || width <= 0 || height == 0) return {};
+  // Window units are 1/15 pixel; the extent stays within 16 bits.
+  const auto extent = [](int32_t v) { return int16_t(std::min<int64_t>(int64_t(v) * 15, 32767)); };
+  const int16_t ew = extent(width), eh = extent(std::abs(height));
+  ByteWriter records;
+  uint32_t largest = 0;
+  const auto record = [&](uint16_t function, std::initializer_list<int16_t> params, std::span<const uint8_t> tail = {}) {
+    const uint32_t words = uint32_t(3 + params.size() + (tail.size() + 1) / 2);
+    largest = std::max(largest, words);
+    records.u32(words);
+    records.u16(function);
+    for (int16_t p : params) records.i16(p);
+    records.bytes(tail);
+    if (tail.size() % 2) records.u8(0);
+  };
+  record(0x0103, {8});           // the anisotropic mapping
+  record(0x020B, {0, 0});        // window origin
+  record(0x020C, {eh, ew});      // window extent (y, x)
+  // Stretched copy: the raster operation (two words), colour use, source height, width, y,
+  // x, then destination height, width, y, x, then the bitmap.
+  record(0x0F43, {0x0020, 0x00CC, 0, int16_t(std::abs(height)), int16_t(width), 0, 0, eh, ew, 0, 0}, dib);
+  record(0x0000, {});            // the end
+  ByteWriter w;
+  w.u16(1);       // in memory
+  w.u16(9);       // header words
+  w.u16(0x0300);  // version
+  w.u32(uint32_t(9 + records.size() / 2));
+  w.u16(0);       // objects
+  w.u32(largest);
+  w.u16(0);
+  w.bytes(records.take());
+  return w.take();
+}
+
+std::string RtfMetafile(std::span<const uint8_t> metafile, int32_t width, int32_t height) {
+  std::string out = Printf("{\\pict\\wmetafile8\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d ", width, height, width, height);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.reserve(out.size() + metafile.size() * 2 + 1);
+  for (uint8_t b : metafile) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  out += '}';
+  return out;
 }
 
 std::string RtfEscape(std::string_view text) {
@@ -200,6 +298,9 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
         case FRAME_COPY_NBSP:
           if (wantPlain) out.plain += ' ';
           if (wantRtf) rtf.body += "\\~";
+          break;
+        case FRAME_WINDOW:
+          if (source.windows) AddWindowData(source.windows(item, f), wantPlain, wantRtf, out, rtf.body);
           break;
         default:
           break;  // pictures, regions, borders, markers and the topic end add nothing

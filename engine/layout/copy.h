@@ -16,6 +16,7 @@
 
 #include "common/status.h"
 #include "layout/layout_context.h"
+#include "platform/bitmap.h"
 #include "title/font_table.h"
 #include "title/topic_store.h"
 
@@ -40,11 +41,24 @@ enum class CopyFormat { Both, PlainOnly, RtfOnly };
 // Where copy gets FCs: the record at an address (its `next` leads on).
 using FcFetch = std::function<Result<FC>(RecordAddress)>;
 
+// Clipboard data: a format and its bytes. Text is NUL-terminated Windows-1252; a DIB is its
+// information header, colour table and bits.
+constexpr uint32_t kClipText = 1;
+constexpr uint32_t kClipDib = 8;
+constexpr uint32_t kClipRtf = 0xC0F1;  // "Rich Text Format", registered once per process
+struct CopyData {
+  uint32_t format = 0;
+  std::vector<uint8_t> bytes;
+};
+// What the embedded window of a window frame gives a copy; nothing when it gives nothing.
+using WindowCopy = std::function<std::vector<CopyData>(const LayoutItem&, const Frame&)>;
+
 struct CopySource {
   FcFetch fetch;
   const FontTable* fonts = nullptr;  // null: every run in font 0 of an empty table
   RecordAddress regionStart = kNoAddress;
   RecordAddress regionEnd = kNoAddress;  // the first record after the region (kNoAddress: none)
+  WindowCopy windows = {};  // null: windows add nothing
 };
 
 // A face of the RTF font table.
@@ -59,6 +73,7 @@ struct CopyResult {
   std::string rtf;      // the whole document
   std::string rtfBody;  // its body alone, and the faces its runs use, for joining copies
   RtfFaces faces;
+  std::vector<CopyData> others;  // further formats the windows gave (their bitmaps among them)
 };
 
 // "{\rtf\ansi {\fonttbl{\f0\froman Name}{\f1...}}\r\n" + body + "}".
@@ -69,6 +84,15 @@ std::string RtfDocument(const RtfFaces& faces, std::string_view body);
 // copy with COPY_ERR_FAILED and no partial result.
 Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
                              const std::optional<CopySelection>& selection, CopyFormat format);
+
+// A packed device-independent bitmap (information header, colours, bits) as a metafile: the
+// anisotropic mapping with a window of width x 15 by height x 15, the bitmap stretched into
+// it. Empty when the bitmap's header is damaged.
+std::vector<uint8_t> DibMetafile(std::span<const uint8_t> packedDib);
+// A DIB in that packed form.
+std::vector<uint8_t> PackDib(const platform::Dib& dib);
+// "{\pict\wmetafile8\picwW\pichH\picwgoalW\pichgoalH " + the bits in upper-case hex + "}".
+std::string RtfMetafile(std::span<const uint8_t> metafile, int32_t width, int32_t height);
 
 // Characters of a text run in RTF: bytes 0x20-0x7A other than the backslash as they are, every
 // other byte as a lower-case hex escape.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "common/byte_cursor.h"
 #include "layout/copy.h"
 #include "layout_fixture.h"
 #include "title/char_map_table.h"
@@ -158,6 +159,72 @@ TEST_F(CopyTest, PlainTextGoesThroughTheFacesCharacterMap) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "it\x92s it's\r\n");
   EXPECT_NE(r->rtf.find("{\\f2\\fs20\\b it\\'92s}"), std::string::npos) << r->rtf;
+}
+
+// A window's copy data joins the copy: its text and rich text in place, a bitmap as a metafile
+// picture in the rich text (and as data of its own).
+TEST_F(CopyTest, WindowsGiveTextRichTextAndBitmapsAsMetafiles) {
+  builder::RawObject window{0x24, {0, 0, 0, 0, 0, 0, ',', 'W', ',', 'x', 0}, 1, {}};
+  Chain({AsRaw(TextObject().Font(0).Text("a").EmbeddedObject(builder::CMD_INLINE_OBJECT, window).Text("b").ParaEnd()
+                   .End())});
+  platform::Dib dib;
+  dib.width = 3;
+  dib.height = 2;
+  dib.bitCount = 24;
+  dib.bits.assign(platform::Dib::RowBytes(3, 24) * 2, 0x7F);
+  const std::vector<uint8_t> packed = PackDib(dib);
+  int asked = 0;
+  CopySource source{[this](RecordAddress a) -> Result<FC> { return fcs_.at(a); }, &fonts_, 100, kNoAddress,
+                    [&](const LayoutItem&, const Frame& f) {
+                      ++asked;
+                      EXPECT_EQ(f.type, FRAME_WINDOW);
+                      const std::string t = "[w]", r = "{\\i w}";
+                      return std::vector<CopyData>{{kClipText, {t.begin(), t.end()}},
+                                                   {kClipRtf, {r.begin(), r.end()}},
+                                                   {kClipDib, packed},
+                                                   {0x0003, {1, 2}}};
+                    }};
+  auto r = CopyRange(ctx_, source, std::nullopt, CopyFormat::Both);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(r->plain, "a[w]b\r\n");
+  const auto metafile = DibMetafile(packed);
+  ASSERT_FALSE(metafile.empty());
+  std::string hex;
+  for (uint8_t b : metafile) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+  EXPECT_NE(r->rtfBody.find("{\\f0\\fs24 a}{\\i w}{\\pict\\wmetafile8\\picw45\\pich30\\picwgoal45\\pichgoal30 " + hex +
+                            "}{\\f0\\fs24 b}\\par"),
+            std::string::npos)
+      << r->rtfBody;
+  ASSERT_EQ(r->others.size(), 2u);
+  EXPECT_EQ(r->others[0].format, kClipDib);
+  EXPECT_EQ(r->others[1].format, 0x0003u);
+
+  // The metafile: its header's size is the sum of its records; the records set the mapping,
+  // a window of 45 x 30, stretch the whole bitmap into it and end.
+  ByteCursor c(metafile);
+  EXPECT_EQ(c.u16(), 1);
+  EXPECT_EQ(c.u16(), 9);
+  EXPECT_EQ(c.u16(), 0x0300);
+  EXPECT_EQ(c.u32() * 2, metafile.size());
+  c.skip(8);
+  std::vector<std::pair<uint16_t, std::vector<int16_t>>> records;
+  while (c.ok() && c.remaining() > 0) {
+    const uint32_t words = c.u32();
+    const uint16_t function = c.u16();
+    std::vector<int16_t> params;
+    for (uint32_t i = 3; i < words && i < 14; ++i) params.push_back(int16_t(c.u16()));
+    if (words > 14) c.skip((words - 14) * 2);
+    records.emplace_back(function, params);
+  }
+  ASSERT_TRUE(c.ok());
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0], (std::pair<uint16_t, std::vector<int16_t>>{0x0103, {8}}));
+  EXPECT_EQ(records[2], (std::pair<uint16_t, std::vector<int16_t>>{0x020C, {30, 45}}));
+  EXPECT_EQ(records[3].first, 0x0F43);
+  EXPECT_EQ(records[3].second, (std::vector<int16_t>{0x0020, 0x00CC, 0, 2, 3, 0, 0, 30, 45, 0, 0}));
+  EXPECT_EQ(records[4].first, 0x0000);
+  EXPECT_TRUE(DibMetafile(std::vector<uint8_t>(10, 0)).empty());  // no header: no picture
 }
 
 }  // namespace

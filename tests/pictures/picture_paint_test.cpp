@@ -64,6 +64,9 @@ const char* kSource =
     "begin topic NOTE \"Note\"\n"
     "para A note.\n"
     "end\n"
+    "begin topic WINDOW \"An image window\"\n"
+    "para Image {window MVIMAGE [FILENAME=!|bm1]} and {window Other x}.\n"
+    "end\n"
     "begin picture 1\n"
     "image pic.bmp\n"
     "region jump 0 0 20 30 NOTE\n"
@@ -236,6 +239,19 @@ TEST_F(PicturesInTopics, RenderShowsTheirPixels) {
   // Inside the left half, away from the outline of the jump region drawn over it.
   EXPECT_EQ(image->at(first.x + 10, Item(0).y + first.y + 15), kBlue.rgb());
   EXPECT_EQ(image->at(first.x + 30, Item(0).y + first.y + 20), kGreen.rgb());
+}
+
+// Copying a topic with an image window puts the window's bitmap into the rich text as a
+// metafile picture of the bitmap's size in twips; plain text and other windows add nothing.
+TEST_F(PicturesInTopics, RichTextCopiesImageWindowsAsPictures) {
+  auto rtf = test::RunCli("rtf '" + path_ + "' WINDOW", false);
+  ASSERT_EQ(rtf.status, 0) << rtf.out;
+  const size_t pict = rtf.out.find("{\\pict\\wmetafile8\\picw600\\pich450\\picwgoal600\\pichgoal450 010009000003");
+  ASSERT_NE(pict, std::string::npos) << rtf.out.substr(0, 400);
+  EXPECT_EQ(rtf.out.find("\\pict", pict + 2), std::string::npos);  // one picture only
+  auto text = test::RunCli("text '" + path_ + "' WINDOW", false);
+  ASSERT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "Image  and .\r\n");
 }
 
 }  // namespace

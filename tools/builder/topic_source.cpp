@@ -256,6 +256,18 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
                               : name == "left" ? CMD_LEFT_OBJECT
                                                : CMD_RIGHT_OBJECT;
       std::visit([&](const auto& object) { t.NestedObject(command, object); }, it->second);
+    } else if (name == "window" && !arg.empty()) {
+      // {window CLASS DATA}: an embedded window in the line (no library: the viewer's own classes).
+      const size_t space = arg.find(' ');
+      const std::string text = "," + Utf8ToCp1252(arg.substr(0, space)) + "," +
+                               (space == std::string_view::npos ? std::string() : Utf8ToCp1252(arg.substr(space + 1)));
+      RawObject window;
+      window.type = 0x24;
+      window.data.assign(6, 0);
+      window.data.insert(window.data.end(), text.begin(), text.end());
+      window.data.push_back(0);
+      window.count = 1;
+      t.EmbeddedObject(CMD_INLINE_OBJECT, window);
     } else if (name == "picture" && !arg.empty()) {
       uint8_t command = 0;
       bool embedded = false;

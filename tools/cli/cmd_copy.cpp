@@ -7,6 +7,7 @@
 #include "cli/topic_arg.h"
 #include "common/cp1252.h"
 #include "layout/copy.h"
+#include "layout/window_copy.h"
 #include "platform/recording_device.h"
 
 namespace tb::cli {
@@ -28,7 +29,8 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   } regions[] = {{t.nsr, t.nsrEnd, &out.first}, {t.sr, t.srEnd, &out.second}};
   for (const auto& r : regions) {
     if (r.from == kNoAddress) continue;
-    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to};
+    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to,
+                              layout::TitleWindowCopy(t.title.get())};
     auto copied = layout::CopyRange(ctx, source, std::nullopt, format);
     if (!copied) {
       *error = copied.status().where + " (error " + std::to_string(copied.code()) + ")";
