@@ -29,6 +29,11 @@ struct PictureInfo {
   std::vector<PictureRegion> regions;
 };
 
+// Fixed sizes: the size a picture or window gets before its module is in place.
+constexpr int32_t kPlaceholderPictureSide = 100;
+constexpr int32_t kPlaceholderWindowWidth = 100;
+constexpr int32_t kPlaceholderWindowHeight = 50;
+
 // What a hot region of a picture leads to: its target value, and the text of macros and of
 // jumps and popups into other files.
 struct PictureRegionTarget {
@@ -53,9 +58,16 @@ class PictureSource {
   }
   // Draws the picture of a handle `Picture` gave, its top-left corner at `at`, in the display's
   // text and background colours (two-colour bitmaps take them); `inverted` inverts it after.
-  // By default: the placeholder box.
-  virtual void Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
-                    platform::Colour text, platform::Colour background);
+  // By default: the placeholder box, framed in the text colour.
+  virtual void Draw(platform::Device& device, uint32_t, platform::Point at, bool inverted, platform::Colour text,
+                    platform::Colour background) {
+    platform::DeviceStateSaver saved(device);
+    const platform::Rect box{at.x, at.y, at.x + kPlaceholderPictureSide, at.y + kPlaceholderPictureSide};
+    device.selectPen(platform::Pen{platform::PenStyle::Solid, 1, text});
+    device.selectBrush(platform::Brush{platform::BrushStyle::Solid, background});
+    device.rectangle(box);
+    if (inverted) device.invertRect(box);
+  }
   // Region `index` of a picture handle; nothing when the source cannot tell.
   virtual std::optional<PictureRegionTarget> RegionTarget(uint32_t, size_t) { return std::nullopt; }
 };
@@ -74,10 +86,6 @@ class WindowSource {
                             std::string_view library, std::string_view windowClass, std::string_view data) = 0;
 };
 
-// Fixed sizes: the size a picture or window gets before its module is in place.
-constexpr int32_t kPlaceholderPictureSide = 100;
-constexpr int32_t kPlaceholderWindowWidth = 100;
-constexpr int32_t kPlaceholderWindowHeight = 50;
 
 class PlaceholderPictureSource : public PictureSource {
  public:

@@ -54,11 +54,6 @@ void DrawPicture(platform::Device& device, const DecodedPicture* picture, platfo
   if (inverted) device.invertRect(dest);
 }
 
-void PictureSource::Draw(platform::Device& device, uint32_t, platform::Point at, bool inverted, platform::Colour text,
-                         platform::Colour background) {
-  DrawPicture(device, nullptr, at, inverted, text, background);
-}
-
 std::shared_ptr<const DecodedPicture> TitlePictureSource::Placed(uint32_t handle) {
   auto placed = placedFor_.find(handle);
   if (placed == placedFor_.end()) return Decoded(handle);
