@@ -28,7 +28,10 @@ std::optional<Bitmap> DibToBitmap(const Dib& dib) {
   if (row * size_t(h) > dib.bits.size()) return std::nullopt;
   if (bpp <= 8 && dib.colours.empty()) return std::nullopt;
 
-  const bool mono = bpp == 1 && dib.colours.size() == 2 && dib.colours[0] == kBlack && dib.colours[1] == kWhite;
+  // Exactly black and white, in either order: drawn in the text and background colours.
+  const bool mono = bpp == 1 && dib.colours.size() == 2 &&
+                    ((dib.colours[0] == kBlack && dib.colours[1] == kWhite) ||
+                     (dib.colours[0] == kWhite && dib.colours[1] == kBlack));
   Bitmap out = mono ? Bitmap::Monochrome(dib.width, h) : Bitmap::Colour(dib.width, h);
   tb::ByteCursor bits(dib.bits);
   for (int32_t y = 0; y < h; ++y) {
@@ -45,7 +48,8 @@ std::optional<Bitmap> DibToBitmap(const Dib& dib) {
         const size_t bit = size_t(x) * bpp;
         const unsigned index = (p[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
         // Indexes past the table show as black, as on the device.
-        value = mono ? index : index < dib.colours.size() ? dib.colours[index].rgb() : 0;
+        value = mono ? (index < dib.colours.size() && dib.colours[index] == kWhite ? 1u : 0u)
+                     : index < dib.colours.size() ? dib.colours[index].rgb() : 0;
       }
       out.at(x, y) = value;
     }

@@ -2,6 +2,7 @@
 // B-tree internal files: the container directory, "|CONTEXT", "|TTLBTREE", keyword indexes.
 // (Format tables at the top of btree.cpp.)
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,12 @@ struct CharMapTable {
   };
   std::vector<Ligature> ligatures;
   uint16_t sortValue[256] = {};
+  // The character a plain-text copy shows for each code (copying uses it; keys do not).
+  std::array<uint8_t, 256> display = [] {
+    std::array<uint8_t, 256> a{};
+    for (size_t c = 0; c < a.size(); ++c) a[c] = uint8_t(c);
+    return a;
+  }();
 };
 // Table list handed to BtOpen, numbered from 1 as the title's faces are: table n is tables[n]
 // and tables[0] is unused. Key type i takes its ligatures from table 1; key type P starts in

@@ -13,6 +13,7 @@ fs::CharMapTable CharMapFromTable(const CharTable& table) {
   for (size_t c = 0; c < 256; ++c) {
     if (c < table.entries.size()) map.sortValue[c] = table.entries[c].weight;
     else if (c < builtIn.entries.size()) map.sortValue[c] = builtIn.entries[c].weight;
+    if (c < table.entries.size()) map.display[c] = table.entries[c].display;
   }
   for (const auto& l : table.ligatures) map.ligatures.push_back({l.ch, l.first, l.second});
   return map;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_cursor.h"
+#include "common/byte_writer.h"
 #include "layout/layout.h"
 #include "layout/object_format.h"
 #include "title/topic_format.h"
@@ -62,6 +63,18 @@ class RtfWriter {
     if (r) faces.emplace(d.faceIndex, RtfFace{r->faceName, d.pitchAndFamily});
   }
 
+  // Plain text shows each character as the character map of the run's face says (the
+  // built-in map keeps every code).
+  void PlainRun(std::string& out, int32_t font, std::string_view chars) {
+    const ResolvedFont* r = Resolve(font);
+    if (!r) {
+      out += chars;
+      return;
+    }
+    const fs::CharMapTable& map = FaceCharMap(*fonts_, r->descriptor.faceIndex);
+    for (unsigned char c : chars) out += char(map.display[c]);
+  }
+
   std::string body;
   RtfFaces faces;
 
@@ -80,6 +93,7 @@ class RtfWriter {
   std::optional<ResolvedFont> last_;
 };
 
+
 }  // namespace
 
 std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
@@ -92,6 +106,79 @@ std::string RtfDocument(const RtfFaces& faces, std::string_view body) {
   doc += body;
   doc += '}';
   return doc;
+}
+
+std::vector<uint8_t> PackDib(const platform::Dib& dib) {
+  ByteWriter w;
+  w.u32(40);
+  w.i32(dib.width);
+  w.i32(dib.height);
+  w.u16(1);
+  w.u16(dib.bitCount);
+  w.u32(0);  // no compression
+  w.u32(uint32_t(dib.bits.size()));
+  w.i32(3780);  // 96 pixels per inch
+  w.i32(3780);
+  w.u32(uint32_t(dib.colours.size()));
+  w.u32(0);
+  for (const platform::Colour& c : dib.colours) {
+    w.u8(c.b);
+    w.u8(c.g);
+    w.u8(c.r);
+    w.u8(0);
+  }
+  w.bytes(dib.bits);
+  return w.take();
+}
+
+std::vector<uint8_t> DibMetafile(std::span<const uint8_t> dib) {
+  ByteCursor c(dib);
+  const uint32_t headerSize = c.u32();
+  const int32_t width = c.i32(), height = c.i32();
+  if (!c.ok() || headerSize < 40 || width <= 0 || height == 0) return {};
+  // Window units are 1/15 pixel; the extent stays within 16 bits.
+  const auto extent = [](int32_t v) { return int16_t(std::min<int64_t>(int64_t(v) * 15, 32767)); };
+  const int16_t ew = extent(width), eh = extent(std::abs(height));
+  ByteWriter records;
+  uint32_t largest = 0;
+  const auto record = [&](uint16_t function, std::initializer_list<int16_t> params, std::span<const uint8_t> tail = {}) {
+    const uint32_t words = uint32_t(3 + params.size() + (tail.size() + 1) / 2);
+    largest = std::max(largest, words);
+    records.u32(words);
+    records.u16(function);
+    for (int16_t p : params) records.i16(p);
+    records.bytes(tail);
+    if (tail.size() % 2) records.u8(0);
+  };
+  record(0x0103, {8});           // the anisotropic mapping
+  record(0x020B, {0, 0});        // window origin
+  record(0x020C, {eh, ew});      // window extent (y, x)
+  // Stretched copy: the raster operation (two words), colour use, source height, width, y,
+  // x, then destination height, width, y, x, then the bitmap.
+  record(0x0F43, {0x0020, 0x00CC, 0, int16_t(std::abs(height)), int16_t(width), 0, 0, eh, ew, 0, 0}, dib);
+  record(0x0000, {});            // the end
+  ByteWriter w;
+  w.u16(1);       // in memory
+  w.u16(9);       // header words
+  w.u16(0x0300);  // version
+  w.u32(uint32_t(9 + records.size() / 2));
+  w.u16(0);       // objects
+  w.u32(largest);
+  w.u16(0);
+  w.bytes(records.take());
+  return w.take();
+}
+
+std::string RtfMetafile(std::span<const uint8_t> metafile, int32_t width, int32_t height) {
+  std::string out = Printf("{\\pict\\wmetafile8\\picw%d\\pich%d\\picwgoal%d\\pichgoal%d ", width, height, width, height);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.reserve(out.size() + metafile.size() * 2 + 1);
+  for (uint8_t b : metafile) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  out += '}';
+  return out;
 }
 
 std::string RtfEscape(std::string_view text) {
@@ -108,19 +195,59 @@ std::string RtfEscape(std::string_view text) {
 
 namespace {
 
+// A drawn bitmap as a 24-bit device-independent bitmap (rows from the bottom).
+platform::Dib BitmapToDib(const platform::Bitmap& bitmap) {
+  platform::Dib dib;
+  if (!bitmap.valid()) return dib;
+  dib.width = bitmap.width;
+  dib.height = bitmap.height;
+  dib.bitCount = 24;
+  const size_t row = platform::Dib::RowBytes(dib.width, 24);
+  dib.bits.assign(row * size_t(dib.height), 0);
+  for (int y = 0; y < bitmap.height; ++y) {
+    uint8_t* out = dib.bits.data() + row * size_t(bitmap.height - 1 - y);
+    for (int x = 0; x < bitmap.width; ++x) {
+      const platform::Colour c = platform::PixelColour(bitmap, x, y, platform::kBlack, platform::kWhite);
+      *out++ = c.b, *out++ = c.g, *out++ = c.r;
+    }
+  }
+  return dib;
+}
+
+// A packed bitmap as an RTF metafile picture of its size in twips; nothing when it is damaged.
+std::string RtfPicture(std::span<const uint8_t> packed) {
+  const auto metafile = DibMetafile(packed);
+  if (metafile.empty()) return {};
+  ByteCursor c(packed);
+  c.skip(4);
+  const int32_t w = c.i32(), h = c.i32();
+  const auto extent = [](int32_t v) { return int32_t(std::min<int64_t>(std::abs(int64_t(v)) * 15, 32767)); };
+  return RtfMetafile(metafile, extent(w), extent(h));
+}
+
 // An embedded window's data: its text to the plain text, its rich text to the rich text, any
 // other format to the copy's further data.
 void CopyWindowData(EmbeddedWindows& windows, uint32_t handle, CopyFormat format, std::string* plain,
                     std::string* rtf, std::vector<EwClipItem>& extra) {
   EwCopyData data;
-  const intptr_t asked = format == CopyFormat::PlainOnly ? CLIP_TEXT : format == CopyFormat::RtfOnly ? CLIP_RICH_TEXT : 0;
+  // Rich text asks for everything: a window's bitmap goes into it as a picture.
+  const intptr_t asked = format == CopyFormat::PlainOnly ? CLIP_TEXT : 0;
   if (!windows.Send(handle, EW_COPY_DATA, asked, &data)) return;
+  // A bitmap also goes into the rich text, as a metafile that stretches it: the window's
+  // device-independent bitmap when it gives one, else its drawn bitmap.
+  const bool hasDib = std::any_of(data.items.begin(), data.items.end(),
+                                  [](const EwClipItem& i) { return i.format == CLIP_DIB; });
   for (EwClipItem& item : data.items) {
     if (item.format == CLIP_TEXT) {
       if (plain) plain->append(item.data.begin(), std::find(item.data.begin(), item.data.end(), uint8_t(0)));
     } else if (item.format == CLIP_RICH_TEXT) {
       if (rtf) rtf->append(item.data.begin(), item.data.end());
     } else {
+      if (rtf && (item.format == CLIP_DIB || (item.format == CLIP_BITMAP && !hasDib))) {
+        const std::vector<uint8_t> packed =
+            item.format == CLIP_DIB ? item.data : PackDib(BitmapToDib(item.bitmap));
+        *rtf += RtfPicture(packed);
+      }
       extra.push_back(std::move(item));
     }
   }
@@ -183,7 +310,7 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
           const size_t skip = size_t(first - f.charPos);
           const size_t n = std::min<size_t>(size_t(last - first + 1), text.size() - f.textOffset - skip);
           const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset + skip, n);
-          if (wantPlain) out.plain += chars;
+          if (wantPlain) rtf.PlainRun(out.plain, f.font, chars);
           if (wantRtf) rtf.Run(f.font, chars);
           break;
         }

@@ -17,6 +17,7 @@
 #include "common/status.h"
 #include "layout/embedded_window.h"
 #include "layout/layout_context.h"
+#include "platform/bitmap.h"
 #include "title/font_table.h"
 #include "title/topic_store.h"
 
@@ -40,6 +41,7 @@ enum class CopyFormat { Both, PlainOnly, RtfOnly };
 
 // Where copy gets FCs: the record at an address (its `next` leads on).
 using FcFetch = std::function<Result<FC>(RecordAddress)>;
+
 
 struct CopySource {
   FcFetch fetch;
@@ -74,6 +76,15 @@ std::string RtfDocument(const RtfFaces& faces, std::string_view body);
 // copy with COPY_ERR_FAILED and no partial result.
 Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
                              const std::optional<CopySelection>& selection, CopyFormat format);
+
+// A packed device-independent bitmap (information header, colours, bits) as a metafile: the
+// anisotropic mapping with a window of width x 15 by height x 15, the bitmap stretched into
+// it. Empty when the bitmap's header is damaged.
+std::vector<uint8_t> DibMetafile(std::span<const uint8_t> packedDib);
+// A DIB in that packed form.
+std::vector<uint8_t> PackDib(const platform::Dib& dib);
+// "{\pict\wmetafile8\picwW\pichH\picwgoalW\pichgoalH " + the bits in upper-case hex + "}".
+std::string RtfMetafile(std::span<const uint8_t> metafile, int32_t width, int32_t height);
 
 // Characters of a text run in RTF: bytes 0x20-0x7A other than the backslash as they are, every
 // other byte as a lower-case hex escape.

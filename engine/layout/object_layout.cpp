@@ -25,10 +25,9 @@ namespace {
 bool PlacePicture(LayoutPass& pass, const ObjectSpan& object, Running& run) {
   ByteCursor c(object.data);
   const uint16_t kind = c.u16();
-  const uint16_t number = c.u16();
   PictureInfo info;
-  if (c.ok()) {
-    if (auto p = pass.ctx.pictures().Picture(pass.ctx.device(), pass.ctx.settings().zoom, kind, number)) info = *p;
+  if (c.ok() && c.has(2)) {
+    if (auto p = pass.ctx.pictures().PictureOf(pass.ctx.device(), pass.ctx.settings().zoom, kind, c.rest())) info = *p;
   }
   // The picture and each of its regions take one position.
   const int32_t first = run.pos;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,18 @@ struct PictureInfo {
   std::vector<PictureRegion> regions;
 };
 
+// Fixed sizes: the size a picture or window gets before its module is in place.
+constexpr int32_t kPlaceholderPictureSide = 100;
+constexpr int32_t kPlaceholderWindowWidth = 100;
+constexpr int32_t kPlaceholderWindowHeight = 50;
+
+// What a hot region of a picture leads to: its target value, and the text of macros and of
+// jumps and popups into other files.
+struct PictureRegionTarget {
+  uint32_t target = 0;
+  std::string text;  // Windows-1252
+};
+
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
@@ -34,6 +48,28 @@ class PictureSource {
   // when it cannot be had.
   virtual std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
                                              uint16_t number) = 0;
+  // The picture of a reference object from its storage kind and the bytes after the kind: for
+  // kind 0 the 2-byte picture number, for any other kind the picture file itself. By default
+  // the first two bytes go to Picture as the number.
+  virtual std::optional<PictureInfo> PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+                                               std::span<const uint8_t> rest) {
+    const uint16_t number = rest.size() >= 2 ? uint16_t(rest[0] | rest[1] << 8) : 0;
+    return Picture(device, zoom, storageKind, number);
+  }
+  // Draws the picture of a handle `Picture` gave, its top-left corner at `at`, in the display's
+  // text and background colours (two-colour bitmaps take them); `inverted` inverts it after.
+  // By default: the placeholder box, framed in the text colour.
+  virtual void Draw(platform::Device& device, uint32_t, platform::Point at, bool inverted, platform::Colour text,
+                    platform::Colour background) {
+    platform::DeviceStateSaver saved(device);
+    const platform::Rect box{at.x, at.y, at.x + kPlaceholderPictureSide, at.y + kPlaceholderPictureSide};
+    device.selectPen(platform::Pen{platform::PenStyle::Solid, 1, text});
+    device.selectBrush(platform::Brush{platform::BrushStyle::Solid, background});
+    device.rectangle(box);
+    if (inverted) device.invertRect(box);
+  }
+  // Region `index` of a picture handle; nothing when the source cannot tell.
+  virtual std::optional<PictureRegionTarget> RegionTarget(uint32_t, size_t) { return std::nullopt; }
 };
 
 struct WindowInfo {
@@ -50,10 +86,6 @@ class WindowSource {
                             std::string_view library, std::string_view windowClass, std::string_view data) = 0;
 };
 
-// Fixed sizes: the size a picture or window gets before its module is in place.
-constexpr int32_t kPlaceholderPictureSide = 100;
-constexpr int32_t kPlaceholderWindowWidth = 100;
-constexpr int32_t kPlaceholderWindowHeight = 50;
 
 class PlaceholderPictureSource : public PictureSource {
  public:

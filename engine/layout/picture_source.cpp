@@ -54,9 +54,22 @@ void DrawPicture(platform::Device& device, const DecodedPicture* picture, platfo
   if (inverted) device.invertRect(dest);
 }
 
+std::shared_ptr<const DecodedPicture> TitlePictureSource::Placed(uint32_t handle) {
+  auto placed = placedFor_.find(handle);
+  if (placed == placedFor_.end()) return Decoded(handle);
+  return cache_.Get(title_, int32_t(handle - 1), placed->second);
+}
+
+std::optional<PictureRegionTarget> TitlePictureSource::RegionTarget(uint32_t handle, size_t index) {
+  auto picture = Placed(handle);
+  if (!picture || index >= picture->hot.regions.size()) return std::nullopt;
+  const HotRegion& r = picture->hot.regions[index];
+  return PictureRegionTarget{layout::RegionTarget(picture->hot, r), std::string(RegionText(picture->hot, r))};
+}
+
 void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
                               platform::Colour text, platform::Colour background) {
-  auto picture = Decoded(handle);
+  auto picture = Placed(handle);
   if (!picture || !picture->bitmap) {
     DrawPicture(device, picture.get(), at, inverted, text, background);
     return;
@@ -146,11 +159,50 @@ std::optional<PictureInfo> TitlePictureSource::Picture(platform::Device& device,
   if (storageKind != 0 || n < 0) return PlaceholderPicture();
   auto picture = cache_.Get(title_, n, device.caps());
   if (!picture) return PlaceholderPicture();
+  placedFor_[uint32_t(n) + 1] = device.caps();
   return PictureInfoOf(*picture, uint32_t(n) + 1);
+}
+
+namespace {
+
+// Handles of pictures carried in their references have the top bit; those of "|bm<n>" are n + 1.
+constexpr uint32_t kEmbeddedHandle = 0x80000000u;
+
+uint64_t Fnv1a(std::span<const uint8_t> bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+}  // namespace
+
+std::optional<PictureInfo> TitlePictureSource::PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+                                                         std::span<const uint8_t> rest) {
+  if (storageKind == 0) return PictureSource::PictureOf(device, zoom, storageKind, rest);
+  const platform::DeviceCaps caps = device.caps();
+  const uint64_t hash = Fnv1a(rest);
+  auto same = [&](const Embedded& e) { return e.hash == hash && e.size == rest.size() && SameCaps(e.caps, caps); };
+  auto it = std::find_if(embedded_.begin(), embedded_.end(), same);
+  if (it != embedded_.end()) {
+    std::rotate(it, it + 1, embedded_.end());  // most recently used last
+  } else {
+    auto decoded = DecodePicture(rest, caps);
+    if (!decoded) return PlaceholderPicture();
+    if (embedded_.size() >= kEmbeddedKept) embedded_.erase(embedded_.begin());
+    nextEmbedded_ = (nextEmbedded_ + 1) & ~kEmbeddedHandle;
+    embedded_.push_back({hash, rest.size(), caps, kEmbeddedHandle | nextEmbedded_,
+                         std::make_shared<const DecodedPicture>(std::move(*decoded))});
+  }
+  return PictureInfoOf(*embedded_.back().picture, embedded_.back().handle);
 }
 
 std::shared_ptr<const DecodedPicture> TitlePictureSource::Decoded(uint32_t handle) const {
   if (handle == 0) return nullptr;
+  if (handle & kEmbeddedHandle) {
+    for (const Embedded& e : embedded_)
+      if (e.handle == handle) return e.picture;
+    return nullptr;
+  }
   return cache_.Find(int32_t(handle - 1));
 }
 

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "layout/object_sources.h"
@@ -58,12 +60,19 @@ class TitlePictureSource : public PictureSource {
   explicit TitlePictureSource(Title* title) : title_(title) {}
   std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
                                      uint16_t number) override;
-  // The decoded picture behind a frame's handle (picture number + 1); null for placeholders.
+  // Kind 0 as Picture; any other kind decodes the picture file that follows the kind in the
+  // reference itself. Such pictures are kept by their bytes (the last kEmbeddedKept of them).
+  std::optional<PictureInfo> PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+                                       std::span<const uint8_t> rest) override;
+  static constexpr size_t kEmbeddedKept = 16;
+  // The decoded picture behind a frame's handle (picture number + 1, or an embedded picture's
+  // own); null for placeholders.
   std::shared_ptr<const DecodedPicture> Decoded(uint32_t handle) const;
   // Draws the picture of a frame's handle. Bitmaps are rendered once on the background colour
   // where the device can be read back, and that copy is drawn while the colour stays.
   void Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted, platform::Colour text,
-            platform::Colour background);
+            platform::Colour background) override;
+  std::optional<PictureRegionTarget> RegionTarget(uint32_t handle, size_t index) override;
 
  private:
   struct Rendered {
@@ -72,8 +81,22 @@ class TitlePictureSource : public PictureSource {
     platform::Colour background;
     platform::Bitmap copy;
   };
+  // The picture of a handle: from the cache, or read again for the device it was placed for
+  // when the cache has let it go since.
+  std::shared_ptr<const DecodedPicture> Placed(uint32_t handle);
+
   Title* title_;
   PictureCache cache_;
+  std::map<uint32_t, platform::DeviceCaps> placedFor_;  // handle -> the device it was laid out for
+  struct Embedded {
+    uint64_t hash = 0;
+    size_t size = 0;
+    platform::DeviceCaps caps;
+    uint32_t handle = 0;
+    std::shared_ptr<const DecodedPicture> picture;
+  };
+  std::vector<Embedded> embedded_;  // most recently used last
+  uint32_t nextEmbedded_ = 0;
   std::vector<Rendered> rendered_;  // at most PictureCache::kEntries
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/byte_cursor.h"
+#include "layout/layout.h"
 
 namespace tb::layout {
 namespace {
@@ -183,10 +184,11 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
       break;
     }
     case FRAME_PICTURE:
-      if (drawPicture) {
-        PaintFonts().SelectFont(f.font);
+      PaintFonts().SelectFont(f.font);
+      if (drawPicture)
         drawPicture(dev, item, f, at);
-      }
+      else
+        ctx_.pictures().Draw(dev, f.handle, at, false, ctx_.settings().textColour, ctx_.settings().backgroundColour);
       if (HotState(f, focus_)) dev.invertRect({at.x, at.y, at.x + f.width, at.y + f.height});
       break;
     case FRAME_PICTURE_HOTSPOT: {
@@ -276,7 +278,16 @@ std::optional<TopicView::Place> TopicView::FrameAt(Point p, bool nearest) {
     for (size_t k = 0; k < item.frames.size(); ++k) {
       const Frame& f = item.frames[k];
       if (!Drawable(f) || f.type == FRAME_PICTURE_REGION) continue;
-      if (Rect{f.x, f.y, f.right(), f.bottom()}.contains(q) && f.type != FRAME_BORDER) return Place{i, k};
+      if (Rect{f.x, f.y, f.right(), f.bottom()}.contains(q) && f.type != FRAME_BORDER) {
+        // A picture's hot regions follow it and lie on it: the region under the point answers.
+        if (f.type == FRAME_PICTURE)
+          for (size_t r = f.regionFirst; r < f.regionEnd && r < item.frames.size(); ++r) {
+            const Frame& g = item.frames[r];
+            if (g.type == FRAME_PICTURE_HOTSPOT && Rect{g.x, g.y, g.right(), g.bottom()}.contains(q))
+              return Place{i, r};
+          }
+        return Place{i, k};
+      }
       if (!nearest || f.type != FRAME_TEXT || q.y < f.y || q.y >= f.bottom()) continue;
       const int d = q.x < f.x ? f.x - q.x : q.x - f.right() + 1;
       if (d < bestDistance) bestDistance = d, best = k;
@@ -363,6 +374,16 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
     record->rect = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
     if (f.type == FRAME_PICTURE_HOTSPOT) {
       record->kind = HotspotKindOf(f.kind);
+      // The region's target and text are kept with its picture, the frame that owns its index.
+      for (size_t k = place->frame; k-- > 0;) {
+        const Frame& pic = item.frames[k];
+        if (pic.type != FRAME_PICTURE || place->frame < pic.regionFirst || place->frame >= pic.regionEnd) continue;
+        if (auto target = ctx_.pictures().RegionTarget(pic.handle, f.handle)) {
+          record->target = target->target;
+          record->text = std::move(target->text);
+        }
+        break;
+      }
     } else if (f.hotspotCmd >= 0 && size_t(f.hotspotCmd) <= item.fc.part2Offset) {
       const auto part1 = item.fc.Part1();
       ByteCursor c(part1.subspan(part1.size() - size_t(f.hotspotCmd)));
@@ -664,15 +685,39 @@ void TopicView::ApplyHighlights(int index) {
   }
 }
 
-std::optional<Rect> TopicView::HighlightRect(size_t n) {
+std::optional<Rect> TopicView::HighlightRect(size_t n, FcSource* source) {
   if (n >= highlights_.size()) return std::nullopt;
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    auto it = hitRects_.find(i);
-    if (it == hitRects_.end()) continue;
-    for (const auto& [h, r] : it->second)
-      if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+  // Addresses in (block, character count) order against an item's range of characters.
+  const uint32_t address = highlights_[n].address;
+  const auto before = [address](const LayoutItem& item) {
+    const uint32_t block = RecordBlock(item.fc.address);
+    return address / 32768 < block || (address / 32768 == block && address % 32768 < item.baseCount);
+  };
+  const auto after = [address](const LayoutItem& item) {
+    const uint32_t block = RecordBlock(item.fc.address);
+    return address / 32768 > block || (address / 32768 == block && address % 32768 >= item.baseCount + item.charCount);
+  };
+  for (;;) {
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+      auto it = hitRects_.find(i);
+      if (it == hitRects_.end()) continue;
+      for (const auto& [h, r] : it->second)
+        if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+    }
+    if (!source || ctx_.firstItem() < 0) return std::nullopt;
+    const LayoutItem& first = *ctx_.Item(ctx_.firstItem());
+    const LayoutItem& last = *ctx_.Item(ctx_.lastItem());
+    const bool up = before(first);
+    if (!up && !after(last)) return std::nullopt;  // among the laid-out FCs, with no rectangle
+    auto fc = source->Adjacent(up ? first.fc : last.fc, up ? Direction::Backward : Direction::Forward);
+    if (!fc) return std::nullopt;
+    const int32_t edge = up ? first.y : last.y + last.height;
+    const int index = LayOutFC(ctx_, std::move(*fc), up, false);
+    if (index < 0) return std::nullopt;
+    LayoutItem& added = *ctx_.Item(index);
+    added.y = up ? edge - added.height : edge;
+    ApplyHighlights(index);
   }
-  return std::nullopt;
 }
 
 }  // namespace tb::layout

@@ -19,6 +19,7 @@
 #include "layout/copy.h"
 #include "layout/embedded_window.h"
 #include "layout/layout_context.h"
+#include "layout/window_fill.h"
 #include "platform/device.h"
 #include "tomebox/search.h"
 
@@ -67,7 +68,8 @@ class TopicView {
   // Highlights: XOR with this brush turns white into yellow and black text blue.
   platform::Brush highlightBrush{platform::BrushStyle::Solid, {0, 0, 255}};
   platform::Rop2 highlightRop = platform::Rop2::XorPen;
-  // Pictures are drawn by their module; nothing is drawn for them until one is set.
+  // Pictures are drawn by the context's picture source in the display's colours; a host may
+  // draw them itself instead.
   std::function<void(platform::Device&, const LayoutItem&, const Frame&, platform::Point)> drawPicture;
   // Embedded windows of window frames: moved, shown and asked by hit tests. None: nothing drawn.
   EmbeddedWindows* windows = nullptr;
@@ -104,8 +106,10 @@ class TopicView {
   // for items laid out later by ApplyHighlights.
   void SetHighlights(std::vector<HighlightEntry> entries);
   void ApplyHighlights(int item);
-  // The rectangle of the n-th highlight in window coordinates; nothing when its FC is not laid out.
-  std::optional<platform::Rect> HighlightRect(size_t n);
+  // The rectangle of the n-th highlight in window coordinates; nothing when its FC is not laid
+  // out. With a source of the region's FCs, those before the first item or after the last are
+  // laid out (each against its neighbour, its highlights made) until the highlight's FC is.
+  std::optional<platform::Rect> HighlightRect(size_t n, FcSource* source = nullptr);
   // Highlight rectangles of an item's frames (relative to the FC), by frame index.
   const std::multimap<size_t, platform::Rect>* HighlightsOf(int item) const;
 

@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "common/byte_cursor.h"
 #include "layout/copy.h"
 #include "layout_fixture.h"
+#include "title/char_map_table.h"
 
 namespace tb::layout {
 namespace {
@@ -143,6 +145,61 @@ TEST_F(CopyTest, SoftHyphenDropsTheHyphenAndAFailedFetchFailsTheCopy) {
   auto failed = Copy();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.code(), COPY_ERR_FAILED);
+}
+
+// Plain text shows each character through the character map of its run's face; rich text
+// keeps the title's bytes. Face 2 (font 1) maps the curly apostrophe to a straight one.
+TEST_F(CopyTest, PlainTextGoesThroughTheFacesCharacterMap) {
+  fs::CharMapTable straight;
+  straight.display[0x92] = '\'';
+  fonts_.maps = {straight};
+  fonts_.faceTables = {&BuiltInCharMapTable(), &BuiltInCharMapTable(), &fonts_.maps[0]};
+  Chain({AsRaw(TextObject().Font(0).Text("it\x92s ").Font(1).Text("it\x92s").ParaEnd().End())});
+  auto r = Copy();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->plain, "it\x92s it's\r\n");
+  EXPECT_NE(r->rtf.find("{\\f2\\fs20\\b it\\'92s}"), std::string::npos) << r->rtf;
+}
+
+// A bitmap a window copies goes into rich text as a metafile that stretches it.
+TEST(CopyMetafile, WrapsABitmapInAStretchedMetafile) {
+  platform::Dib dib;
+  dib.width = 3;
+  dib.height = 2;
+  dib.bitCount = 24;
+  dib.bits.assign(platform::Dib::RowBytes(3, 24) * 2, 0x7F);
+  const std::vector<uint8_t> packed = PackDib(dib);
+  const auto metafile = DibMetafile(packed);
+  ASSERT_FALSE(metafile.empty());
+  std::string hex;
+  for (uint8_t b : metafile) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+  EXPECT_EQ(RtfMetafile(metafile, 45, 30), "{\\pict\\wmetafile8\\picw45\\pich30\\picwgoal45\\pichgoal30 " + hex + "}");
+
+  // The metafile: its header's size is the sum of its records; the records set the mapping,
+  // a window of 45 x 30, stretch the whole bitmap into it and end.
+  ByteCursor c(metafile);
+  EXPECT_EQ(c.u16(), 1);
+  EXPECT_EQ(c.u16(), 9);
+  EXPECT_EQ(c.u16(), 0x0300);
+  EXPECT_EQ(c.u32() * 2, metafile.size());
+  c.skip(8);
+  std::vector<std::pair<uint16_t, std::vector<int16_t>>> records;
+  while (c.ok() && c.remaining() > 0) {
+    const uint32_t words = c.u32();
+    const uint16_t function = c.u16();
+    std::vector<int16_t> params;
+    for (uint32_t i = 3; i < words && i < 14; ++i) params.push_back(int16_t(c.u16()));
+    if (words > 14) c.skip((words - 14) * 2);
+    records.emplace_back(function, params);
+  }
+  ASSERT_TRUE(c.ok());
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0], (std::pair<uint16_t, std::vector<int16_t>>{0x0103, {8}}));
+  EXPECT_EQ(records[2], (std::pair<uint16_t, std::vector<int16_t>>{0x020C, {30, 45}}));
+  EXPECT_EQ(records[3].first, 0x0F43);
+  EXPECT_EQ(records[3].second, (std::vector<int16_t>{0x0020, 0x00CC, 0, 2, 3, 0, 0, 30, 45, 0, 0}));
+  EXPECT_EQ(records[4].first, 0x0000);
+  EXPECT_TRUE(DibMetafile(std::vector<uint8_t>(10, 0)).empty());  // no header: no picture
 }
 
 }  // namespace

@@ -283,6 +283,40 @@ TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->plain, "report");
   }
+
+  // Showing a highlight beyond the laid-out items: with only one FC of the region laid out
+  // (the last when the hit is in the first, else the first), the FCs before or after it are
+  // laid out until the hit's FC is, and the rectangle is where the full layout has it
+  // (relative to that FC).
+  for (size_t n = 0; n < entries.size(); ++n) {
+    SCOPED_TRACE(n);
+    size_t hitFc = 0, k = 0;
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next, ++k) {
+      const LayoutItem& item = *ctx.Item(i);
+      const uint32_t chars = entries[n].address % 32768;
+      if (entries[n].address / 32768 == RecordBlock(item.fc.address) && chars >= item.baseCount &&
+          chars < item.baseCount + item.charCount)
+        hitFc = k;
+    }
+    const size_t middle = hitFc == 0 ? chain->size() - 1 : 0;
+    ASSERT_NE(middle, hitFc);
+    LayoutContext part(device, fonts, {.width = 600});
+    auto fc = store->LoadFcObject((*chain)[middle]);
+    ASSERT_TRUE(fc);
+    const int index = LayOutFC(part, std::move(*fc), false, false);
+    ASSERT_GE(index, 0);
+    TopicView partView(part);
+    partView.SetHighlights(entries);
+    EXPECT_FALSE(partView.HighlightRect(n)) << "without a source only what is laid out counts";
+    TopicRegionSource source(*store, topic.header.ScrollingStart(), topic.header.TopicEnd());
+    auto rect = partView.HighlightRect(n, &source);
+    ASSERT_TRUE(rect);
+    int middleY = 0;
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next)
+      if (ctx.Item(i)->fc.address == (*chain)[middle]) middleY = ctx.Item(i)->y;
+    EXPECT_EQ(*rect, view.HighlightRect(n)->translated(0, -middleY));
+    EXPECT_GT(part.itemCount(), 1u);
+  }
 }
 
 }  // namespace

@@ -312,6 +312,10 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   std::vector<uint32_t> formats;
   for (const EwClipItem& c : copied->windowData) formats.push_back(c.format);
   EXPECT_EQ(formats, (std::vector<uint32_t>{CLIP_PALETTE, CLIP_DIB, CLIP_BITMAP}));
+  // The bitmap also stands in the rich text, as a metafile picture of the bitmap's size.
+  const auto& dibItem = copied->windowData[1];
+  const std::string pict = RtfMetafile(DibMetafile(dibItem.data), 40 * 15, 20 * 15);
+  EXPECT_NE(copied->rtfBody.find(pict), std::string::npos) << copied->rtfBody.substr(0, 200);
   src.windows = nullptr;
   EXPECT_TRUE(CopyRange(ctx, src, std::nullopt, CopyFormat::Both)->windowData.empty());
 }

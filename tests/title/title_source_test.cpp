@@ -98,17 +98,24 @@ TEST(TitleSource, ErrorsNameTheLine) {
       {"begin topic T \"t\"\npara a {bold}b\nend\n", "line 2: unknown or misplaced mark '{bold}'"},
       {"begin topic T \"t\"\npara {jump X}a\nend\n", "line 2: {jump} without {/jump}"},
       {"begin topic T \"t\"\ntext a\nend\n",
-       "line 2: a topic holds heading, para, aside, table, row, cell and '+' lines, not 'text'"},
+       "line 2: a topic holds heading, para, aside, table, row, cell, picture and '+' lines, not 'text'"},
       {"begin topic T \"t\"\nheading a\nend\n", "line 1: topic T has no 'para' line"},
       {"index now\n", "line 1: index takes no arguments"},
       {"end\n", "line 1: 'end' without 'begin'"},
       {"compressed maybe\n", "line 1: compressed: say yes or no"},
       {"companion ../evil.txt tips.txt\n", "line 1: companion: the name must be a plain file name"},
       {"file |X missing.bin\n", "line 1: cannot read 'missing.bin'"},
-      {"font 1 Arial 10\n", "line 1: font: numbers must run 0, 1, 2, ... in order"},
-      {"font 0 Arial 0\n", "line 1: font: the size must be 1 to 400 points"},
-      {"font 0 Arial 10 heavy\n", "line 1: font: unknown option 'heavy'"},
-      {"font 0 Arial 10 colour=1,2\n", "line 1: font: unknown option 'colour=1,2'"},
+      {"begin topic T \"t\"\npara a {picture 9}\nend\n", "line 2: there is no picture 9 in the source"},
+      {"begin topic T \"t\"\npara a {picture up 1}\nend\n",
+       "line 2: {picture [left|right] [embedded] N}: N is 0 to 32767"},
+      {"begin topic T \"t\"\npara a\npicture 1 wide\nend\n",
+       "line 3: picture N [heading] [embedded]: unknown option 'wide'"},
+      {"begin topic T \"t\"\npara a\ntable 30% 2%+70%\nend\n",
+       "line 3: table: the columns add up to more than the table's width"},
+      {"font 1 Arial 10\n", "line 1: font: number the fonts 0, 1, 2 ... in order (this one is 0)"},
+      {"font 0 Arial 10 heavy\n", "line 1: font: bad option 'heavy'"},
+      {"font 0 Arial 10 colour=red\n", "line 1: font: bad option 'colour=red'"},
+      {"font 0 Arial\n", "line 1: font N FACE SIZE [OPTION...]"},
   };
   for (const Case& c : cases) {
     builder::TitleSetBuilder b("X.M14");
@@ -116,35 +123,6 @@ TEST(TitleSource, ErrorsNameTheLine) {
     EXPECT_FALSE(s.ok()) << c.source;
     EXPECT_EQ(s.where, c.message) << c.source;
   }
-}
-
-// Font lines make the title's font table, faces shared between fonts.
-TEST(TitleSource, FontLinesMakeTheFontTable) {
-  TempDir dir;
-  const char* source =
-      "title-file FONTS.M14\n"
-      "font 0 \"Times New Roman\" 12\n"
-      "font 1 \"Times New Roman\" 14 bold italic\n"
-      "font 2 Arial 10 underline colour=0,128,0\n"
-      "begin topic T \"t\"\npara a {font 2}b{font 0} c\nend\n";
-  builder::TitleSetBuilder b("X.M14");
-  ASSERT_TRUE(Read(source, b, dir.path()).ok());
-  ASSERT_TRUE(b.build(dir.path() / "out").ok());
-  Title* t = TitleOpen((dir.path() / "out" / "FONTS.M14").string());
-  ASSERT_NE(t, nullptr);
-  const FontTable* fonts = TitleFontTable(t);
-  ASSERT_NE(fonts, nullptr);
-  EXPECT_EQ(fonts->faceNames, (std::vector<std::string>{"Times New Roman", "Arial"}));
-  ASSERT_EQ(fonts->descriptors.size(), 3u);
-  EXPECT_EQ(fonts->descriptors[0].height, 12);
-  EXPECT_EQ(fonts->descriptors[0].weight, 400);
-  EXPECT_EQ(fonts->descriptors[1].faceIndex, 0);
-  EXPECT_EQ(fonts->descriptors[1].weight, 700);
-  EXPECT_EQ(fonts->descriptors[1].italic, 1);
-  EXPECT_EQ(fonts->descriptors[2].faceIndex, 1);
-  EXPECT_EQ(fonts->descriptors[2].underline, 1);
-  EXPECT_EQ(fonts->descriptors[2].textColour, (platform::Colour{0, 128, 0}));
-  TitleClose(t);
 }
 
 // Topic blocks with inline marks become topics, and "index" indexes them as the title's
@@ -192,6 +170,47 @@ TEST(TitleSource, TopicBlocksAndTheirIndex) {
     EXPECT_EQ(got, c.topics) << c.query;
     TopicListFree(list);
   }
+  TitleClose(t);
+}
+
+// Font lines make "|FONT": faces shared by name, each font's options in its descriptor.
+TEST(TitleSource, FontLinesMakeTheFontTable) {
+  TempDir dir;
+  const char* source =
+      "font 0 \"Times New Roman\" 12 family=roman\n"
+      "font 1 Arial 10 bold italic underline family=swiss colour=000080 raise=-6\n"
+      "font 2 \"Times New Roman\" 8 smallcaps strikeout pitch=fixed family=modern background=FFFFE0 spacing=20\n"
+      "begin topic T \"t\"\npara {font 1}a{font 2}b\nend\n";
+  builder::TitleSetBuilder b("FONTS.M14");
+  Status read = Read(source, b);
+  ASSERT_TRUE(read.ok()) << read.where;
+  ASSERT_TRUE(b.build(dir.path()).ok());
+  Title* t = TitleOpen((dir.path() / "FONTS.M14").string());
+  ASSERT_NE(t, nullptr);
+  const FontTable* fonts = TitleFontTable(t);
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->faces, (std::vector<std::string>{"Times New Roman,0", "Arial,0"}));
+  ASSERT_EQ(fonts->descriptors.size(), 3u);
+  const FontDescriptor& plain = fonts->descriptors[0];
+  EXPECT_EQ(plain.faceIndex, 0);
+  EXPECT_EQ(plain.height, 12);
+  EXPECT_EQ(plain.weight, 400);
+  EXPECT_EQ(plain.pitchAndFamily, 0x12);
+  EXPECT_EQ(plain.textColour, kDefaultColourMark);
+  const FontDescriptor& bold = fonts->descriptors[1];
+  EXPECT_EQ(bold.faceIndex, 1);
+  EXPECT_EQ(bold.weight, 700);
+  EXPECT_TRUE(bold.italic && bold.underline && !bold.strikeOut);
+  EXPECT_EQ(bold.pitchAndFamily, 0x22);
+  EXPECT_EQ(bold.textColour, (platform::Colour{0, 0, 128}));
+  EXPECT_EQ(bold.raise, -6);
+  const FontDescriptor& small = fonts->descriptors[2];
+  EXPECT_EQ(small.faceIndex, 0);
+  EXPECT_EQ(small.effects, 0x04);
+  EXPECT_TRUE(small.strikeOut);
+  EXPECT_EQ(small.pitchAndFamily, 0x31);
+  EXPECT_EQ(small.backgroundColour, (platform::Colour{255, 255, 224}));
+  EXPECT_EQ(small.letterSpacing, 20);
   TitleClose(t);
 }
 

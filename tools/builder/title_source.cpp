@@ -9,6 +9,7 @@
 
 #include "builder/companion_source.h"
 #include "builder/file_io.h"
+#include "builder/font_source.h"
 #include "builder/fts_source.h"
 #include "builder/picture_source.h"
 #include "builder/topic_source.h"
@@ -111,48 +112,6 @@ Status DoWindow(SourceContext& ctx, const SourceLine& line) {
   }
   if (line.args[0].size() > 80) return LineError(line, "window: name longer than 80 characters");
   ctx.builder.setWindow(uint8_t(byte1), Text(line.args[0]));
-  return Status::Ok();
-}
-
-// font NUMBER FACE POINTS [bold] [italic] [underline] [colour=R,G,B]: the fonts that topic
-// text names with {font N}; numbers run 0, 1, 2, ... in order.
-Status DoFont(SourceContext& ctx, const SourceLine& line) {
-  if (line.args.size() < 3) return LineError(line, "font: NUMBER FACE POINTS [bold] [italic] [underline] [colour=R,G,B]");
-  uint32_t number = 0, points = 0;
-  if (Status s = Number(line, 0, number); !s) return s;
-  if (number != ctx.fonts.descriptors.size()) return LineError(line, "font: numbers must run 0, 1, 2, ... in order");
-  if (Status s = Number(line, 2, points); !s) return s;
-  if (points == 0 || points > 400) return LineError(line, "font: the size must be 1 to 400 points");
-  const std::string face = Text(line.args[1]);
-  if (face.empty() || face.size() > 31) return LineError(line, "font: the face name must be 1 to 31 characters");
-  FontDescriptor d;
-  auto known = std::find(ctx.fonts.faces.begin(), ctx.fonts.faces.end(), face);
-  d.faceIndex = uint16_t(known - ctx.fonts.faces.begin());
-  if (known == ctx.fonts.faces.end()) ctx.fonts.faces.push_back(face);
-  d.height = int32_t(points);
-  d.weight = 400;
-  // Pitch and family as the faces' makers give them: fixed modern, variable swiss, variable roman.
-  const std::string lower = [&] {
-    std::string t = face;
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  }();
-  d.pitchAndFamily = lower.find("courier") != std::string::npos || lower.find("mono") != std::string::npos ? 0x31
-                     : lower.find("arial") != std::string::npos || lower.find("sans") != std::string::npos ? 0x22
-                                                                                                            : 0x12;
-  for (size_t i = 3; i < line.args.size(); ++i) {
-    const std::string& option = line.args[i];
-    unsigned r = 0, g = 0, b = 0;
-    char tail = 0;
-    if (option == "bold") d.weight = 700;
-    else if (option == "italic") d.italic = 1;
-    else if (option == "underline") d.underline = 1;
-    else if (option.rfind("colour=", 0) == 0 &&
-             std::sscanf(option.c_str() + 7, "%u,%u,%u%c", &r, &g, &b, &tail) == 3 && r < 256 && g < 256 && b < 256)
-      d.textColour = platform::Colour{uint8_t(r), uint8_t(g), uint8_t(b)};
-    else return LineError(line, "font: unknown option '" + option + "'");
-  }
-  ctx.fonts.descriptors.push_back(d);
   return Status::Ok();
 }
 
@@ -269,7 +228,7 @@ struct Table {
       {"topic", {&DoTopicBlock, true}},             {"index", {&DoIndexDirective, false}},
       {"format", {&DoFormatDirective, false}},      {"contents-list", {&DoContentsBlock, true}},
       {"tips", {&DoTipsBlock, true}},               {"browse", {&DoBrowseDirective, false}},
-      {"picture", {&DoPictureBlock, true}},         {"font", {&DoFont, false}},
+      {"picture", {&DoPictureBlock, true}},         {"font", {&DoFontDirective, false}},
       {"hotspots", {&DoHotspotsBlock, true}},
   };
 };
@@ -406,7 +365,6 @@ Status ReadTitleSource(std::string_view text, SourceContext& ctx) {
     }
     if (Status s = d.handler(ctx, line); !s) return s;
   }
-  if (!ctx.fonts.descriptors.empty()) ctx.builder.addInternalFile("|FONT", WriteFontTable(ctx.fonts));
   if (Status s = FinishSourceTopics(ctx); !s) return s;
   return FinishSourceContents(ctx);
 }

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/font_writer.h"
 #include "builder/title_set_builder.h"
 #include "builder/topic_model.h"
 #include "common/status.h"
@@ -31,10 +30,13 @@ struct SourceContext {
   std::filesystem::path baseDir;  // relative file names in the source start here
   std::vector<SourceLine> block;  // the lines inside begin ... end, for block handlers
   std::vector<TopicSource> topics = {};  // from topic blocks, put in once the source is read
+  // Topic blocks (their begin line and lines), read once the whole source is: their picture
+  // references may name pictures defined further down.
+  std::vector<std::pair<SourceLine, std::vector<SourceLine>>> topicBlocks = {};
+  std::vector<SourceLine> fontLines = {};  // the font lines so far: "|FONT" is written from all of them
   std::map<std::string, ParagraphInfo> formats = {};  // named paragraph formats
   std::optional<std::vector<SourceLine>> contents = {};  // the contents-list block, written at the end
   std::vector<std::pair<int, std::vector<uint32_t>>> browse = {};  // line, topic numbers in order
-  FontTableSource fonts = {};  // from font lines; "|FONT" is written when there is any
 };
 
 // Topic lists: "1-10,12,15-17", appended to `out`.

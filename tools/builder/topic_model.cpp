@@ -80,6 +80,35 @@ TextObject& TextObject::EmbeddedObject(uint8_t command, const RawObject& object)
   return *this;
 }
 
+RawObject PictureReferenceObject(uint16_t number, uint16_t regions) {
+  RawObject o;
+  o.type = 0x22;
+  o.data = {0, 0, uint8_t(number), uint8_t(number >> 8)};
+  o.count = uint16_t(1 + regions);
+  return o;
+}
+
+RawObject EmbeddedPictureObject(std::span<const uint8_t> file, uint16_t regions) {
+  RawObject o;
+  o.type = 0x22;
+  o.data = {1, 0};
+  o.data.insert(o.data.end(), file.begin(), file.end());
+  o.count = uint16_t(1 + regions);
+  return o;
+}
+
+TextObject& TextObject::EmbeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions) {
+  EmbeddedObject(command, EmbeddedPictureObject(file, regions));
+  positionAdjust_ += regions;
+  return *this;
+}
+
+TextObject& TextObject::PictureReference(uint8_t command, uint16_t number, uint16_t regions) {
+  EmbeddedObject(command, PictureReferenceObject(number, regions));
+  positionAdjust_ += regions;  // the NUL stands for the picture and every region
+  return *this;
+}
+
 void TextObject::Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count,
                       const std::string& text) {
   Command({command});

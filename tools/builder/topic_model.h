@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -103,6 +104,12 @@ class TextObject {
   // The command's NUL stands for the object's one position (a picture without regions, a
   // window); the object's own text is not stored.
   TextObject& EmbeddedObject(uint8_t command, const RawObject& object);
+  // A picture reference (type 0x22, storage kind 0: the title's "|bm<number>") in the line or
+  // at a margin. It takes one position and one per hot region of the picture, all standing on
+  // the command's NUL.
+  TextObject& PictureReference(uint8_t command, uint16_t number, uint16_t regions);
+  // The same with the picture file itself after the storage kind (kind 1) instead of a number.
+  TextObject& EmbeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions);
   // A text object or a table placed in the line or at a margin, bringing its own text: the
   // command's NUL has no position, the object's text follows it in this object's text block,
   // and its positions count among this object's.
@@ -178,6 +185,11 @@ struct TopicSource {
   std::vector<TopicObject> nonScrolling;  // optional region
   std::vector<TopicObject> scrolling;
 };
+
+// A picture reference object of its own (type 0x22, storage kind 0): 1 + regions positions.
+RawObject PictureReferenceObject(uint16_t number, uint16_t regions);
+// One that carries its picture file after the storage kind (kind 1).
+RawObject EmbeddedPictureObject(std::span<const uint8_t> file, uint16_t regions);
 
 // Object header bytes for a type, data size and count.
 std::vector<uint8_t> EncodeObjectHeader(uint8_t type, int32_t size, uint16_t count);

@@ -8,6 +8,7 @@
 #include "builder/topic_index_step.h"
 #include "builder/topic_set_step.h"
 #include "common/cp1252.h"
+#include "layout/picture_file.h"
 
 namespace tb::builder {
 namespace {
@@ -138,6 +139,39 @@ Result<ParagraphInfo> ParseFormat(const SourceLine& line, size_t first) {
   return info;
 }
 
+// Picture references -------------------------------------------------------------------------
+
+// The hot regions of picture N as the title will hold it ("|bm<N>", from a picture block or a
+// file line anywhere in the source): a reference takes 1 + that many positions, whichever
+// image the viewer chooses (every image of a file carries the same regions).
+Result<uint16_t> PictureRegions(const SourceContext& ctx, const SourceLine& line, uint32_t number) {
+  const std::string name = "|bm" + std::to_string(number);
+  const std::vector<uint8_t>* file = ctx.builder.internalFile(name);
+  if (!file) return LineError(line, "there is no picture " + std::to_string(number) + " in the source");
+  auto images = layout::SplitPictureFile(*file);
+  if (!images || images->empty()) return LineError(line, name + " is not a picture file");
+  auto header = layout::ReadImageHeader((*images)[0]);
+  if (!header) return LineError(line, name + ": its first image is damaged");
+  const size_t regions = layout::ReadHotRegions(*header, (*images)[0]).regions.size();
+  if (regions >= 0xFFFF) return LineError(line, name + " has too many hot regions");
+  return uint16_t(regions);
+}
+
+// "{picture [left|right] [embedded] N}": the command, whether the file goes into the
+// reference, and the number.
+Status ParsePictureMark(const SourceLine& line, std::string_view arg, uint8_t& command, bool& embedded,
+                        uint32_t& number) {
+  command = CMD_INLINE_OBJECT;
+  if (arg.starts_with("left ") || arg.starts_with("right ")) {
+    command = arg[0] == 'l' ? CMD_LEFT_OBJECT : CMD_RIGHT_OBJECT;
+    arg.remove_prefix(arg.find(' ') + 1);
+  }
+  embedded = arg.starts_with("embedded ");
+  if (embedded) arg.remove_prefix(9);
+  if (!Number(arg, 0x7FFF, number)) return LineError(line, "{picture [left|right] [embedded] N}: N is 0 to 32767");
+  return Status::Ok();
+}
+
 // Paragraph text ---------------------------------------------------------------------------
 
 using NamedObject = std::variant<TextObject, TableObject>;
@@ -171,8 +205,8 @@ bool AppendWindow(std::string_view arg, TextObject& t) {
 }
 
 // Appends one line's text with its marks to `t`.
-Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, ParaState& st,
-                  const std::map<std::string, NamedObject>& named) {
+Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_view text, TextObject& t,
+                  ParaState& st, const std::map<std::string, NamedObject>& named) {
   std::string run;
   auto flush = [&] {
     if (!run.empty()) t.Text(Utf8ToCp1252(run));
@@ -230,9 +264,6 @@ Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, 
                arg.empty()) {
       t.HotspotEnd();
       hotspot = {};
-    } else if (name == "picture" && Number(arg, 0x7FFF, n)) {
-      // A reference to picture file "|bm<N>" (storage kind 0) in the line.
-      t.EmbeddedObject(CMD_INLINE_OBJECT, RawObject{0x22, {0, 0, uint8_t(n), uint8_t(n >> 8)}, 1, {}});
     } else if ((name == "inline" || name == "left" || name == "right") && !arg.empty()) {
       auto it = named.find(std::string(arg));
       if (it == named.end()) return LineError(line, "no aside or table named '" + std::string(arg) + "' above");
@@ -242,6 +273,16 @@ Status AppendText(const SourceLine& line, std::string_view text, TextObject& t, 
       std::visit([&](const auto& object) { t.NestedObject(command, object); }, it->second);
     } else if (name == "window" && AppendWindow(arg, t)) {
       // placed by AppendWindow
+    } else if (name == "picture" && !arg.empty()) {
+      uint8_t command = 0;
+      bool embedded = false;
+      if (Status s = ParsePictureMark(line, arg, command, embedded, n); !s) return s;
+      auto regions = PictureRegions(ctx, line, n);
+      if (!regions) return regions.status();
+      if (embedded)
+        t.EmbeddedPicture(command, *ctx.builder.internalFile("|bm" + std::to_string(n)), *regions);
+      else
+        t.PictureReference(command, uint16_t(n), *regions);
     } else {
       return LineError(line, "unknown or misplaced mark '{" + std::string(mark) + "}'");
     }
@@ -278,23 +319,24 @@ class TopicReader {
       if (!open_) return LineError(l, "'+' continues a heading, para, aside or cell, and none is open");
       open_->object.ParaEnd();
       BeginParagraph(open_->object, open_->state);
-      return AppendText(l, l.rest, open_->object, open_->state, named_);
+      return AppendText(ctx_, l, l.rest, open_->object, open_->state, named_);
     }
     Close();
     if (kind != "row" && kind != "cell")
       if (Status s = FinishTable(l); !s) return s;
     if (kind == "heading" || kind == "para") {
       Open(kind == "heading" ? Kind::Heading : Kind::Para, info);
-      return AppendText(l, l.rest, open_->object, open_->state, named_);
+      return AppendText(ctx_, l, l.rest, open_->object, open_->state, named_);
     }
     if (kind == "aside") {
       auto [name, text] = FirstWord(l.rest);
       if (Status s = NewName(l, name); !s) return s;
       Open(Kind::Aside, info);
       open_->name = std::string(name);
-      return AppendText(l, text, open_->object, open_->state, named_);
+      return AppendText(ctx_, l, text, open_->object, open_->state, named_);
     }
     if (kind == "table") return StartTable(l);
+    if (kind == "picture") return PictureLine(l);
     if (kind == "row" || kind == "cell") {
       if (!table_) return LineError(l, "'" + kind + "' outside a table");
       if (kind == "cell") {
@@ -304,7 +346,7 @@ class TopicReader {
           return LineError(l, "cell: '" + std::string(column) + "' is not a column of the table");
         Open(Kind::Cell, info);
         open_->column = uint16_t(c);
-        return AppendText(l, text, open_->object, open_->state, named_);
+        return AppendText(ctx_, l, text, open_->object, open_->state, named_);
       }
       std::string_view rest = l.rest;
       for (uint16_t c = 0;; ++c) {
@@ -312,14 +354,14 @@ class TopicReader {
         if (c >= table_->columns.size()) return LineError(l, "row: more cells than the table has columns");
         Open(Kind::Cell, info);
         open_->column = c;
-        if (Status s = AppendText(l, Trim(rest.substr(0, bar)), open_->object, open_->state, named_); !s) return s;
+        if (Status s = AppendText(ctx_, l, Trim(rest.substr(0, bar)), open_->object, open_->state, named_); !s) return s;
         if (bar == std::string_view::npos) return Status::Ok();  // the last cell stays open for '+'
         rest.remove_prefix(bar + 1);
         Close();
       }
     }
-    return LineError(l, "a topic holds heading, para, aside, table, row, cell and '+' lines, not '" + l.directive +
-                            "'");
+    return LineError(l, "a topic holds heading, para, aside, table, row, cell, picture and '+' lines, not '" +
+                            l.directive + "'");
   }
 
   Status Finish(const SourceLine& block) {
@@ -363,6 +405,28 @@ class TopicReader {
     }
   }
 
+  // picture N [heading] [embedded]: a picture reference object of its own in the scrolling
+  // region, or the non-scrolling one; embedded, it carries the picture file itself.
+  Status PictureLine(const SourceLine& l) {
+    uint32_t number = 0;
+    bool heading = false, embedded = false;
+    for (size_t i = 1; i < l.args.size(); ++i) {
+      if (l.args[i] == "heading") heading = true;
+      else if (l.args[i] == "embedded") embedded = true;
+      else return LineError(l, "picture N [heading] [embedded]: unknown option '" + l.args[i] + "'");
+    }
+    if (l.args.empty() || !Number(l.args[0], 0x7FFF, number))
+      return LineError(l, "picture N [heading] [embedded] (N 0 to 32767)");
+    auto regions = PictureRegions(ctx_, l, number);
+    if (!regions) return regions.status();
+    auto& region = heading ? topic_.nonScrolling : topic_.scrolling;
+    const RawObject object =
+        embedded ? EmbeddedPictureObject(*ctx_.builder.internalFile("|bm" + std::to_string(number)), *regions)
+                 : PictureReferenceObject(uint16_t(number), *regions);
+    region.emplace_back(std::in_place_type<RawObject>, object);
+    return Status::Ok();
+  }
+
   Status NewName(const SourceLine& l, std::string_view name) {
     if (name.empty()) return LineError(l, "a name is missing");
     if (named_.count(std::string(name))) return LineError(l, "'" + std::string(name) + "' is named twice");
@@ -398,6 +462,10 @@ class TopicReader {
       }
     }
     if (t.columns.empty() || t.columns.size() > 255) return LineError(l, "table: give 1 to 255 columns");
+    // Relative columns wider than the table would run past the window's right edge.
+    uint32_t total = 0;
+    for (const TableColumn& c : t.columns) total += uint32_t(c.gap) + c.width;
+    if (!t.absolute && total > 32767) return LineError(l, "table: the columns add up to more than the table's width");
     if (t.heading && !t.name.empty())
       return LineError(l, "table: a named table is placed by its marks, not in the heading");
     table_ = std::move(t);
@@ -456,17 +524,26 @@ Status DoFormatDirective(SourceContext& ctx, const SourceLine& line) {
 
 Status DoTopicBlock(SourceContext& ctx, const SourceLine& line) {
   if (line.args.size() != 2) return LineError(line, "topic: CONTEXT \"TITLE\"");
+  ctx.topicBlocks.emplace_back(line, ctx.block);
+  return Status::Ok();
+}
+
+namespace {
+
+Status ReadTopicBlock(SourceContext& ctx, const SourceLine& line, const std::vector<SourceLine>& block) {
   TopicSource topic;
   topic.context = Utf8ToCp1252(line.args[0]);
   topic.title = Utf8ToCp1252(line.args[1]);
   TopicReader reader(ctx, topic);
-  for (const SourceLine& l : ctx.block)
+  for (const SourceLine& l : block)
     if (Status s = reader.Line(l); !s) return s;
   if (Status s = reader.Finish(line); !s) return s;
   if (topic.scrolling.empty()) return LineError(line, "topic " + line.args[0] + " has no 'para' line");
   ctx.topics.push_back(std::move(topic));
   return Status::Ok();
 }
+
+}  // namespace
 
 Status DoBrowseDirective(SourceContext& ctx, const SourceLine& line) {
   if (line.args.size() != 1) return LineError(line, "browse: TOPICS, as 0-20 or 1-5,7");
@@ -483,6 +560,9 @@ Status DoIndexDirective(SourceContext& ctx, const SourceLine& line) {
 }
 
 Status FinishSourceTopics(SourceContext& ctx) {
+  for (const auto& [line, block] : ctx.topicBlocks)
+    if (Status s = ReadTopicBlock(ctx, line, block); !s) return s;
+  ctx.topicBlocks.clear();
   std::vector<bool> browsed(ctx.topics.size());
   for (const auto& [number, sequence] : ctx.browse) {
     SourceLine at;

@@ -10,12 +10,14 @@
 //     table [OPTIONS] COLUMNS...   a table, filled by the row and cell lines after it
 //     row TEXT | TEXT ...          one cell per column, from column 0
 //     cell N TEXT                  one cell in column N
+//     picture N [heading] [embedded]  a picture reference object of its own
 //   end
 //   browse TOPICS                  a browse sequence through the topics listed, in that order
 //   index                          the full-text index ("|MVINDEX", "|CATALOG") of the topics
 // Text is the rest of the line with inline marks: {field N}, {dtype N}, {-} (soft hyphen),
 // {tab}, {br}, {nbsp}, {font N}, {para}, {jump CONTEXT} ... {/jump}, {popup CONTEXT} ...
-// {/popup}, {left|right|inline NAME}, {bar} for a '|', and {{ for a brace.
+// {/popup}, {left|right|inline NAME}, {picture [left|right] [embedded] N}, {bar} for a '|', and
+// {{ for a brace. Topic blocks are read at the end, so the pictures they name may come later.
 
 #include "builder/title_source.h"
 

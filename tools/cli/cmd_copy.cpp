@@ -21,6 +21,7 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   layout::LayoutSettings settings;
   settings.width = 2000;  // copy lays out with no window: a 2,000-pixel rectangle
   layout::LayoutContext ctx(device, t.fonts, settings);
+  t.AttachSources(ctx);
   std::pair<layout::CopyResult, layout::CopyResult> out;
   const struct {
     RecordAddress from, to;
@@ -28,7 +29,8 @@ std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const
   } regions[] = {{t.nsr, t.nsrEnd, &out.first}, {t.sr, t.srEnd, &out.second}};
   for (const auto& r : regions) {
     if (r.from == kNoAddress) continue;
-    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to};
+    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to,
+                              t.windows.get()};
     auto copied = layout::CopyRange(ctx, source, std::nullopt, format);
     if (!copied) {
       *error = copied.status().where + " (error " + std::to_string(copied.code()) + ")";

@@ -83,11 +83,9 @@ int RunRender(const Args& args) {
     ctx = std::make_unique<layout::LayoutContext>(*canvas, t->fonts, settings);
   else
     ctx = std::make_unique<layout::LayoutContext>(*measuring, t->fonts, settings);
-  layout::TitleWindowSource windows(t->title.get());  // embedded windows, drawn where they stand
-  ctx->setWindowSource(&windows);
   if (LayOutTopic(*ctx, *t, &error) < 0) return Fail(error);
   layout::TopicView view(*ctx);
-  view.windows = &windows;
+  view.windows = t->windows.get();  // embedded windows, drawn where they stand
   if (deviceName == "reference") view.setPaintContext(&paintFonts);
   view.SetHighlights(hits);
   if (const uint16_t e = view.Paint({0, 0, width, std::max(height, 1)})) return Fail("painting failed (error " + std::to_string(e) + ")");

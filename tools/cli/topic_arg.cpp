@@ -46,7 +46,17 @@ std::optional<TopicTarget> OpenTopic(const std::string& titleName, const std::st
   t.sr = h.ScrollingStart();
   t.nsrEnd = t.sr != kNoAddress ? t.sr : h.TopicEnd();
   t.srEnd = h.TopicEnd();
+  // The sources keep the title open as long as they live.
+  t.pictures = std::shared_ptr<layout::TitlePictureSource>(new layout::TitlePictureSource(t.title.get()),
+                                                           [keep = t.title](layout::TitlePictureSource* p) { delete p; });
+  t.windows = std::shared_ptr<layout::TitleWindowSource>(new layout::TitleWindowSource(t.title.get()),
+                                                         [keep = t.title](layout::TitleWindowSource* p) { delete p; });
   return t;
+}
+
+void TopicTarget::AttachSources(layout::LayoutContext& ctx) const {
+  if (pictures) ctx.setPictureSource(pictures.get());
+  if (windows) ctx.setWindowSource(windows.get());
 }
 
 }  // namespace tb::cli
@@ -57,6 +67,7 @@ namespace tb::cli {
 
 int LayOutTopic(layout::LayoutContext& ctx, const TopicTarget& t, std::string* error) {
   ctx.FreeAllLayoutItems();
+  t.AttachSources(ctx);
   int y = 0;
   const std::pair<RecordAddress, RecordAddress> regions[] = {{t.nsr, t.nsrEnd}, {t.sr, t.srEnd}};
   for (const auto& [from, to] : regions) {

@@ -1,0 +1,258 @@
+// Pictures in topics: references written in a title source (named, embedded, inline, at a
+// margin, on their own), laid out at their real size with their positions, painted by the
+// topic view through the picture module, and their hot regions answering hit tests.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "builder/title_source.h"
+#include "builder/picture_writer.h"
+#include "layout/layout.h"
+#include "layout/picture_source.h"
+#include "layout/topic_view.h"
+#include "platform/recording_device.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
+#include "title/context_hash.h"
+#include "title/font_loader.h"
+#include "title/title_state.h"
+#include "title/topic_title.h"
+#include "title/topic_walk.h"
+#include "tomebox/search.h"
+#include "tomebox/title.h"
+
+namespace tb::layout {
+namespace {
+
+using platform::Colour;
+using platform::Point;
+
+void Put16(std::string& s, uint32_t v) { s += char(v), s += char(v >> 8); }
+void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+// A 24-bit BMP: the left half `left`, the right half `right`.
+std::string Bmp(int w, int h, Colour left, Colour right) {
+  const uint32_t row = (24u * uint32_t(w) + 31) / 32 * 4, bits = row * uint32_t(h);
+  std::string s = "BM";
+  Put32(s, 54 + bits), Put32(s, 0), Put32(s, 54);
+  Put32(s, 40), Put32(s, uint32_t(w)), Put32(s, uint32_t(h)), Put16(s, 1), Put16(s, 24), Put32(s, 0);
+  Put32(s, bits), Put32(s, 3780), Put32(s, 3780), Put32(s, 0), Put32(s, 0);
+  for (int y = 0; y < h; ++y) {
+    std::string r;
+    for (int x = 0; x < w; ++x) {
+      const Colour c = x < w / 2 ? left : right;
+      r += char(c.b), r += char(c.g), r += char(c.r);
+    }
+    r.resize(row, '\0');
+    s += r;
+  }
+  return s;
+}
+
+const Colour kBlue{0, 0, 255}, kGreen{0, 200, 0};
+
+// Every picture comes after the topic that names it: references are resolved once the whole
+// source is read.
+const char* kSource =
+    "font 0 \"Times New Roman\" 12 family=roman\n"
+    "begin topic MAP \"Map\"\n"
+    "para Before {picture 1} after {picture right 2}and {picture embedded 2} end.\n"
+    "picture 1\n"
+    "para Seven{picture 10}{picture 11}{picture 12}{picture 13}{picture 14}{picture 15}{picture 16}\n"
+    "end\n"
+    "begin topic NOTE \"Note\"\n"
+    "para A note.\n"
+    "end\n"
+    "begin topic WINDOW \"An image window\"\n"
+    "para Image {window MVIMAGE [FILENAME=!|bm1]} and {window Other x}.\n"
+    "end\n"
+    "begin picture 1\n"
+    "image pic.bmp\n"
+    "region jump 0 0 20 30 NOTE\n"
+    "region macro 20 0 20 10 \"Exec(1)\"\n"
+    "end\n"
+    "begin picture 2\n"
+    "image pic.bmp\n"
+    "region popup 20 0 20 30 NOTE\n"
+    "region plain 0 0 5 5\n"
+    "end\n";
+
+class PicturesInTopics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("pic.bmp", Bmp(40, 30, kBlue, kGreen));
+    std::string source = std::string(kSource) + "index\nbreaker 0 FBreakWords\n";
+    for (int n = 10; n <= 16; ++n) source += "begin picture " + std::to_string(n) + "\nimage pic.bmp\nend\n";
+    builder::TitleSetBuilder b("PICS.M14");
+    builder::SourceContext ctx{b, dir_.path(), {}};
+    const Status read = builder::ReadTitleSource(source, ctx);
+    ASSERT_TRUE(read.ok()) << read.where;
+    ASSERT_TRUE(b.build(dir_.path() / "out").ok());
+    path_ = (dir_.path() / "out" / "PICS.M14").string();
+    title_ = TitleOpen(path_);
+    ASSERT_NE(title_, nullptr);
+    fonts_ = TitleFontTable(title_);
+    ASSERT_NE(fonts_, nullptr);
+    pictures_ = std::make_unique<TitlePictureSource>(title_);
+    ctx_ = std::make_unique<LayoutContext>(device_, fonts_, LayoutSettings{.width = 400});
+    ctx_->setPictureSource(pictures_.get());
+    // Topic 0's scrolling region, one item below the other.
+    TopicStore* store = TitleTopicStore(title_);
+    auto topics = ListTopics(*store);
+    ASSERT_TRUE(topics);
+    const TopicHeaderRecord& h = (*topics)[0].header;
+    auto chain = RecordChain(*store, h.ScrollingStart(), h.TopicEnd());
+    ASSERT_TRUE(chain);
+    int y = 0;
+    for (RecordAddress r : *chain) {
+      auto fc = store->LoadFcObject(r);
+      ASSERT_TRUE(fc);
+      const int index = LayOutFC(*ctx_, std::move(*fc), false, false);
+      ASSERT_GE(index, 0);
+      ctx_->Item(index)->y = y;
+      y += ctx_->Item(index)->height;
+      items_.push_back(index);
+    }
+    ASSERT_EQ(items_.size(), 3u);
+  }
+  void TearDown() override {
+    ctx_.reset();
+    pictures_.reset();
+    if (title_) TitleClose(title_);
+  }
+  const LayoutItem& Item(size_t i) { return *ctx_->Item(items_[i]); }
+  std::vector<const Frame*> Frames(size_t item, uint8_t type) {
+    std::vector<const Frame*> out;
+    for (const Frame& f : Item(item).frames)
+      if (f.type == type) out.push_back(&f);
+    return out;
+  }
+
+  tb::testing::TempDir dir_;
+  std::string path_;
+  Title* title_ = nullptr;
+  const FontTable* fonts_ = nullptr;
+  platform::RecordingDevice device_;
+  std::unique_ptr<TitlePictureSource> pictures_;
+  std::unique_ptr<LayoutContext> ctx_;
+  std::vector<int> items_;
+};
+
+TEST_F(PicturesInTopics, ReferencesTakeTheirSizeRegionsAndPositions) {
+  const auto pictures = Frames(0, FRAME_PICTURE);
+  ASSERT_EQ(pictures.size(), 3u);  // named, at the right margin, embedded
+  for (const Frame* p : pictures) {
+    EXPECT_EQ(p->width, 40);
+    EXPECT_EQ(p->height, 30);
+    EXPECT_EQ(p->regionEnd - p->regionFirst, 2u);
+  }
+  EXPECT_EQ(pictures[1]->x, 400 - 40);  // the right margin
+  EXPECT_EQ(Frames(0, FRAME_PICTURE_HOTSPOT).size(), 4u);
+  EXPECT_EQ(Frames(0, FRAME_PICTURE_REGION).size(), 2u);  // the plain region of picture 2, twice
+  // A picture of its own: one FC whose count is its positions.
+  EXPECT_EQ(Item(1).fc.object.type, 0x22);
+  EXPECT_EQ(Item(1).positions, 3);
+  EXPECT_EQ(Frames(1, FRAME_PICTURE).size(), 1u);
+
+  // Each picture takes 1 + its regions: the index, built from the source's counts, finds the
+  // word after three pictures where layout puts it.
+  const Frame* end = nullptr;
+  for (const Frame& f : Item(0).frames)
+    if (f.type == FRAME_TEXT && std::string_view(reinterpret_cast<const char*>(Item(0).fc.Text().data()) + f.textOffset,
+                                                 f.count) == " end.")
+      end = &f;
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->charPos, int32_t(Item(0).positions) - 7);  // " end." then the paragraph end and the end
+  fts::HitListHandle* hits = nullptr;
+  QueryError error;
+  TopicList* list = QueryRun(title_, 0, "end", nullptr, 8, &hits, &error);
+  ASSERT_NE(list, nullptr) << error.code;
+  HighlightList* highlights = HitsOfTopic(hits, 0);
+  ASSERT_NE(highlights, nullptr);
+  ASSERT_EQ(highlights->entries.size(), 1u);
+  EXPECT_EQ(highlights->entries[0].address, Item(0).fc.FirstCharAddress() + uint32_t(end->charPos + 1));
+  HighlightListFree(highlights);
+  TopicListFree(list);
+}
+
+TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
+  TopicView view(*ctx_);
+  ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
+  // Eleven bitmaps (more pictures than the cache keeps) and no placeholder box (framed and
+  // filled): every picture is drawn.
+  EXPECT_EQ(device_.logLines("bitmap colour 40x30").size(), 11u) << ::testing::PrintToString(device_.logLines(""));
+  for (const std::string& l : device_.logLines("rect ")) EXPECT_EQ(l.find("brush=solid"), std::string::npos) << l;
+  const Frame& first = *Frames(0, FRAME_PICTURE)[0];
+  const Point at{first.x, Item(0).y + first.y};
+  // The jump region outlined solid, the popup region of the picture at the margin dotted.
+  bool solid = false, dotted = false;
+  for (const std::string& l : device_.logLines("rect ")) {
+    solid |= l.starts_with("rect " + std::to_string(at.x) + "," + std::to_string(at.y) + "-") &&
+             l.find("pen=solid/1/#000000 brush=null") != std::string::npos;
+    dotted |= l.find("pen=dot/1/#000000 brush=null") != std::string::npos;
+  }
+  EXPECT_TRUE(solid);
+  EXPECT_TRUE(dotted);
+
+  struct Case {
+    Point p;
+    bool hot;
+    HotspotKind kind;
+    uint32_t target;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{at.x + 5, at.y + 20}, true, HOTSPOT_JUMP_HASH, ContextHash("NOTE"), ""},
+      {{at.x + 25, at.y + 5}, true, HOTSPOT_MACRO, 0, "Exec(1)"},
+      {{at.x + 25, at.y + 20}, false, HOTSPOT_OTHER, 0, ""},  // on the picture, outside its regions
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.p.x << "," << c.p.y);
+    HitTestResult result;
+    HotspotRecord record;
+    EXPECT_EQ(view.HitTest(c.p, &result, &record), c.hot);
+    EXPECT_EQ(result.what, HitWhat::OtherFrame);
+    if (!c.hot) continue;
+    EXPECT_EQ(record.kind, c.kind);
+    EXPECT_EQ(record.target, c.target);
+    EXPECT_EQ(record.text, c.text);
+  }
+
+  // Shown hotspots: every region's inside is inverted.
+  device_.clearLog();
+  view.ShowAllHotspots(true);
+  ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
+  EXPECT_EQ(device_.logLines("invert " + std::to_string(at.x + 1) + "," + std::to_string(at.y + 1) + "-").size(), 1u);
+}
+
+TEST_F(PicturesInTopics, RenderShowsTheirPixels) {
+  const std::string png = (dir_.path() / "map.png").string();
+  auto run = test::RunCli("render '" + path_ + "' MAP '" + png + "' --width 400 --device reference");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::string error;
+  auto dib = builder::LoadImageFile(png, &error);
+  ASSERT_TRUE(dib) << error;
+  auto image = platform::DibToBitmap(*dib);
+  ASSERT_TRUE(image);
+  const Frame& first = *Frames(0, FRAME_PICTURE)[0];
+  // Inside the left half, away from the outline of the jump region drawn over it.
+  EXPECT_EQ(image->at(first.x + 10, Item(0).y + first.y + 15), kBlue.rgb());
+  EXPECT_EQ(image->at(first.x + 30, Item(0).y + first.y + 20), kGreen.rgb());
+}
+
+// Copying a topic with an image window puts the window's bitmap into the rich text as a
+// metafile picture of the bitmap's size in twips; plain text and other windows add nothing.
+TEST_F(PicturesInTopics, RichTextCopiesImageWindowsAsPictures) {
+  auto rtf = test::RunCli("rtf '" + path_ + "' WINDOW", false);
+  ASSERT_EQ(rtf.status, 0) << rtf.out;
+  const size_t pict = rtf.out.find("{\\pict\\wmetafile8\\picw600\\pich450\\picwgoal600\\pichgoal450 010009000003");
+  ASSERT_NE(pict, std::string::npos) << rtf.out.substr(0, 400);
+  EXPECT_EQ(rtf.out.find("\\pict", pict + 2), std::string::npos);  // one picture only
+  auto text = test::RunCli("text '" + path_ + "' WINDOW", false);
+  ASSERT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "Image  and .\r\n");
+}
+
+}  // namespace
+}  // namespace tb::layout
