@@ -176,6 +176,7 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
     v.view->shareBusy(&d.busy);
     layout::DisplayLayout* state = layout::DisplayLayoutOf(d);
     layout::TitlePictureSource* pictures = state ? state->pictures.get() : nullptr;
+    v.view->windows = state ? state->windows.get() : nullptr;  // drawn where they stand
     DisplayObject* owner = &d;
     if (pictures)
       v.view->drawPicture = [pictures, owner](platform::Device& dev, const layout::LayoutItem&, const layout::Frame& f,
@@ -232,6 +233,7 @@ struct Duplicate {
   std::unique_ptr<platform::Device> fallback;
   std::unique_ptr<layout::LayoutContext> ctx;
   std::unique_ptr<layout::TitlePictureSource> pictures;
+  std::unique_ptr<layout::TitleWindowSource> windows;
 };
 
 }  // namespace
@@ -647,6 +649,12 @@ uint16_t CopyOf(DisplayObject& d, DisplayView& v, const std::optional<layout::Co
   src.fonts = d.fonts;
   src.regionStart = RegionStart(*d.topic, d.region);
   src.regionEnd = RegionEnd(*d.topic, d.region);
+  // Window frames are laid out again in the duplicate: its own windows answer for them.
+  if (d.title) {
+    dup.windows = std::make_unique<layout::TitleWindowSource>(d.title);
+    dup.ctx->setWindowSource(dup.windows.get());
+    src.windows = dup.windows.get();
+  }
   auto r = layout::CopyRange(*dup.ctx, src, range, format);
   if (!r) return r.code() == layout::COPY_ERR_FAILED ? TITLE_ERR_COPY_EMPTY : r.code();
   *out = std::move(*r);

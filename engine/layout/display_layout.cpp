@@ -30,6 +30,10 @@ LayoutContext* DisplayLayoutContext(DisplayObject& display, platform::Device& de
     if (display.title) {
       if (!state->pictures) state->pictures = std::make_unique<TitlePictureSource>(display.title);
       state->context->setPictureSource(state->pictures.get());
+      if (!state->windows) state->windows = std::make_unique<TitleWindowSource>(display.title);
+      state->windows->textColour = display.textColour;
+      state->windows->backgroundColour = display.backgroundColour;
+      state->context->setWindowSource(state->windows.get());
     }
     state->device = &device;
     state->settings = s;

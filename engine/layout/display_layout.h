@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "layout/image_window.h"
 #include "layout/layout_context.h"
 #include "layout/picture_source.h"
 #include "title/display_object.h"
@@ -15,6 +16,7 @@ struct DisplayLayout : DisplayPart {
   platform::Device* device = nullptr;  // what the context measures on
   LayoutSettings settings;
   std::unique_ptr<TitlePictureSource> pictures;  // the title's pictures and their cache
+  std::unique_ptr<TitleWindowSource> windows;    // its embedded windows, kept across layouts
 };
 
 // Registers the Layout slot of new display objects (called by EnsureEngineModules).

@@ -11,6 +11,7 @@
 #include "layout/layout.h"
 #include "layout/picture_source.h"
 #include "layout/topic_view.h"
+#include "platform/fake_window.h"
 #include "platform/recording_device.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -19,6 +20,8 @@
 #include "title/title_state.h"
 #include "title/topic_title.h"
 #include "title/topic_walk.h"
+#include "tomebox/display.h"
+#include "tomebox/navigation.h"
 #include "tomebox/search.h"
 #include "tomebox/title.h"
 
@@ -252,6 +255,29 @@ TEST_F(PicturesInTopics, RichTextCopiesImageWindowsAsPictures) {
   auto text = test::RunCli("text '" + path_ + "' WINDOW", false);
   ASSERT_EQ(text.status, 0);
   EXPECT_EQ(text.out, "Image  and .\r\n");
+}
+
+// A display object shows its topic's image windows and copies them: the viewer sees what
+// render and rtf give.
+TEST_F(PicturesInTopics, DisplaysDrawAndCopyTheirImageWindows) {
+  uint16_t err = 0;
+  DisplayPtr display = DisplayCreate(title_, &err);
+  ASSERT_TRUE(display) << err;
+  platform::FakeWindow window({300, 100});
+  DisplayAttachWindow(display.get(), &window, &err);
+  const int64_t a = TitleAddressOfContext(title_, "WINDOW");
+  ASSERT_GE(a, 0);
+  ASSERT_TRUE(DisplayShowAt(display.get(), uint32_t(a), 1, 0, &err)) << err;
+  ASSERT_TRUE(DisplaySetRect(display.get(), nullptr, &err)) << err;
+  platform::RecordingDevice device;
+  ASSERT_TRUE(DisplayPaint(display.get(), device, {0, 0, 300, 100}, &err)) << err;
+  const auto bitmaps = device.logLines("bitmap");
+  ASSERT_EQ(bitmaps.size(), 1u) << ::testing::PrintToString(device.log());
+  EXPECT_NE(bitmaps[0].find("40x30"), std::string::npos) << bitmaps[0];
+  auto copied = DisplayCopy(display.get(), false, DISPLAY_COPY_RTF, &err);
+  ASSERT_TRUE(copied) << err;
+  EXPECT_NE(copied->rtf.find("{\\pict\\wmetafile8\\picw600\\pich450"), std::string::npos) << copied->rtf.substr(0, 300);
+  display.reset();
 }
 
 }  // namespace
