@@ -32,6 +32,7 @@
 #include "builder/topic_set_step.h"
 #include "display/display_state.h"
 #include "kjv_text.h"
+#include "kjv_title.h"
 #include "platform/fake_window.h"
 #include "platform/recording_device.h"
 #include "tomebox/display.h"
@@ -55,18 +56,6 @@ namespace fsys = std::filesystem;
   std::exit(2);
 }
 
-builder::FontTableSource Fonts() {
-  builder::FontTableSource src;
-  src.faces = {"Times New Roman,0"};
-  FontDescriptor body;
-  body.height = 12;
-  body.weight = 400;
-  FontDescriptor number = body;
-  number.weight = 700;
-  src.descriptors = {body, number};
-  return src;
-}
-
 struct Corpus {
   fsys::path dir;
   std::string titlePath;
@@ -79,40 +68,12 @@ Corpus& Shared() {
     auto books = kjv::LoadKjv(why);
     if (!books) Die(why);
     Corpus c;
-    std::vector<builder::TopicSource> topics;
-    size_t most = 0;
-    for (const kjv::Book& book : *books) {
-      for (const kjv::Chapter& chapter : book.chapters) {
-        builder::TopicSource t;
-        t.title = chapter.title;
-        const int n = int(topics.size());
-        t.browsePrevious = n > 0 ? n - 1 : -1;
-        t.browseNext = n + 1 < int(kjv::kChapters) ? n + 1 : -1;
-        builder::TextObject heading;
-        heading.Font(1).Text(chapter.title).ParaEnd().End();
-        t.nonScrolling.push_back(std::move(heading));
-        for (const std::string& verse : chapter.verses) {
-          builder::TextObject text;
-          const size_t space = verse.find(' ');
-          if (space == std::string::npos)
-            text.Font(0).Text(verse).ParaEnd();
-          else
-            text.Font(1).Text(std::string_view(verse).substr(0, space + 1)).Font(0).Text(std::string_view(verse).substr(space + 1)).ParaEnd();
-          text.End();
-          t.scrolling.push_back(std::move(text));
-        }
-        if (chapter.verses.size() > most) {
-          most = chapter.verses.size();
-          c.longest = n;
-        }
-        topics.push_back(std::move(t));
-      }
-    }
+    std::vector<builder::TopicSource> topics = kjv::VerseTopics(*books, &c.longest);
     c.dir = fsys::temp_directory_path() / ("tomebox_bench_display_" + std::to_string(::getpid()));
     fsys::remove_all(c.dir);
     builder::TitleSetBuilder set("KJV.M14");
     set.setText1("The Holy Bible, King James Version");
-    set.addInternalFile("|FONT", builder::WriteFontTable(Fonts()));
+    set.addInternalFile("|FONT", builder::WriteFontTable(kjv::VerseFonts()));
     builder::TopicSetOptions options;
     options.file.compressed = true;
     if (Status s = builder::AddTopicFiles(set, topics, options); !s) Die("cannot add the topics: " + s.where);
