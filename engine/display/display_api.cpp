@@ -819,6 +819,9 @@ bool DisplayPrint(DisplayObject* display, platform::Device& printer, bool select
     layout::LayoutContext ctx(printer, d->fonts, s);
     layout::TitlePictureSource pictures(d->title);
     ctx.setPictureSource(&pictures);
+    layout::TitleWindowSource windows(d->title);  // made for the printer, drawn on the page
+    windows.printer = true;
+    ctx.setWindowSource(&windows);
     const RecordAddress from = RegionStart(*d->topic, d->region), to = RegionEnd(*d->topic, d->region);
     RecordAddress first = from, last = kNoAddress;
     if (sel) {
@@ -840,6 +843,7 @@ bool DisplayPrint(DisplayObject* display, platform::Device& printer, bool select
     if (ctx.firstItem() < 0) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     layout::TopicView view(ctx);
     view.regionStart = from;
+    view.windows = &windows;
     view.drawPicture = [&pictures](platform::Device& dev, const layout::LayoutItem&, const layout::Frame& f, Point at) {
       pictures.Draw(dev, f.handle, at, false, platform::kBlack, platform::kWhite);
     };

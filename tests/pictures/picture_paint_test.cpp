@@ -277,6 +277,12 @@ TEST_F(PicturesInTopics, DisplaysDrawAndCopyTheirImageWindows) {
   auto copied = DisplayCopy(display.get(), false, DISPLAY_COPY_RTF, &err);
   ASSERT_TRUE(copied) << err;
   EXPECT_NE(copied->rtf.find("{\\pict\\wmetafile8\\picw600\\pich450"), std::string::npos) << copied->rtf.substr(0, 300);
+  // Printing lays the region out again on the printer, and the window is drawn on the page.
+  platform::RecordingDevice printer;
+  ASSERT_TRUE(DisplayPrint(display.get(), printer, false, {0, 0, 300, 400}, nullptr, nullptr,
+                           [](bool, intptr_t) { return true; }, 0, &err))
+      << err;
+  EXPECT_EQ(printer.logLines("bitmap").size(), 1u) << ::testing::PrintToString(printer.log());
   display.reset();
 }
 

@@ -42,8 +42,10 @@ int RunPrint(const Args& args) {
   layout::LayoutSettings settings;
   settings.width = paint.width();
   layout::LayoutContext ctx(device, t->fonts, settings);
+  if (t->windows) t->windows->printer = true;  // image windows then print their notice lines
   if (LayOutTopic(ctx, *t, &error) < 0) return Fail(error);
   layout::TopicView view(ctx);
+  view.windows = t->windows.get();
   if (!device.startDocument(t->topic.title)) return Fail("cannot start the PDF document");
   layout::PrintJob job;
   job.page = {0, 0, paint.width(), paint.height()};
