@@ -221,8 +221,9 @@ TEST_F(Showcase, LinksResolveAndNoTitleTextBecomesMarkup) {
 
 TEST_F(Showcase, TablePicturePopupsAndBrowseLinks) {
   const std::string chart = Page("t1.html");
-  // The table: one row per stacked cell, the row format's alignment on its cells.
-  const size_t table = chart.find("<table class=\"tb\">"), tableEnd = chart.find("</table>");
+  // The table: each source row is a table record of its own, exported as a table of one row
+  // with the same columns; the row format's alignment on its cells.
+  const size_t table = chart.find("<table class=\"tb\">"), tableEnd = chart.rfind("</table>");
   ASSERT_NE(table, std::string::npos);
   const std::string rows = chart.substr(table, tableEnd - table);
   size_t count = 0;

@@ -264,10 +264,11 @@ TEST_F(SourceObjects, TablesReadBack) {
   ASSERT_EQ(nsr.size(), 2u);
   EXPECT_EQ(Show(nsr[1]), "table[0:A\xB6 1:B | C\xB6 ]");
   const std::vector<FC> sr = Records(1, 2);
-  ASSERT_EQ(sr.size(), 2u);
-  EXPECT_EQ(Show(sr[0]),
-            "table[0:Steamers\xB6 1:41\xB6 0:Sailing [vessels]\xB6 1:118\xB6of which brigs\xB6 1:last|cell\xB6 ]");
-  EXPECT_EQ(Show(sr[1]), "After the table.\xB6");
+  // One table record per row, so that a row's cells start level.
+  ASSERT_EQ(sr.size(), 3u);
+  EXPECT_EQ(Show(sr[0]), "table[0:Steamers\xB6 1:41\xB6 ]");
+  EXPECT_EQ(Show(sr[1]), "table[0:Sailing [vessels]\xB6 1:118\xB6of which brigs\xB6 1:last|cell\xB6 ]");
+  EXPECT_EQ(Show(sr[2]), "After the table.\xB6");
 
   struct Columns {
     uint8_t flags;
@@ -293,23 +294,31 @@ TEST_F(SourceObjects, TablesReadBack) {
   EXPECT_EQ(absolute.flags, 3);
   EXPECT_EQ(absolute.widthGap, (std::vector<uint16_t>{1440, 0, 2880, 144}));
 
-  // The right-aligned row's cell carries its format; the others the default.
-  ByteCursor c(sr[0].Part1());
-  ObjectHeader h;
-  ReadObjectHeader(c, &h);
-  c.skip(2 + 2 + 8);
-  for (uint32_t wantFlags : {0u, 0u, 1u << 26}) {
-    c.u16();
-    ObjectHeader cell;
-    ASSERT_TRUE(ReadObjectHeader(c, &cell));
-    ByteCursor data(c.bytes(size_t(cell.size)));
-    EXPECT_EQ(ReadParagraphInfo(data).flags, wantFlags);
-  }
+  // The right-aligned row's cells carry its format; the others the default.
+  const auto firstCellFlags = [](const FC& fc, int cells) {
+    ByteCursor c(fc.Part1());
+    ObjectHeader h;
+    ReadObjectHeader(c, &h);
+    c.skip(2 + 2 + 8);
+    std::vector<uint32_t> flags;
+    for (int k = 0; k < cells; ++k) {
+      c.u16();
+      ObjectHeader cell;
+      if (!ReadObjectHeader(c, &cell)) break;
+      ByteCursor data(c.bytes(size_t(cell.size)));
+      flags.push_back(ReadParagraphInfo(data).flags);
+    }
+    return flags;
+  };
+  EXPECT_EQ(firstCellFlags(sr[0], 2), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(firstCellFlags(sr[1], 1), (std::vector<uint32_t>{1u << 26}));
 
-  // Cell words: the table record's TopicAddress plus their place in its text.
-  const std::string text(sr[0].Text().begin(), sr[0].Text().end());
-  for (const char* word : {"Steamers", "vessels", "brigs", "cell"})
-    EXPECT_EQ(Hits(word), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(text.find(word))}) << word;
+  // Cell words: their row's table record's TopicAddress plus their place in its text.
+  const std::string first(sr[0].Text().begin(), sr[0].Text().end());
+  EXPECT_EQ(Hits("Steamers"), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(first.find("Steamers"))});
+  const std::string second(sr[1].Text().begin(), sr[1].Text().end());
+  for (const char* word : {"vessels", "brigs", "cell"})
+    EXPECT_EQ(Hits(word), std::vector<uint32_t>{sr[1].FirstCharAddress() + uint32_t(second.find(word))}) << word;
 }
 
 // Asides placed at the left, at the right and in the line, one of them a table: their text

@@ -348,6 +348,7 @@ class TopicReader {
         open_->column = uint16_t(c);
         return AppendText(ctx_, l, text, open_->object, open_->state, named_);
       }
+      table_->rowStarts.push_back(table_->cells.size());
       std::string_view rest = l.rest;
       for (uint16_t c = 0;; ++c) {
         const size_t bar = rest.find('|');
@@ -385,6 +386,7 @@ class TopicReader {
     uint16_t minWidth = 0;
     std::string name;
     std::vector<std::pair<uint16_t, TextObject>> cells;
+    std::vector<size_t> rowStarts;  // index in `cells` of each row line's first cell
   };
 
   void Open(Kind kind, const ParagraphInfo& info) {
@@ -485,21 +487,32 @@ class TopicReader {
     return Status::Ok();
   }
 
+  // A table in a region becomes one table object per row: a table stacks each column's cells,
+  // so only rows of their own keep a row's cells level when one of them wraps. A named table is
+  // placed as one object.
   Status FinishTable(const SourceLine& at) {
     if (!table_) return Status::Ok();
     PendingTable t = std::move(*table_);
     table_.reset();
-    TableObject table(t.columns, t.absolute, t.twips, t.minWidth);
-    for (const auto& [column, cell] : t.cells) table.Cell(column, cell);
-    if (table.text().size() > 0x7FFF || table.count() > 0x7FFF)
-      return LineError(at, "the table above is longer than 32767 characters");
-    if (!t.name.empty()) {
-      named_.emplace(t.name, std::move(table));
-      return Status::Ok();
+    std::vector<size_t> starts;
+    if (t.name.empty())
+      for (size_t i : t.rowStarts)
+        if (i > 0 && i < t.cells.size() && (starts.empty() || i > starts.back())) starts.push_back(i);
+    starts.insert(starts.begin(), 0);
+    starts.push_back(t.cells.size());
+    for (size_t r = 0; r + 1 < starts.size(); ++r) {
+      TableObject table(t.columns, t.absolute, t.twips, t.minWidth);
+      for (size_t i = starts[r]; i < starts[r + 1]; ++i) table.Cell(t.cells[i].first, t.cells[i].second);
+      if (table.text().size() > 0x7FFF || table.count() > 0x7FFF)
+        return LineError(at, "the table above is longer than 32767 characters");
+      if (!t.name.empty()) {
+        named_.emplace(t.name, std::move(table));
+        return Status::Ok();
+      }
+      // (in place: copying through the variant trips a false uninitialised-use warning in GCC)
+      auto& region = t.heading ? topic_.nonScrolling : topic_.scrolling;
+      region.emplace_back(std::in_place_type<RawObject>, table.Object());
     }
-    // (in place: copying through the variant trips a false uninitialised-use warning in GCC)
-    auto& region = t.heading ? topic_.nonScrolling : topic_.scrolling;
-    region.emplace_back(std::in_place_type<RawObject>, table.Object());
     return Status::Ok();
   }
 
