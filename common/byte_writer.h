@@ -9,6 +9,15 @@
 
 namespace tb {
 
+// Little-endian values appended to a buffer someone else owns.
+inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
 class ByteWriter {
  public:
   std::vector<uint8_t>& buffer() { return buf_; }
@@ -17,13 +26,8 @@ class ByteWriter {
   size_t size() const { return buf_.size(); }
 
   void u8(uint8_t v) { buf_.push_back(v); }
-  void u16(uint16_t v) {
-    buf_.push_back(uint8_t(v));
-    buf_.push_back(uint8_t(v >> 8));
-  }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) buf_.push_back(uint8_t(v >> (8 * i)));
-  }
+  void u16(uint16_t v) { PutU16(buf_, v); }
+  void u32(uint32_t v) { PutU32(buf_, v); }
   void i16(int16_t v) { u16(uint16_t(v)); }
   void i32(int32_t v) { u32(uint32_t(v)); }
   void bytes(std::span<const uint8_t> b) { buf_.insert(buf_.end(), b.begin(), b.end()); }

@@ -2,25 +2,16 @@
 
 #include <algorithm>
 
-namespace tb::builder {
+#include "common/byte_writer.h"
 
-namespace {
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, uint16_t(v));
-  Put16(out, uint16_t(v >> 16));
-}
-}  // namespace
+namespace tb::builder {
 
 MetafileWriter& MetafileWriter::record(uint16_t function, std::span<const uint16_t> words) {
   const uint32_t size = uint32_t(3 + words.size());
   largest_ = std::max(largest_, size);
-  Put32(records_, size);
-  Put16(records_, function);
-  for (uint16_t w : words) Put16(records_, w);
+  PutU32(records_, size);
+  PutU16(records_, function);
+  for (uint16_t w : words) PutU16(records_, w);
   return *this;
 }
 
@@ -42,16 +33,16 @@ MetafileWriter& MetafileWriter::textOut(int x, int y, std::string_view text) {
 std::vector<uint8_t> MetafileWriter::bytes() const {
   std::vector<uint8_t> out;
   const uint32_t words = uint32_t(9 + records_.size() / 2 + 3);
-  Put16(out, 1);
-  Put16(out, 9);
-  Put16(out, 0x300);
-  Put32(out, words);
-  Put16(out, objects_);
-  Put32(out, largest_);
-  Put16(out, 0);
+  PutU16(out, 1);
+  PutU16(out, 9);
+  PutU16(out, 0x300);
+  PutU32(out, words);
+  PutU16(out, objects_);
+  PutU32(out, largest_);
+  PutU16(out, 0);
   out.insert(out.end(), records_.begin(), records_.end());
-  Put32(out, 3);
-  Put16(out, 0);
+  PutU32(out, 3);
+  PutU16(out, 0);
   return out;
 }
 

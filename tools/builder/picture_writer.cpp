@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "builder/lzss_encoder.h"
+#include "common/byte_writer.h"
 
 namespace tb::builder {
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 // Compressed values: the short form keeps bit 0 clear, the long form sets it.
 void PutCompressedLong(std::vector<uint8_t>& out, uint32_t v) {
   if (v < 0x8000) PutU16(out, uint16_t(v * 2));
