@@ -55,15 +55,9 @@ Corpus& Shared() {
     auto books = kjv::LoadKjv(why);
     if (!books) Die(why);
     Corpus c;
-    std::vector<builder::TopicSource> topics = kjv::VerseTopics(*books, &c.longest);
     c.dir = fsys::temp_directory_path() / ("tomebox_bench_reading_" + std::to_string(::getpid()));
     fsys::remove_all(c.dir);
-    builder::TitleSetBuilder set("KJV.M14");
-    set.addInternalFile("|FONT", builder::WriteFontTable(kjv::VerseFonts()));
-    builder::TopicSetOptions options;
-    options.file.compressed = true;
-    if (Status s = builder::AddTopicFiles(set, topics, options); !s) Die("cannot add the topics: " + s.where);
-    if (Status s = set.build(c.dir); !s) Die("cannot build the title set: " + s.where);
+    if (Status s = kjv::BuildVerseTitle(*books, c.dir, &c.longest); !s) Die("cannot build the title set: " + s.where);
     c.titlePath = (c.dir / "KJV.M14").string();
     std::atexit([] { fsys::remove_all(Shared().dir); });
     return c;

@@ -3,12 +3,16 @@
 // order (topic number = chapter index), each verse a paragraph.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "builder/font_writer.h"
+#include "builder/title_set_builder.h"
 #include "builder/topic_model.h"
+#include "builder/topic_set_step.h"
+#include "common/status.h"
 #include "title/font_table.h"
 #include "kjv_text.h"
 
@@ -84,6 +88,18 @@ inline builder::FontTableSource VerseFonts() {
   bold.weight = 700;
   src.descriptors = {body, bold};
   return src;
+}
+
+// The VerseTopics title set, compressed, written to `dir` as "KJV.M14".
+inline Status BuildVerseTitle(const std::vector<Book>& books, const std::filesystem::path& dir, int* longest) {
+  std::vector<builder::TopicSource> topics = VerseTopics(books, longest);
+  builder::TitleSetBuilder set("KJV.M14");
+  set.setText1("The Holy Bible, King James Version");
+  set.addInternalFile("|FONT", builder::WriteFontTable(VerseFonts()));
+  builder::TopicSetOptions options;
+  options.file.compressed = true;
+  if (Status s = builder::AddTopicFiles(set, topics, options); !s) return s;
+  return set.build(dir);
 }
 
 }  // namespace tb::kjv
