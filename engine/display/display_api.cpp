@@ -873,7 +873,7 @@ bool DisplayHitTest(DisplayObject* display, int x, int y, DisplayHitResult* resu
     const int dx = d->layoutRect.left, dy = d->layoutRect.top;
     const bool over = v.view->HitTest({x - dx, y - dy}, &r, &h);
     if (result) *result = {r.flags, int(r.what), r.style, r.fc, r.pos, r.window};
-    if (hotspot && over) *hotspot = {h.rect.translated(dx, dy), int(h.kind), h.target, h.text};
+    if (hotspot && over) *hotspot = {h.rect.translated(dx, dy), int(h.kind), h.target, h.text, h.leadByte};
     Set(error, 0);
     return over;
   });

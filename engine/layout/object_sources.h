@@ -39,6 +39,7 @@ constexpr int32_t kPlaceholderWindowHeight = 50;
 struct PictureRegionTarget {
   uint32_t target = 0;
   std::string text;  // Windows-1252
+  uint8_t leadByte = 0;  // jumps and popups into other files: the byte their data starts with
 };
 
 class PictureSource {

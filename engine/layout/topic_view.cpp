@@ -363,6 +363,13 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
         record->kind = HotspotKind(asked.kind);
         record->target = asked.target;
         record->text = asked.text;
+        if ((record->kind == HOTSPOT_JUMP_FILE || record->kind == HOTSPOT_POPUP_FILE) && record->text.size() >= 5) {
+          // A picture region into another file hands over its data whole: byte, target, text.
+          ByteCursor c(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record->text.data()), record->text.size()));
+          record->leadByte = c.u8();
+          record->target = c.u32();
+          record->text = record->text.substr(5, record->text.find('\0', 5) - 5);
+        }
       }
       return true;
     }
@@ -381,6 +388,7 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
         if (auto target = ctx_.pictures().RegionTarget(pic.handle, f.handle)) {
           record->target = target->target;
           record->text = std::move(target->text);
+          record->leadByte = target->leadByte;
         }
         break;
       }

@@ -56,6 +56,7 @@ struct HotspotRecord {
   HotspotKind kind = HOTSPOT_OTHER;
   uint32_t target = 0;
   std::string text;     // Windows-1252; macros and file targets
+  uint8_t leadByte = 0; // picture regions into other files (kinds 6 and 7): the byte before the target
 };
 
 enum SelectAction { SELECT_CHAR = 1, SELECT_WORD = 2, SELECT_SENTENCE = 3, SELECT_PARAGRAPH = 4, SELECT_ALL = 5 };
