@@ -248,7 +248,7 @@ void DisplayDestroy(DisplayObject* display) {
     v->fill.reset();
   }
   // The layout context measures on the view's device: it goes first.
-  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
   Title* title = d->title;
   delete d;
   if (title) TitleClose(title);  // the display's own hold on it
@@ -278,7 +278,7 @@ void DisplayAttachWindow(DisplayObject* display, platform::Window* window, uint1
       v.view.reset();
       v.fill.reset();
       v.ctx = nullptr;
-      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
       v.device.reset();
       d->window = window;
       d->layoutValid = false;

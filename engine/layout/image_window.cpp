@@ -237,6 +237,7 @@ void ImageWindow::Load(const EwCreate& create) {
     };
     if (auto type = FindType(file, forced)) {
       dib_ = type->load(file, type->value);
+      type_ = std::move(type);
     } else if (is("BM")) {
       dib_ = DecodeBmpFile(file);
     } else if (is("lp") || is("lP")) {
@@ -519,6 +520,8 @@ intptr_t ImageWindow::Message(uint32_t message, intptr_t wParam, void* lParam) {
       highlights_.clear();
       return 0;
     default:
+      // Queries (0x7070) and the rest are the image type's to answer.
+      if (message >= 1024 && type_ && type_->message) return type_->message(message, wParam, lParam, type_->value);
       return 0;
   }
 }

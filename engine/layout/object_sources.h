@@ -85,6 +85,9 @@ class WindowSource {
   // so that a window made before for the same object is reused.
   virtual WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
                             std::string_view library, std::string_view windowClass, std::string_view data) = 0;
+  // The layout item holding window `handle` was freed (a new topic, a new layout, the window
+  // scrolled out of the laid-out items, or the display going away).
+  virtual void Removed(uint32_t) {}
 };
 
 

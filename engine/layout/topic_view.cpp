@@ -486,6 +486,7 @@ uint16_t TopicView::SelectAt(int action, Point p, bool extend, bool draw) {
     selection_ = unit;
   }
   if (draw && selection_) InvertRange(*selection_);
+  TellSelectedWindows();
   return 0;
 }
 
@@ -493,6 +494,26 @@ void TopicView::ClearSelection(bool draw) {
   if (draw && selection_) InvertRange(*selection_);
   selection_.reset();
   anchor_.reset();
+  TellSelectedWindows();
+}
+
+void TopicView::TellSelectedWindows() {
+  if (!windows) return;
+  std::set<uint32_t> now;
+  if (const auto s = Selection())
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+      const LayoutItem& item = *ctx_.Item(i);
+      for (const Frame& f : item.frames)
+        if (f.type == FRAME_WINDOW && windows->Get(f.handle) && Before({item.fc.address, f.charPos}, s->end) &&
+            Before(s->start, {item.fc.address, f.lastPos + 1}))
+          now.insert(f.handle);
+    }
+  platform::Colour white = platform::kWhite;
+  for (const uint32_t w : selectedWindows_)
+    if (!now.count(w)) windows->Send(w, EW_SET_FOCUS, 0, &white);
+  for (const uint32_t w : now)
+    if (!selectedWindows_.count(w)) windows->Send(w, EW_SET_FOCUS, 1, &white);
+  selectedWindows_ = std::move(now);
 }
 
 bool TopicView::HasSelection() const {
