@@ -49,7 +49,8 @@ class ImageWindows : public ::testing::Test {
         "region jump 2 3 10 4 intro\n"
         "region macro 30 10 5 5 \"Exec(x)\"\n"
         "region plain 20 8 1 1\n"
-        "end\n";
+        "end\n"
+        "file PHOTO.BMP photo.bmp\n";
     builder::TitleSetBuilder b("PIC.M14");
     builder::SourceContext ctx{b, dir_.path(), {}};
     ASSERT_TRUE(builder::ReadTitleSource(source, ctx).ok());
@@ -97,7 +98,11 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
   };
   for (const Case& c : {Case{"pics/photo.bmp", true}, Case{"!|bm1", true}, Case{"../photo.bmp", false},
                         Case{(dir_.path() / "photo.bmp").string(), false}, Case{"out-link.bmp", false},
-                        Case{"dir.bmp", false}, Case{"+1", false}, Case{"missing.bmp", false}}) {
+                        Case{"dir.bmp", false}, Case{"+1", false}, Case{"missing.bmp", false},
+                        // A title of the set, "+" and a baggage name: that title's baggage.
+                        Case{"PIC.M14+PHOTO.BMP", true}, Case{"pic.m14+photo.bmp", true}, Case{"Pic.M14+|bm1", true},
+                        Case{"PIC.M14+", false}, Case{"PIC.M14+none.bmp", false}, Case{"GONE.M14+PHOTO.BMP", false},
+                        Case{"../out/PIC.M14+PHOTO.BMP", false}, Case{titlePath_ + "+PHOTO.BMP", false}}) {
     SCOPED_TRACE(c.file);
     auto w = Make("[FILENAME=" + c.file + "]");
     ASSERT_TRUE(w);
