@@ -373,11 +373,10 @@ void ImageWindow::DrawRegions(platform::Device& device) const {
   if (!regions_) return;
   auto draw = [&](const ImageRegion& r, bool highlighted) {
     platform::DeviceStateSaver s(device);
+    // Polygons through their points; rectangles and circles alike as the bounding rectangle.
     auto figure = [&] {
       if (r.shape == RegionShape::Polygon && !r.points.empty())
         device.polygon(r.points);
-      else if (r.shape == RegionShape::Circle)
-        device.ellipse(r.bounds.inflated(1, 1));
       else
         device.rectangle(r.bounds.inflated(1, 1));
     };

@@ -188,15 +188,22 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
   for (const std::string& l : device_.logLines("rect ")) EXPECT_EQ(l.find("brush=solid"), std::string::npos) << l;
   const Frame& first = *Frames(0, FRAME_PICTURE)[0];
   const Point at{first.x, Item(0).y + first.y};
-  // The jump region outlined solid, the popup region of the picture at the margin dotted.
-  bool solid = false, dotted = false;
-  for (const std::string& l : device_.logLines("rect ")) {
-    solid |= l.starts_with("rect " + std::to_string(at.x) + "," + std::to_string(at.y) + "-") &&
-             l.find("pen=solid/1/#000000 brush=null") != std::string::npos;
-    dotted |= l.find("pen=dot/1/#000000 brush=null") != std::string::npos;
-  }
-  EXPECT_TRUE(solid);
-  EXPECT_TRUE(dotted);
+  // Visible regions outlined where they lie on their picture: jumps and macros solid, popups
+  // dotted; plain regions not at all. Picture 1 stands twice (inline and on its own), picture 2
+  // twice (at the margin and embedded).
+  auto box = [](Point p, int l, int t, int r, int b, const char* pen) {
+    return "rect " + std::to_string(p.x + l) + "," + std::to_string(p.y + t) + "-" + std::to_string(p.x + r) + "," +
+           std::to_string(p.y + b) + " pen=" + pen + "/1/#000000 brush=null rop=13";
+  };
+  const Frame& margin = *Frames(0, FRAME_PICTURE)[1];
+  const Point right{margin.x, Item(0).y + margin.y};
+  EXPECT_EQ(device_.logLines(box(at, 0, 0, 20, 30, "solid")).size(), 1u) << ::testing::PrintToString(device_.log());
+  EXPECT_EQ(device_.logLines(box(at, 20, 0, 40, 10, "solid")).size(), 1u);
+  EXPECT_EQ(device_.logLines(box(right, 20, 0, 40, 30, "dot")).size(), 1u);
+  size_t outlines = 0;
+  for (const std::string& l : device_.logLines("rect "))
+    outlines += l.ends_with("brush=null rop=13");
+  EXPECT_EQ(outlines, 6u);
 
   struct Case {
     Point p;
@@ -226,7 +233,12 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
   device_.clearLog();
   view.ShowAllHotspots(true);
   ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
-  EXPECT_EQ(device_.logLines("invert " + std::to_string(at.x + 1) + "," + std::to_string(at.y + 1) + "-").size(), 1u);
+  auto inset = [&](int l, int t, int r, int b) {
+    return "invert " + std::to_string(at.x + l + 1) + "," + std::to_string(at.y + t + 1) + "-" +
+           std::to_string(at.x + r - 1) + "," + std::to_string(at.y + b - 1);
+  };
+  EXPECT_EQ(device_.logLines(inset(0, 0, 20, 30)).size(), 1u) << ::testing::PrintToString(device_.logLines("invert"));
+  EXPECT_EQ(device_.logLines(inset(20, 0, 40, 10)).size(), 1u);
 }
 
 TEST_F(PicturesInTopics, RenderShowsTheirPixels) {
