@@ -248,7 +248,7 @@ void DisplayDestroy(DisplayObject* display) {
     v->fill.reset();
   }
   // The layout context measures on the view's device: it goes first.
-  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
   Title* title = d->title;
   delete d;
   if (title) TitleClose(title);  // the display's own hold on it
@@ -278,7 +278,7 @@ void DisplayAttachWindow(DisplayObject* display, platform::Window* window, uint1
       v.view.reset();
       v.fill.reset();
       v.ctx = nullptr;
-      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->context.reset();
+      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
       v.device.reset();
       d->window = window;
       d->layoutValid = false;
@@ -873,7 +873,7 @@ bool DisplayHitTest(DisplayObject* display, int x, int y, DisplayHitResult* resu
     const int dx = d->layoutRect.left, dy = d->layoutRect.top;
     const bool over = v.view->HitTest({x - dx, y - dy}, &r, &h);
     if (result) *result = {r.flags, int(r.what), r.style, r.fc, r.pos, r.window};
-    if (hotspot && over) *hotspot = {h.rect.translated(dx, dy), int(h.kind), h.target, h.text};
+    if (hotspot && over) *hotspot = {h.rect.translated(dx, dy), int(h.kind), h.target, h.text, h.leadByte};
     Set(error, 0);
     return over;
   });

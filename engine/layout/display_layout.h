@@ -12,6 +12,13 @@
 namespace tb::layout {
 
 struct DisplayLayout : DisplayPart {
+  ~DisplayLayout() override { DropContext(); }
+  // Frees the context's items first, so that their embedded windows hear of it while the
+  // windows still exist, then the context.
+  void DropContext() {
+    if (context) context->FreeAllLayoutItems();
+    context.reset();
+  }
   std::unique_ptr<LayoutContext> context;
   platform::Device* device = nullptr;  // what the context measures on
   LayoutSettings settings;

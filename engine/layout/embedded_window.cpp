@@ -37,8 +37,7 @@ WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, u
   uint32_t handle = 0;
   if (auto it = byObject_.find(key); it != byObject_.end()) {
     handle = it->second;
-  } else if (platform::EqualsNoCase(windowClass, "MVIMAGE") && entries_.size() < (1u << kIndexBits) - 1) {
-    // The only class there is: libraries a title names are never loaded.
+  } else if (entries_.size() < (1u << kIndexBits) - 1) {
     EwCreate c;
     c.title = title_;
     c.titlePath = TitlePathOf(title_);
@@ -48,7 +47,7 @@ WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, u
     c.printer = printer;
     c.caps = device.caps();
     c.device = &device;
-    if (auto w = ImageWindow::Create(c)) {
+    if (auto w = Make(windowClass, c)) {
       Entry e;
       e.window = std::move(w);
       if (parent_) {
@@ -70,6 +69,11 @@ WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, u
   if (Send(handle, EW_SIZE, 0, &size)) s = size.size;
   else if (EmbeddedWindow* w = Get(handle)) s = {w->geometry.width(), w->geometry.height()};
   return {handle, s.width, s.height};
+}
+
+std::unique_ptr<EmbeddedWindow> EmbeddedWindows::Make(std::string_view windowClass, const EwCreate& create) {
+  if (platform::EqualsNoCase(windowClass, "MVIMAGE")) return ImageWindow::Create(create);
+  return nullptr;
 }
 
 EmbeddedWindow* EmbeddedWindows::Get(uint32_t handle) const {
@@ -108,13 +112,18 @@ void EmbeddedWindows::Show(uint32_t handle, platform::Device& device, const plat
   w->Message(EW_SHOW, 0, &show);
 }
 
-void EmbeddedWindows::HideAll() {
-  for (Entry& e : entries_) {
-    e.window->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
-    e.window->Message(EW_FOCUS, 3, nullptr);
-    e.window->visible = false;
-    if (e.child) e.child->setVisible(false);
-  }
+void EmbeddedWindows::Removed(uint32_t handle) {
+  EmbeddedWindow* w = Get(handle);
+  if (!w) return;
+  w->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
+  w->Message(EW_FOCUS, 3, nullptr);
+  w->visible = false;
+  if (const Entry& e = entries_[(handle & ((1u << kIndexBits) - 1)) - 1]; e.child) e.child->setVisible(false);
+}
+
+intptr_t EmbeddedWindows::Query(uint32_t handle, platform::Device& device) const {
+  EwShow query{&device, {}};
+  return Send(handle, EW_QUERY, 1, &query);
 }
 
 }  // namespace tb::layout

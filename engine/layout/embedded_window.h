@@ -31,6 +31,7 @@ constexpr uint32_t EW_SIZE = EW_MSG_SIZE;                    // lParam EwSize*; 
 constexpr uint32_t EW_TOTAL_SIZE = EW_MSG_TOTAL_SIZE;        // lParam EwSize*: with caption and notice line
 constexpr uint32_t EW_SHOW = EW_MSG_SHOW;                    // wParam 1: stay hidden? 0: shown; lParam EwShow*
 constexpr uint32_t EW_PRINT = EW_MSG_RENDER;                 // lParam EwShow*: render on a printer at its rectangle
+constexpr uint32_t EW_QUERY = EW_MSG_QUERY;                  // wParam 1, lParam EwShow* with an empty rectangle
 constexpr uint32_t EW_HIT_TEST = EW_MSG_HIT_TEST;            // wParam -1 point, -2 focused, n region n; lParam EwHotspot*
 constexpr uint32_t EW_FOCUS = EW_MSG_FOCUS;                  // wParam 0 previous, 1 next, 2 show all, 3 show none
 constexpr uint32_t EW_REGION_COUNT = EW_MSG_REGION_COUNT;
@@ -110,12 +111,21 @@ class EmbeddedWindows : public WindowSource {
   // Moves the window to `rect` (topic window coordinates) and shows it, unless it asks to stay
   // hidden; without a parent window it is painted on `device` there.
   void Show(uint32_t handle, platform::Device& device, const platform::Rect& rect);
-  // Every window gets 0x7079, then 0x7074 with 3, and is hidden.
-  void HideAll();
+  // The item holding the window was freed: it gets 0x7079, then 0x7074 with 3, and is hidden.
+  // It stays made, for the item's next layout, until the registry goes.
+  void Removed(uint32_t handle) override;
+  // Asks the window 0x7070 (wParam 1, the device and an empty rectangle) and returns its answer
+  // as it stands; 0 for a handle that names no window.
+  intptr_t Query(uint32_t handle, platform::Device& device) const;
 
   // Whether windows are made for a printer (their creation then sees the printer flag).
   bool printer = false;
   platform::Colour textColour = platform::kBlack, backgroundColour = platform::kWhite;
+
+ protected:
+  // The window of a class, or null when the class has none (a placeholder shows). Built in:
+  // "MVIMAGE", the image window; a title never names code that is loaded.
+  virtual std::unique_ptr<EmbeddedWindow> Make(std::string_view windowClass, const EwCreate& create);
 
  private:
   struct Entry {

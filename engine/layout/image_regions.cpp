@@ -185,7 +185,7 @@ RegionStore PictureRegionStore(const DecodedPicture& picture, platform::Size sho
     } else if (r.kind == 6 || r.kind == 7) {
       // The region's byte, its target and its text.
       const uint32_t target = RegionTarget(picture.hot, h);
-      r.text.push_back(char(h.kind));
+      r.text.push_back(char(RegionLeadByte(picture.hot, h)));
       for (int b = 0; b < 4; ++b) r.text.push_back(char(target >> (8 * b)));
       r.text += RegionText(picture.hot, h);
     } else {

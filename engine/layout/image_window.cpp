@@ -10,6 +10,7 @@
 #include "layout/picture_source.h"
 #include "platform/paths.h"
 #include "platform/recording_device.h"
+#include "title/media_file.h"
 #include "tomebox/baggage.h"
 
 namespace tb::layout {
@@ -107,6 +108,22 @@ std::optional<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path&
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;
+}
+
+// A baggage file through the title I/O procedure ("TITLE.M14+NAME"), bounded like any picture.
+std::optional<std::vector<uint8_t>> ReadTitleStream(const std::string& name) {
+  auto opened = OpenTitleStream(name);
+  if (!opened.ok()) return std::nullopt;
+  MediaStream& stream = **opened;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[8192];
+  for (;;) {
+    const int32_t n = stream.read(chunk, int32_t(sizeof chunk));
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    if (bytes.size() + size_t(n) > kMaxPictureBytes) return std::nullopt;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
 }
 
 // Words of `text` in lines no wider than `width` on the device's current font; a word wider
@@ -212,10 +229,21 @@ std::optional<std::vector<uint8_t>> ImageWindow::ReadFile(const EwCreate& create
   } else {
     // A file of the title set: never outside the title's folder.
     const std::filesystem::path dir = std::filesystem::path(create.titlePath).parent_path();
-    const auto path = TitleSetFile(dir.empty() ? std::filesystem::path(".") : dir, name);
-    if (!path) return std::nullopt;
-    key = path->string();
-    read = [file = *path] { return ReadRegularFile(file); };
+    const std::filesystem::path base = dir.empty() ? std::filesystem::path(".") : dir;
+    if (const size_t m14 = platform::AsciiLower(name).find(".m14+"); m14 != std::string::npos) {
+      // "TITLE.M14+NAME": the baggage file NAME of a title of the set, through the title I/O
+      // procedure.
+      const auto titleFile = TitleSetFile(base, std::string_view(name).substr(0, m14 + 4));
+      const std::string inside = name.substr(m14 + 5);
+      if (!titleFile || inside.empty()) return std::nullopt;
+      key = "+" + titleFile->string() + "\n" + platform::AsciiUpper(inside);
+      read = [stream = titleFile->string() + "+" + inside] { return ReadTitleStream(stream); };
+    } else {
+      const auto path = TitleSetFile(base, name);
+      if (!path) return std::nullopt;
+      key = path->string();
+      read = [file = *path] { return ReadRegularFile(file); };
+    }
   }
   auto shared = SharedImageFile(key, read);
   if (!shared) return std::nullopt;
@@ -237,6 +265,7 @@ void ImageWindow::Load(const EwCreate& create) {
     };
     if (auto type = FindType(file, forced)) {
       dib_ = type->load(file, type->value);
+      type_ = std::move(type);
     } else if (is("BM")) {
       dib_ = DecodeBmpFile(file);
     } else if (is("lp") || is("lP")) {
@@ -344,11 +373,10 @@ void ImageWindow::DrawRegions(platform::Device& device) const {
   if (!regions_) return;
   auto draw = [&](const ImageRegion& r, bool highlighted) {
     platform::DeviceStateSaver s(device);
+    // Polygons through their points; rectangles and circles alike as the bounding rectangle.
     auto figure = [&] {
       if (r.shape == RegionShape::Polygon && !r.points.empty())
         device.polygon(r.points);
-      else if (r.shape == RegionShape::Circle)
-        device.ellipse(r.bounds.inflated(1, 1));
       else
         device.rectangle(r.bounds.inflated(1, 1));
     };
@@ -519,6 +547,8 @@ intptr_t ImageWindow::Message(uint32_t message, intptr_t wParam, void* lParam) {
       highlights_.clear();
       return 0;
     default:
+      // Queries (0x7070) and the rest are the image type's to answer.
+      if (message >= 1024 && type_ && type_->message) return type_->message(message, wParam, lParam, type_->value);
       return 0;
   }
 }

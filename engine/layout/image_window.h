@@ -37,11 +37,15 @@ platform::Size ImageWindowSize(Title* title, std::string_view data, const platfo
 
 // An image type a host adds: `load` turns a file's bytes into a Dib (nothing: cannot show it).
 // Types are matched by their code against a file's first bytes, or named by "FORCETYPE".
+// Messages of 1024 and above that the window does not answer itself (0x7070 among them) go to
+// `message` of the type that loaded its image; without one they answer 0, as for the built-in
+// types.
 struct ImageType {
   std::string code;  // up to 4 characters
   uint32_t flags = 0;
   std::function<std::optional<platform::Dib>(std::span<const uint8_t> file, intptr_t value)> load;
   intptr_t value = 0;
+  std::function<intptr_t(uint32_t message, intptr_t wParam, void* lParam, intptr_t value)> message = nullptr;
 };
 // For this thread only, or for all threads. False for an empty code or one longer than 4.
 bool RegisterImageType(bool allThreads, ImageType type);
@@ -85,6 +89,7 @@ class ImageWindow : public EmbeddedWindow {
   bool printer_ = false, found_ = false, focused_ = false, showAll_ = false;
   platform::Colour text_ = platform::kBlack, background_ = platform::kWhite;
   std::shared_ptr<const std::vector<uint8_t>> file_;
+  std::optional<ImageType> type_;                   // the registered type that loaded the image
   std::optional<platform::Dib> dib_;                // bitmaps ("BM", and bitmaps of picture files)
   std::optional<DecodedPicture> picture_;           // "lp"/"lP"
   std::optional<platform::Bitmap> bitmap_;          // the Dib as the device draws it

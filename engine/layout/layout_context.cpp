@@ -112,9 +112,15 @@ LayoutItem* LayoutContext::Item(int index) {
 
 const LayoutItem* LayoutContext::Item(int index) const { return const_cast<LayoutContext*>(this)->Item(index); }
 
+void LayoutContext::WindowsRemoved(const LayoutItem& item) {
+  for (const Frame& f : item.frames)
+    if (f.type == FRAME_WINDOW && f.handle) windows_->Removed(f.handle);
+}
+
 void LayoutContext::FreeLayoutItem(int index) {
   LayoutItem* item = Item(index);
   if (!item) return;
+  WindowsRemoved(*item);
   if (item->prev >= 0) items_[size_t(item->prev)]->next = item->next;
   else first_ = item->next;
   if (item->next >= 0) items_[size_t(item->next)]->prev = item->prev;
@@ -125,6 +131,7 @@ void LayoutContext::FreeLayoutItem(int index) {
 }
 
 void LayoutContext::FreeAllLayoutItems() {
+  for (int i = first_; i >= 0; i = items_[size_t(i)]->next) WindowsRemoved(*items_[size_t(i)]);
   items_.clear();
   freeSlots_.clear();
   first_ = last_ = -1;

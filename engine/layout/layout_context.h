@@ -112,6 +112,9 @@ class LayoutContext {
   int AddItem(LayoutItem item, bool top);
   LayoutItem* Item(int index);
   const LayoutItem* Item(int index) const;
+  // Freeing an item tells the window source about each of its embedded windows (Removed). A
+  // context that is destroyed tells nobody: its owner frees the items first while the window
+  // source still lives.
   void FreeLayoutItem(int index);
   // Frees every item and starts the hotspot counter again.
   void FreeAllLayoutItems();
@@ -121,6 +124,7 @@ class LayoutContext {
 
  private:
   std::shared_ptr<const CachedFont> Cached(int32_t number);
+  void WindowsRemoved(const LayoutItem& item);
 
   platform::Device& device_;
   const FontTable* fonts_;

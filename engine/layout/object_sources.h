@@ -39,6 +39,7 @@ constexpr int32_t kPlaceholderWindowHeight = 50;
 struct PictureRegionTarget {
   uint32_t target = 0;
   std::string text;  // Windows-1252
+  uint8_t leadByte = 0;  // jumps and popups into other files: the byte their data starts with
 };
 
 class PictureSource {
@@ -84,6 +85,9 @@ class WindowSource {
   // so that a window made before for the same object is reused.
   virtual WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
                             std::string_view library, std::string_view windowClass, std::string_view data) = 0;
+  // The layout item holding window `handle` was freed (a new topic, a new layout, the window
+  // scrolled out of the laid-out items, or the display going away).
+  virtual void Removed(uint32_t) {}
 };
 
 

@@ -243,6 +243,14 @@ uint32_t RegionTarget(const HotRegions& hot, const HotRegion& r) {
   return c.u32();
 }
 
+uint8_t RegionLeadByte(const HotRegions& hot, const HotRegion& r) {
+  if (!IsExternalRegion(r.kind)) return 0;
+  ByteCursor c(hot.text);
+  c.seek(r.value);
+  const uint8_t b = c.u8();
+  return c.ok() ? b : 0;
+}
+
 HotRegion ScaleRegion(const HotRegion& r, int32_t imageWidth, int32_t imageHeight, platform::Size display) {
   HotRegion s = r;
   if (imageWidth != 0) {

@@ -81,6 +81,8 @@ inline bool IsExternalRegion(uint8_t kind) { return kind == 0xEA || kind == 0xEB
 std::string_view RegionText(const struct HotRegions& hot, const HotRegion& region);
 // The target of a region: its value, or for external regions the target in its text data.
 uint32_t RegionTarget(const struct HotRegions& hot, const HotRegion& region);
+// The byte that leads an external region's text data; 0 for other regions or data out of range.
+uint8_t RegionLeadByte(const struct HotRegions& hot, const HotRegion& region);
 
 // The images of a picture file; nothing when the magic or the offset table is damaged.
 std::optional<std::vector<std::span<const uint8_t>>> SplitPictureFile(std::span<const uint8_t> file);

@@ -64,7 +64,8 @@ std::optional<PictureRegionTarget> TitlePictureSource::RegionTarget(uint32_t han
   auto picture = Placed(handle);
   if (!picture || index >= picture->hot.regions.size()) return std::nullopt;
   const HotRegion& r = picture->hot.regions[index];
-  return PictureRegionTarget{layout::RegionTarget(picture->hot, r), std::string(RegionText(picture->hot, r))};
+  return PictureRegionTarget{layout::RegionTarget(picture->hot, r), std::string(RegionText(picture->hot, r)),
+                             RegionLeadByte(picture->hot, r)};
 }
 
 void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,

@@ -363,6 +363,13 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
         record->kind = HotspotKind(asked.kind);
         record->target = asked.target;
         record->text = asked.text;
+        if ((record->kind == HOTSPOT_JUMP_FILE || record->kind == HOTSPOT_POPUP_FILE) && record->text.size() >= 5) {
+          // A picture region into another file hands over its data whole: byte, target, text.
+          ByteCursor c(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record->text.data()), record->text.size()));
+          record->leadByte = c.u8();
+          record->target = c.u32();
+          record->text = record->text.substr(5, record->text.find('\0', 5) - 5);
+        }
       }
       return true;
     }
@@ -381,6 +388,7 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
         if (auto target = ctx_.pictures().RegionTarget(pic.handle, f.handle)) {
           record->target = target->target;
           record->text = std::move(target->text);
+          record->leadByte = target->leadByte;
         }
         break;
       }
@@ -478,6 +486,7 @@ uint16_t TopicView::SelectAt(int action, Point p, bool extend, bool draw) {
     selection_ = unit;
   }
   if (draw && selection_) InvertRange(*selection_);
+  TellSelectedWindows();
   return 0;
 }
 
@@ -485,6 +494,26 @@ void TopicView::ClearSelection(bool draw) {
   if (draw && selection_) InvertRange(*selection_);
   selection_.reset();
   anchor_.reset();
+  TellSelectedWindows();
+}
+
+void TopicView::TellSelectedWindows() {
+  if (!windows) return;
+  std::set<uint32_t> now;
+  if (const auto s = Selection())
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+      const LayoutItem& item = *ctx_.Item(i);
+      for (const Frame& f : item.frames)
+        if (f.type == FRAME_WINDOW && windows->Get(f.handle) && Before({item.fc.address, f.charPos}, s->end) &&
+            Before(s->start, {item.fc.address, f.lastPos + 1}))
+          now.insert(f.handle);
+    }
+  platform::Colour white = platform::kWhite;
+  for (const uint32_t w : selectedWindows_)
+    if (!now.count(w)) windows->Send(w, EW_SET_FOCUS, 0, &white);
+  for (const uint32_t w : now)
+    if (!selectedWindows_.count(w)) windows->Send(w, EW_SET_FOCUS, 1, &white);
+  selectedWindows_ = std::move(now);
 }
 
 bool TopicView::HasSelection() const {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct HotspotRecord {
   HotspotKind kind = HOTSPOT_OTHER;
   uint32_t target = 0;
   std::string text;     // Windows-1252; macros and file targets
+  uint8_t leadByte = 0; // picture regions into other files (kinds 6 and 7): the byte before the target
 };
 
 enum SelectAction { SELECT_CHAR = 1, SELECT_WORD = 2, SELECT_SENTENCE = 3, SELECT_PARAGRAPH = 4, SELECT_ALL = 5 };
@@ -88,7 +90,8 @@ class TopicView {
   bool HitTest(platform::Point p, HitTestResult* result, HotspotRecord* record);
 
   // Mouse selection. `draw` inverts the change on the device. 0 or VIEW_ERR_OUTSIDE (the
-  // selection is then cleared).
+  // selection is then cleared). Embedded windows the selection comes to cover are sent 0x7077
+  // with 1, those it leaves 0x7077 with 0 (lParam the selection colour, white).
   uint16_t SelectAt(int action, platform::Point p, bool extend, bool draw = false);
   void ClearSelection(bool draw = false);
   bool HasSelection() const;
@@ -138,6 +141,7 @@ class TopicView {
   void DrawHighlights(int item, size_t frame, platform::Point origin);
   void DrawBorder(const Frame& f, platform::Point at);
   void InvertRange(const Range& r);
+  void TellSelectedWindows();
   std::optional<Place> FrameAt(platform::Point p, bool nearest);
   int32_t PositionIn(const LayoutItem& item, const Frame& f, int x, bool* over);
   int TextWidth(const LayoutItem& item, const Frame& f, size_t chars);
@@ -156,6 +160,7 @@ class TopicView {
   Focus focus_;
   std::optional<Range> anchor_;  // the anchor's unit
   std::optional<Range> selection_;
+  std::set<uint32_t> selectedWindows_;  // windows last told they are selected
   std::vector<HighlightEntry> highlights_;
   std::map<int, std::multimap<size_t, platform::Rect>> rects_;  // item -> frame -> rectangles
   std::map<int, std::vector<std::pair<size_t, platform::Rect>>> hitRects_;  // item -> (hit, rect) in hit order

@@ -49,7 +49,8 @@ class ImageWindows : public ::testing::Test {
         "region jump 2 3 10 4 intro\n"
         "region macro 30 10 5 5 \"Exec(x)\"\n"
         "region plain 20 8 1 1\n"
-        "end\n";
+        "end\n"
+        "file PHOTO.BMP photo.bmp\n";
     builder::TitleSetBuilder b("PIC.M14");
     builder::SourceContext ctx{b, dir_.path(), {}};
     ASSERT_TRUE(builder::ReadTitleSource(source, ctx).ok());
@@ -97,7 +98,11 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
   };
   for (const Case& c : {Case{"pics/photo.bmp", true}, Case{"!|bm1", true}, Case{"../photo.bmp", false},
                         Case{(dir_.path() / "photo.bmp").string(), false}, Case{"out-link.bmp", false},
-                        Case{"dir.bmp", false}, Case{"+1", false}, Case{"missing.bmp", false}}) {
+                        Case{"dir.bmp", false}, Case{"+1", false}, Case{"missing.bmp", false},
+                        // A title of the set, "+" and a baggage name: that title's baggage.
+                        Case{"PIC.M14+PHOTO.BMP", true}, Case{"pic.m14+photo.bmp", true}, Case{"Pic.M14+|bm1", true},
+                        Case{"PIC.M14+", false}, Case{"PIC.M14+none.bmp", false}, Case{"GONE.M14+PHOTO.BMP", false},
+                        Case{"../out/PIC.M14+PHOTO.BMP", false}, Case{titlePath_ + "+PHOTO.BMP", false}}) {
     SCOPED_TRACE(c.file);
     auto w = Make("[FILENAME=" + c.file + "]");
     ASSERT_TRUE(w);
@@ -389,6 +394,70 @@ TEST(ImageWindowSource, DrawingsAndHotRegionFilesComeFromTheTitleSource) {
     EXPECT_FALSE(s.ok()) << bad;
     EXPECT_NE(s.where.find("line"), std::string::npos) << s.where;
   }
+}
+
+}  // namespace
+}  // namespace tb::layout
+
+namespace tb::layout {
+namespace {
+
+// Where and how an image window draws its hot regions: the focused one, every one with
+// show-all (highest number first), highlighted layer-1 regions in dark red, outlines only with
+// NOINVERT, nothing on printers; offset with the window in the topic.
+TEST_F(ImageWindows, DrawTheirRegionsWhereTheyLie) {
+  // Regions of map.ply: 0 circle (0,0)-(20,20), 1 triangle (20,0) (40,0) (20,20), 2 rectangle
+  // (0,0)-(40,20), and the layer-1 rectangle (5,5)-(8,8).
+  const std::string invertBlue = " pen=solid/3/#0000ff brush=solid/#ffffff rop=6";
+  const std::string outline = " pen=solid/1/#000000 brush=null rop=13";
+  const std::string triangle = "polygon 20,0 40,0 20,20";
+  auto figures = [&](ImageWindow& w) {
+    device_.clearLog();
+    w.Paint(device_, {0, 0, 40, 20});
+    std::vector<std::string> out;
+    for (const std::string& l : device_.log())
+      if (l.starts_with("rect ") || l.starts_with("polygon ") || l.starts_with("ellipse ")) out.push_back(l);
+    return out;
+  };
+  auto w = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]");
+  ASSERT_TRUE(w && w->regions());
+  EXPECT_TRUE(figures(*w).empty());  // nothing focused, shown or highlighted
+  ASSERT_EQ(w->Message(EW_FOCUS, 1, nullptr), 1);
+  EXPECT_EQ(figures(*w), (std::vector<std::string>{"rect -1,-1-21,21" + invertBlue, "rect -1,-1-21,21" + outline}));
+  ASSERT_EQ(w->Message(EW_FOCUS, 1, nullptr), 1);
+  EXPECT_EQ(figures(*w), (std::vector<std::string>{triangle + invertBlue, triangle + outline}));
+  w->Message(EW_FOCUS, 2, nullptr);
+  Rect lit;
+  w->Message(EW_HIGHLIGHT, 0, &lit);
+  EXPECT_EQ(figures(*w), (std::vector<std::string>{
+                             "rect -1,-1-41,21" + invertBlue, "rect -1,-1-41,21" + outline,  // region 2
+                             triangle + invertBlue, triangle + outline,                      // region 1
+                             "rect -1,-1-21,21" + invertBlue, "rect -1,-1-21,21" + outline,  // region 0
+                             "rect 4,4-9,9 pen=solid/3/#800000 brush=solid/#ffffff rop=6",   // highlighted
+                             "rect 4,4-9,9" + outline}));
+  w->Message(EW_FOCUS, 3, nullptr);
+  w->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
+  EXPECT_TRUE(figures(*w).empty());
+
+  // NOINVERT: the coloured pen, no fill, plain copy.
+  auto plain = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply][NOINVERT=1]");
+  plain->Message(EW_HIGHLIGHT, 0, &lit);
+  EXPECT_EQ(figures(*plain), (std::vector<std::string>{"rect 4,4-9,9 pen=solid/3/#800000 brush=null rop=13",
+                                                       "rect 4,4-9,9" + outline}));
+  // Printers never see them.
+  auto printed = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]", true);
+  printed->Message(EW_FOCUS, 2, nullptr);
+  EXPECT_TRUE(figures(*printed).empty());
+
+  // Shown in a topic at (50, 30), the figures move with it.
+  TitleWindowSource windows(title_);
+  const WindowInfo info = windows.Window(device_, 100, 0, "", "MVIMAGE", "[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]");
+  ASSERT_TRUE(windows.Get(info.handle));
+  ASSERT_EQ(windows.Send(info.handle, EW_FOCUS, 1), 1);
+  device_.clearLog();
+  windows.Show(info.handle, device_, {50, 30, 50 + info.width, 30 + info.height});
+  EXPECT_EQ(device_.logLines("rect ").size(), 2u);
+  EXPECT_EQ(device_.logLines("rect 49,29-71,51" + invertBlue).size(), 1u) << ::testing::PrintToString(device_.log());
 }
 
 }  // namespace

@@ -188,15 +188,22 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
   for (const std::string& l : device_.logLines("rect ")) EXPECT_EQ(l.find("brush=solid"), std::string::npos) << l;
   const Frame& first = *Frames(0, FRAME_PICTURE)[0];
   const Point at{first.x, Item(0).y + first.y};
-  // The jump region outlined solid, the popup region of the picture at the margin dotted.
-  bool solid = false, dotted = false;
-  for (const std::string& l : device_.logLines("rect ")) {
-    solid |= l.starts_with("rect " + std::to_string(at.x) + "," + std::to_string(at.y) + "-") &&
-             l.find("pen=solid/1/#000000 brush=null") != std::string::npos;
-    dotted |= l.find("pen=dot/1/#000000 brush=null") != std::string::npos;
-  }
-  EXPECT_TRUE(solid);
-  EXPECT_TRUE(dotted);
+  // Visible regions outlined where they lie on their picture: jumps and macros solid, popups
+  // dotted; plain regions not at all. Picture 1 stands twice (inline and on its own), picture 2
+  // twice (at the margin and embedded).
+  auto box = [](Point p, int l, int t, int r, int b, const char* pen) {
+    return "rect " + std::to_string(p.x + l) + "," + std::to_string(p.y + t) + "-" + std::to_string(p.x + r) + "," +
+           std::to_string(p.y + b) + " pen=" + pen + "/1/#000000 brush=null rop=13";
+  };
+  const Frame& margin = *Frames(0, FRAME_PICTURE)[1];
+  const Point right{margin.x, Item(0).y + margin.y};
+  EXPECT_EQ(device_.logLines(box(at, 0, 0, 20, 30, "solid")).size(), 1u) << ::testing::PrintToString(device_.log());
+  EXPECT_EQ(device_.logLines(box(at, 20, 0, 40, 10, "solid")).size(), 1u);
+  EXPECT_EQ(device_.logLines(box(right, 20, 0, 40, 30, "dot")).size(), 1u);
+  size_t outlines = 0;
+  for (const std::string& l : device_.logLines("rect "))
+    outlines += l.ends_with("brush=null rop=13");
+  EXPECT_EQ(outlines, 6u);
 
   struct Case {
     Point p;
@@ -226,7 +233,12 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
   device_.clearLog();
   view.ShowAllHotspots(true);
   ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
-  EXPECT_EQ(device_.logLines("invert " + std::to_string(at.x + 1) + "," + std::to_string(at.y + 1) + "-").size(), 1u);
+  auto inset = [&](int l, int t, int r, int b) {
+    return "invert " + std::to_string(at.x + l + 1) + "," + std::to_string(at.y + t + 1) + "-" +
+           std::to_string(at.x + r - 1) + "," + std::to_string(at.y + b - 1);
+  };
+  EXPECT_EQ(device_.logLines(inset(0, 0, 20, 30)).size(), 1u) << ::testing::PrintToString(device_.logLines("invert"));
+  EXPECT_EQ(device_.logLines(inset(20, 0, 40, 10)).size(), 1u);
 }
 
 TEST_F(PicturesInTopics, RenderShowsTheirPixels) {
@@ -284,6 +296,78 @@ TEST_F(PicturesInTopics, DisplaysDrawAndCopyTheirImageWindows) {
       << err;
   EXPECT_EQ(printer.logLines("bitmap").size(), 1u) << ::testing::PrintToString(printer.log());
   display.reset();
+}
+
+}  // namespace
+}  // namespace tb::layout
+
+namespace tb::layout {
+namespace {
+
+// Regions into other files carry a byte before their target; the byte a title source gives
+// reaches the caller of a hit test, from a picture in the text and from an image window
+// showing the same picture file.
+TEST(PictureRegionsIntoOtherFiles, HandTheirLeadingByteTargetAndTextToHitTests) {
+  tb::testing::TempDir dir;
+  dir.Write("pic.bmp", Bmp(40, 30, kBlue, kGreen));
+  const char* source =
+      "font 0 \"Times New Roman\" 12 family=roman\n"
+      "begin topic EXT \"Into other files\"\n"
+      "picture 3\n"
+      "para {window MVIMAGE [FILENAME=!|bm3]}\n"
+      "end\n"
+      "begin picture 3\n"
+      "image pic.bmp\n"
+      "region jump-file 0 0 20 30 \"intro>main@other.m14\" 90\n"
+      "region popup-file 20 0 20 30 \"note@other.m14\"\n"
+      "end\n";
+  builder::TitleSetBuilder b("EXT.M14");
+  builder::SourceContext ctx{b, dir.path(), {}};
+  const Status read = builder::ReadTitleSource(source, ctx);
+  ASSERT_TRUE(read.ok()) << read.where;
+  ASSERT_TRUE(b.build(dir.path() / "out").ok());
+  Title* title = TitleOpen((dir.path() / "out" / "EXT.M14").string());
+  ASSERT_NE(title, nullptr);
+  uint16_t err = 0;
+  DisplayPtr display = DisplayCreate(title, &err);
+  ASSERT_TRUE(display) << err;
+  platform::FakeWindow window({300, 200});
+  DisplayAttachWindow(display.get(), &window, &err);
+  const int64_t a = TitleAddressOfContext(title, "EXT");
+  ASSERT_GE(a, 0);
+  ASSERT_TRUE(DisplayShowAt(display.get(), uint32_t(a), 1, 0, &err)) << err;
+  ASSERT_TRUE(DisplaySetRect(display.get(), nullptr, &err)) << err;
+  platform::RecordingDevice device;
+  ASSERT_TRUE(DisplayPaint(display.get(), device, {0, 0, 300, 200}, &err)) << err;
+
+  // The picture stands first; the window's top is found below it.
+  int windowTop = -1;
+  for (int y = 30; y < 200 && windowTop < 0; ++y) {
+    DisplayHitResult r;
+    DisplayHitTest(display.get(), 5, y, &r, nullptr, &err);
+    if (r.flags & 0x8) windowTop = y;
+  }
+  ASSERT_GE(windowTop, 0);
+  struct Case {
+    int top;
+    const char* where;
+  };
+  for (const Case& c : {Case{0, "picture"}, Case{windowTop, "image window"}}) {
+    SCOPED_TRACE(c.where);
+    DisplayHotspot jump, popup;
+    ASSERT_TRUE(DisplayHitTest(display.get(), 5, c.top + 5, nullptr, &jump, &err));
+    EXPECT_EQ(jump.kind, DISPLAY_HOTSPOT_JUMP_FILE);
+    EXPECT_EQ(jump.leadByte, 90);
+    EXPECT_EQ(jump.target, ContextHash("intro"));
+    EXPECT_EQ(jump.text, "intro>main@other.m14");
+    ASSERT_TRUE(DisplayHitTest(display.get(), 25, c.top + 5, nullptr, &popup, &err));
+    EXPECT_EQ(popup.kind, DISPLAY_HOTSPOT_POPUP_FILE);
+    EXPECT_EQ(popup.leadByte, 0);
+    EXPECT_EQ(popup.target, ContextHash("note@other.m14"));
+    EXPECT_EQ(popup.text, "note@other.m14");
+  }
+  display.reset();
+  TitleClose(title);
 }
 
 }  // namespace

@@ -45,9 +45,11 @@ struct Pending {
   int64_t type = 6, packing = 0, mapMode = 8, width = 0, height = 0;
 };
 
-// region KIND X Y W H [TARGET]
+// region KIND X Y W H [TARGET [BYTE]]
 Status ReadRegion(const SourceLine& l, std::vector<PictureRegionSource>& out) {
-  if (l.args.size() < 5 || l.args.size() > 6) return LineError(l, "region KIND X Y WIDTH HEIGHT [TARGET]");
+  const bool external = !l.args.empty() && (l.args[0] == "jump-file" || l.args[0] == "popup-file");
+  if (l.args.size() < 5 || l.args.size() > (external ? 7u : 6u))
+    return LineError(l, external ? "region KIND X Y WIDTH HEIGHT TARGET [BYTE]" : "region KIND X Y WIDTH HEIGHT [TARGET]");
   PictureRegionSource r;
   int64_t v[4];
   for (int i = 0; i < 4; ++i)
@@ -58,7 +60,7 @@ Status ReadRegion(const SourceLine& l, std::vector<PictureRegionSource>& out) {
   r.width = int32_t(v[2]);
   r.height = int32_t(v[3]);
   const std::string& kind = l.args[0];
-  const std::string target = l.args.size() == 6 ? Utf8ToCp1252(l.args[5]) : std::string();
+  const std::string target = l.args.size() >= 6 ? Utf8ToCp1252(l.args[5]) : std::string();
   if (kind == "jump" || kind == "popup") {
     r.kind = kind == "jump" ? 0xE3 : 0xE2;
     r.target = ContextHash(target);
@@ -70,6 +72,10 @@ Status ReadRegion(const SourceLine& l, std::vector<PictureRegionSource>& out) {
     r.text = target;
     const size_t sep = target.find('>');
     r.target = ContextHash(target.substr(0, sep == std::string::npos ? target.size() : sep));
+    int64_t lead = 0;
+    if (l.args.size() == 7 && (!Int(l.args[6], lead) || lead < 0 || lead > 0xFF))
+      return LineError(l, "'" + l.args[6] + "' is not a byte");
+    r.leadByte = uint8_t(lead);
   } else if (kind == "plain") {
     r.kind = 0x8A;
   } else {

@@ -80,7 +80,7 @@ std::vector<uint8_t> EncodeHotRegions(std::span<const PictureRegionSource> regio
       const bool external = r.kind == 0xEA || r.kind == 0xEB || r.kind == 0xEE || r.kind == 0xEF;
       if (external) {
         // Jumps and popups into other files: a byte, the target, then the reference.
-        text.push_back(0);
+        text.push_back(r.leadByte);
         PutU32(text, r.target);
       }
       text.insert(text.end(), r.text.begin(), r.text.end());

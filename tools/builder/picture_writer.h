@@ -19,6 +19,7 @@ struct PictureRegionSource {
   int32_t x = 0, y = 0, width = 0, height = 0;  // image units
   uint32_t target = 0;                 // jumps and popups: the context hash or address
   std::string text;                    // text hotspots: the macro, or the file/window reference
+  uint8_t leadByte = 0;                // jumps and popups into other files: the byte before the target
 };
 
 // The hot-region block of an image (empty when there are no regions).

@@ -281,6 +281,7 @@ struct DisplayHotspot {
   int kind = DISPLAY_HOTSPOT_OTHER;
   uint32_t target = 0;
   std::string text;     // macros and file targets, Windows-1252
+  uint8_t leadByte = 0; // picture regions of kinds 6 and 7: the byte their data starts with
 };
 // True over a hotspot. `result` and `hotspot` may be null; the hotspot is filled only over one.
 // TITLE_ERR_NO_LAYOUT when not laid out.
