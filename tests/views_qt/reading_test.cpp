@@ -236,6 +236,24 @@ TEST_F(ReadingTest, CopyPutsPlainTextAndRichTextOnTheClipboard) {
   EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.left(40).toStdString();
 }
 
+// Ctrl+C copies a selection made since the Edit menu was last shown.
+TEST_F(ReadingTest, CtrlCCopiesANewSelection) {
+  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  frame().show();
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  QWidget* canvas = panel_->scrollingPane()->canvas();
+  canvas->setFocus();
+  QApplication::processEvents();  // the focus change refreshes the commands: Copy is off
+  ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_THAT(QString::fromUtf8(data->data(QStringLiteral("text/plain"))).toStdString(),
+              ::testing::HasSubstr("Nathaniel Orde"));
+}
+
 TEST_F(ReadingTest, ZoomStepsByFiveWithinItsRange) {
   auto* spin = static_cast<UpDown*>(ControlById(view_, id101::kZoom));
   auto* number = static_cast<QLabel*>(ControlById(view_, id101::kZoomText));
