@@ -168,7 +168,7 @@ for set in "${sets[@]}"; do
     win=$(xdotool search --name '^tomebox - ' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { fail "no viewer window for $name"; kill "$app_pid"; continue; }
+  [ -n "$win" ] || { fail "no viewer window for $name"; kill "$app_pid" 2>/dev/null || true; continue; }
   sleep 2
   # With no window manager the keyboard focus is given by hand.
   xdotool windowfocus "$win" 2>/dev/null || true

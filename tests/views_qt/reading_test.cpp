@@ -236,6 +236,26 @@ TEST_F(ReadingTest, CopyPutsPlainTextAndRichTextOnTheClipboard) {
   EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.left(40).toStdString();
 }
 
+// A selected line is inverted across all its runs: the hot words of a popup as much as the
+// words in another font before them.
+TEST_F(ReadingTest, ASelectionIsInvertedOverEveryRunOfItsLine) {
+  ASSERT_EQ(panel_->TopicContext(), "CONTENTS");
+  const auto popup = FindHotspot(DISPLAY_HOTSPOT_POPUP_HASH);
+  ASSERT_TRUE(popup);
+  DisplayHitResult hit;
+  DisplayHotspot hotspot;
+  ASSERT_TRUE(DisplayHitTest(scrolling(), popup->x(), popup->y(), &hit, &hotspot, nullptr));
+  ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
+  const QImage shot = panel_->scrollingPane()->canvas()->grab().toImage();
+  // Count the dark pixels over the hot words: inverted, their background is black.
+  int dark = 0, all = 0;
+  for (int y = hotspot.rect.top; y < hotspot.rect.bottom; ++y)
+    for (int x = hotspot.rect.left; x < hotspot.rect.right; ++x, ++all)
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+  ASSERT_GT(all, 0);
+  EXPECT_GT(dark * 2, all) << dark << " of " << all;
+}
+
 // Ctrl+C copies a selection made since the Edit menu was last shown.
 TEST_F(ReadingTest, CtrlCCopiesANewSelection) {
   ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
