@@ -183,11 +183,18 @@ for set in "${sets[@]}"; do
   # A contents entry: the first topic of the first volume. (Arrow keys scroll the topic from
   # any control, the tree included, so the tree is used with the mouse.) Tree rows are 11
   # pixels apart: the contents entry at 90, the first volume at 101.
+  # A folder row met on the way is opened with a double click and the row below it tried.
   click 102 90
   click 11 101 0.5
-  click 102 112 1.2
-  shot 02-contents-entry "the first volume opened in the tree and its first topic shown"
-  changed 01-open 02-contents-entry || fail "the contents entry showed nothing new"
+  shown=""
+  for row in 112 123 134 145; do
+    click 102 "$row" 1.2
+    import -window root "$out/02-contents-entry.png"
+    if changed 01-open 02-contents-entry; then shown=$row; break; fi
+    xdotool mousemove $(at 102 "$row") click --repeat 2 --delay 80 1; sleep 0.6
+  done
+  note "02-contents-entry.png: the first volume opened in the tree and its first topic (row at y=${shown:-none}) shown"
+  [ -n "$shown" ] || fail "the contents entry showed nothing new"
 
   # Back to the contents topic, then a jump from it.
   click 547 97 1.2
