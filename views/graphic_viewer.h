@@ -62,6 +62,7 @@ class CGraphicViewerDlg : public QDialog {
 
   CGraphicViewerDlg(std::filesystem::path picture, QWidget* parent);
 
+  const std::filesystem::path& picture() const { return picture_; }
   CImageControl* image() const { return image_; }
   UpDown* zoom() const { return zoom_; }
   // The zoom step of the spin control: v = position + change, ignored outside 50..500.

@@ -217,6 +217,7 @@ void CLeftPane1::CopyToBookmarksAs(const std::string& entered) {
   app::CDispList* folder = state.BookmarkRoot->AddChild("", "+", "", 0, title, "", 0, 0, 0, "");
   resultRoot_->CopyChildrenTo(folder);
   app::SaveBookmarks(state);
+  app_.BookmarksChanged();
 }
 
 bool CLeftPane1::HandlesCommand(int id) const { return IsEditCommand(id); }

@@ -267,6 +267,7 @@ void CtomeboxView::MarkTopic() {
   if (page != 0) label += " {p. " + std::to_string(page) + kPlusMinus + "}";
   state.BookmarkRoot->AddChild("TNUM", "B", "", panel_->TopicNumber(), label, "", position ? position->address : 0,
                                position ? uint32_t(position->scrollOffset) : 0, page, context);
+  app_.BookmarksChanged();
 }
 
 void CtomeboxView::UpdatePageDisplay() {

@@ -20,6 +20,15 @@ namespace {
 constexpr int kKerningThreshold = 100;
 constexpr int kMaxTitle = 255, kMaxSelectedText = 1023;
 
+// The text keeps this many pixels from the pane's left and right borders: a popup is its
+// content's width plus 8, that is two 1-pixel borders and this margin on either side.
+constexpr int kTextMargin = 3;
+
+// The rectangle a display lays its text out in, inside a client area of that size.
+platform::Rect TextRect(int width, int height) {
+  return {kTextMargin, 0, std::max(kTextMargin, width - kTextMargin), height};
+}
+
 std::string Cut(std::optional<std::string> text, size_t limit) {
   if (!text) return {};
   if (text->size() > limit) text->resize(limit);
@@ -121,8 +130,11 @@ bool CTopicRegionWnd::ShowAt(RecordAddress address, int32_t scrollOffset) {
 void CTopicRegionWnd::SetRectToClient() {
   if (!content_) return;
   PlaceCanvas();
+  const QWidget* c = canvas();
+  if (!c) return;
+  const platform::Rect text = TextRect(c->width(), c->height());
   uint16_t error = 0;
-  DisplaySetRect(display_.get(), nullptr, &error);
+  DisplaySetRect(display_.get(), &text, &error);
 }
 
 void CTopicRegionWnd::UpdateScrollBars(QSize panelClient) {
@@ -400,7 +412,7 @@ void CTopicPanel::LayOutPopup(QPoint screenPoint) {
   QSize content(kPopupWidth, kPopupHeight);
   if (scrolling_->hasContent()) {
     scrolling_->setGeometry(0, 0, kPopupWidth, kPopupHeight);
-    const platform::Rect client{0, 0, kPopupWidth, kPopupHeight};
+    const platform::Rect client = TextRect(kPopupWidth - 2 * scrolling_->frameWidth(), kPopupHeight);
     uint16_t error = 0;
     DisplaySetRect(scrolling_->display(), &client, &error);
     const platform::Size extent = DisplayGetExtent(scrolling_->display());
@@ -499,7 +511,7 @@ void CTopicPanel::LayOut() {
   if (nonScrolling_->hasContent()) {
     // Laid out for the whole panel first, to learn the height it needs.
     const int frame = nonScrolling_->frameWidth();
-    const platform::Rect all{0, 0, std::max(0, w - 2 * frame), h};
+    const platform::Rect all = TextRect(w - 2 * frame, h);
     uint16_t error = 0;
     DisplaySetRect(nonScrolling_->display(), &all, &error);
     n = NonScrollingHeight(h, DisplayGetExtent(nonScrolling_->display()).height + 2 * frame);

@@ -42,6 +42,15 @@ class RegisteredView {
   virtual void RefreshPageDisplay() = 0;
 };
 
+// The bookmark manager window while it is open (there is one at most). Whatever changes the
+// bookmark tree elsewhere (Mark, "Copy to Bookmarks") asks it to rebuild its tree.
+class BookmarkManagerWindow {
+ public:
+  virtual ~BookmarkManagerWindow() = default;
+  // Rebuilds the tree from BookmarkRoot, selecting `item` (none: the last top-level entry).
+  virtual void RefreshBookmarkTree(CDispList* item) = 0;
+};
+
 inline constexpr int kExitInitFailed = 1;
 
 // The program's own help, a title set beside the program: "help" in its folder (a build tree)
@@ -75,6 +84,14 @@ class Application : public QObject, public CommandTarget {
   void ShowTipOfTheDay();
   void ShowAbout();
 
+  // The open bookmark manager (none when it is closed); the window sets and clears it.
+  BookmarkManagerWindow* bookmarkManager() const { return bookmarkManager_; }
+  void setBookmarkManager(BookmarkManagerWindow* window) { bookmarkManager_ = window; }
+  // Tells the open bookmark manager, if any, that the tree changed elsewhere.
+  void BookmarksChanged() {
+    if (bookmarkManager_) bookmarkManager_->RefreshBookmarkTree(nullptr);
+  }
+
   void RegisterView(RegisteredView* view);
   void UnregisterView(RegisteredView* view);
   size_t registeredViews() const { return viewRegistry_.size(); }
@@ -107,6 +124,7 @@ class Application : public QObject, public CommandTarget {
   QIcon icon_;
   QList<QPixmap> sharedImages_;
   std::map<std::string, RegisteredView*> viewRegistry_;
+  BookmarkManagerWindow* bookmarkManager_ = nullptr;
   int documentCount_ = 0;
   std::unique_ptr<QPrinter> printer_;
   ProgramStarter programStarter_;

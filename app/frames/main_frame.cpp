@@ -79,6 +79,9 @@ CMainFrame::CMainFrame(Application& app) : app_(app), mdi_(new QMdiArea(this)) {
   buildActions();
   connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
   connect(qApp, &QApplication::focusChanged, this, &CMainFrame::updateCommandUi);
+  // A key that may be an accelerator finds its command's enabling as it is now (a selection
+  // made since the menu was last shown enables Copy).
+  qApp->installEventFilter(this);
   lockKeys_ = SystemLockKeyProbe();
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::updateIndicators);
   showMenu(kMenuNoDocument);
@@ -253,6 +256,14 @@ void CMainFrame::routeCommand(int id) {
   if (!target || !target->IsCommandEnabled(id)) return;
   target->OnCommand(id);
   updateCommandUi();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) updateCommandUi();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::updateCommandUi() {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "layout/bmp_file.h"
 #include "layout/picture_file.h"
@@ -408,12 +410,34 @@ void ImageWindow::DrawRegions(platform::Device& device) const {
 void ImageWindow::Paint(platform::Device& device, const Rect&) {
   if (!found_) {
     device.fillRect({0, 0, total_.width, total_.height}, {platform::BrushStyle::Solid, platform::kWhite});
+    platform::FontPtr smaller;  // outlives the saver, which selects the previous font again
     platform::DeviceStateSaver s(device);
     device.selectFont(nullptr);
     device.setTextColour(platform::kBlack);
     device.setBackgroundMode(platform::BackgroundMode::Transparent);
-    const Size e = device.textExtent(kNotFound);
-    device.textOut({(total_.width - e.width) / 2, (total_.height - e.height) / 2}, kNotFound);
+    // Centred in the box. A system font too wide for it breaks the text at its blank, and
+    // where a line is still too wide a smaller font is taken, rather than cutting off both ends.
+    std::vector<std::string_view> lines{kNotFound};
+    const auto widest = [&] {
+      int w = 0;
+      for (const std::string_view line : lines) w = std::max(w, device.textExtent(line).width);
+      return w;
+    };
+    if (widest() > total_.width)
+      if (const size_t blank = kNotFound.rfind(' '); blank != std::string_view::npos)
+        lines = {kNotFound.substr(0, blank), kNotFound.substr(blank + 1)};
+    for (int height = device.textMetrics().height - 1; widest() > total_.width && height >= 6; --height) {
+      platform::LogFont lf;
+      lf.height = height;
+      smaller = device.createFont(lf);
+      device.selectFont(smaller);
+    }
+    const int lineHeight = device.textExtent(kNotFound).height;
+    int y = (total_.height - lineHeight * int(lines.size())) / 2;
+    for (const std::string_view line : lines) {
+      device.textOut({(total_.width - device.textExtent(line).width) / 2, y}, line);
+      y += lineHeight;
+    }
   } else {
     DrawImage(device, {0, 0});
     DrawTexts(device, printer_);

@@ -541,7 +541,9 @@ void TopicView::InvertRange(const Range& range) {
     const LayoutItem& item = *ctx_.Item(i);
     const RecordAddress fc = item.fc.address;
     const Point origin{-hscroll, item.y};
-    int prevLineBottom = INT_MIN;
+    // The line being inverted and the bottom of the line before it, which the inversion does
+    // not reach above; frames of one line (a font change, a hotspot) share both.
+    int lineBottom = INT_MIN, prevLineBottom = INT_MIN;
     for (size_t k = 0; k < item.frames.size(); ++k) {
       const Frame& f = item.frames[k];
       const int32_t lo = std::max(f.charPos, fc == s.start.fc ? s.start.pos : (Before({fc, 0}, s.start) ? INT_MAX : 0));
@@ -553,12 +555,15 @@ void TopicView::InvertRange(const Range& range) {
         for (const Frame& g : item.frames)
           if (g.type == FRAME_TEXT && g.y <= middle && g.bottom() > middle)
             top = std::min(top, g.y), bottom = std::max(bottom, g.bottom());
+        if (top >= lineBottom) {
+          prevLineBottom = lineBottom;
+          lineBottom = bottom;
+        }
         if (lo < hi) {
           const int left = f.x + TextWidth(item, f, size_t(lo - f.charPos));
           const int right = f.x + TextWidth(item, f, size_t(hi - f.charPos));
           dev.invertRect(Rect{left, std::max(top, prevLineBottom), right, bottom}.translated(origin.x, origin.y));
         }
-        if (top >= prevLineBottom) prevLineBottom = std::max(prevLineBottom, bottom);
       } else if (f.type == FRAME_PICTURE && lo < hi) {
         dev.invertRect(Rect{f.x, f.y, f.right(), f.bottom()}.translated(origin.x, origin.y));
       }

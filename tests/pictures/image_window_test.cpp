@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "builder/ply2_writer.h"
@@ -131,6 +132,44 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
     // NOPRINT windows are not made for printers; FORCETYPE overrides detection.
   EXPECT_FALSE(Make("[FILENAME=pics/photo.bmp][NOPRINT=1]", true));
   EXPECT_FALSE(Make("[FILENAME=pics/photo.bmp][FORCETYPE=lp  ]")->found());
+}
+
+// "MVIMAGE:NOT FOUND" is wider than its 100 x 50 box in the system font: it breaks at its
+// blank and both lines stay inside the box, centred.
+TEST_F(ImageWindows, NotFoundTextStaysInsideItsBox) {
+  auto w = Make("[FILENAME=missing.bmp]");
+  ASSERT_TRUE(w && !w->found());
+  device_.selectFont(nullptr);
+  ASSERT_GT(device_.textExtent(ImageWindow::kNotFound).width, 100);  // else this shows nothing
+  device_.clearLog();
+  w->Paint(device_, {0, 0, 100, 50});
+  const auto lines = device_.logLines("text ");
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(device_.log());
+  // The lines are measured in the font they were drawn in: the last one created, else the
+  // system font.
+  platform::FontPtr drawnIn;
+  if (const auto fonts = device_.logLines("font "); !fonts.empty()) {
+    platform::LogFont lf;
+    ASSERT_EQ(std::sscanf(fonts.back().c_str() + fonts.back().find(" h=") + 1, "h=%d", &lf.height), 1);
+    drawnIn = device_.createFont(lf);
+  }
+  device_.selectFont(drawnIn);
+  std::string joined;
+  int lastY = -1;
+  for (const std::string& line : lines) {
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "text %d,%d", &x, &y), 2) << line;
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    const std::string text = line.substr(open + 1, close - open - 1);
+    const int width = device_.textExtent(text).width;
+    EXPECT_GE(x, 0) << line;
+    EXPECT_LE(x + width, 100) << line;
+    EXPECT_LE(std::abs(x - (100 - x - width)), 1) << line;  // centred
+    EXPECT_GT(y, lastY);
+    lastY = y;
+    joined += (joined.empty() ? "" : " ") + text;
+  }
+  EXPECT_EQ(joined, "MVIMAGE:NOT FOUND");
 }
 
 TEST_F(ImageWindows, AnswerTheirMessages) {

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -235,6 +236,44 @@ TEST_F(ReadingTest, CopyPutsPlainTextAndRichTextOnTheClipboard) {
   EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.left(40).toStdString();
 }
 
+// A selected line is inverted across all its runs: the hot words of a popup as much as the
+// words in another font before them.
+TEST_F(ReadingTest, ASelectionIsInvertedOverEveryRunOfItsLine) {
+  ASSERT_EQ(panel_->TopicContext(), "CONTENTS");
+  const auto popup = FindHotspot(DISPLAY_HOTSPOT_POPUP_HASH);
+  ASSERT_TRUE(popup);
+  DisplayHitResult hit;
+  DisplayHotspot hotspot;
+  ASSERT_TRUE(DisplayHitTest(scrolling(), popup->x(), popup->y(), &hit, &hotspot, nullptr));
+  ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
+  const QImage shot = panel_->scrollingPane()->canvas()->grab().toImage();
+  // Count the dark pixels over the hot words: inverted, their background is black.
+  int dark = 0, all = 0;
+  for (int y = hotspot.rect.top; y < hotspot.rect.bottom; ++y)
+    for (int x = hotspot.rect.left; x < hotspot.rect.right; ++x, ++all)
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+  ASSERT_GT(all, 0);
+  EXPECT_GT(dark * 2, all) << dark << " of " << all;
+}
+
+// Ctrl+C copies a selection made since the Edit menu was last shown.
+TEST_F(ReadingTest, CtrlCCopiesANewSelection) {
+  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  frame().show();
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  QWidget* canvas = panel_->scrollingPane()->canvas();
+  canvas->setFocus();
+  QApplication::processEvents();  // the focus change refreshes the commands: Copy is off
+  ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_THAT(QString::fromUtf8(data->data(QStringLiteral("text/plain"))).toStdString(),
+              ::testing::HasSubstr("Nathaniel Orde"));
+}
+
 TEST_F(ReadingTest, ZoomStepsByFiveWithinItsRange) {
   auto* spin = static_cast<UpDown*>(ControlById(view_, id101::kZoom));
   auto* number = static_cast<QLabel*>(ControlById(view_, id101::kZoomText));
@@ -268,6 +307,63 @@ TEST_F(ReadingTest, MarkStoresTheTopicAsABookmark) {
   if (!app->state().PagesAvailable) {
     EXPECT_EQ(mark.Context, "VOL1_tp_3");
   }
+}
+
+// Mark and "Copy to Bookmarks" tell the open bookmark manager to rebuild its tree.
+TEST_F(ReadingTest, BookmarkChangesRefreshTheOpenBookmarkManager) {
+  struct Manager : app::BookmarkManagerWindow {
+    int refreshes = 0;
+    app::CDispList* selected = reinterpret_cast<app::CDispList*>(1);
+    void RefreshBookmarkTree(app::CDispList* item) override {
+      ++refreshes;
+      selected = item;
+    }
+  } manager;
+  static_cast<QPushButton*>(ControlById(view_, id101::kMark))->click();  // no manager open: fine
+  app->setBookmarkManager(&manager);
+  static_cast<QPushButton*>(ControlById(view_, id101::kMark))->click();
+  EXPECT_EQ(manager.refreshes, 1);
+  EXPECT_EQ(manager.selected, nullptr);
+  left_->CopyToBookmarksAs("Copied");
+  EXPECT_EQ(manager.refreshes, 2);
+  left_->CopyToBookmarksAs("  ");  // nothing added, nothing refreshed
+  EXPECT_EQ(manager.refreshes, 2);
+  app->setBookmarkManager(nullptr);
+}
+
+// The text keeps a margin from the pane's left border: no ink in the first columns.
+TEST_F(ReadingTest, TopicTextKeepsAMarginFromThePaneBorder) {
+  ASSERT_TRUE(view_->ShowContext("VOL1_tp_1"));
+  QApplication::processEvents();
+  const QImage shot = panel_->scrollingPane()->canvas()->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  int firstInk = shot.width();
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < firstInk; ++x)
+      if (qGray(shot.pixel(x, y)) < 128) firstInk = x;
+  EXPECT_GE(firstInk, 3);
+  EXPECT_LT(firstInk, 8);  // continuation lines of body text start at the margin
+}
+
+// A macro hotspot "pNAME" in a picture opens the graphic viewer on GRAPHICS/NAME of the set.
+TEST_F(ReadingTest, APictureMacroHotspotOpensTheGraphicViewer) {
+  ASSERT_TRUE(view_->ShowContext("VOL3_tp_7"));
+  QApplication::processEvents();
+  const auto hotspot = FindHotspot(DISPLAY_HOTSPOT_MACRO);
+  ASSERT_TRUE(hotspot) << "the fort's plan has a macro region";
+  std::string opened;
+  float width = 0;
+  app::test::WhenModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CGraphicViewerDlg*>(w)) {
+      opened = dialog->picture().string();
+      width = dialog->image()->loaded() ? dialog->image()->displayWidth() : -1;
+    }
+    w->close();
+  });
+  QTest::mouseClick(panel_->scrollingPane()->canvas(), Qt::LeftButton, {}, *hotspot);
+  EXPECT_THAT(opened, ::testing::EndsWith("GRAPHICS/fort.bmp"));
+  EXPECT_FLOAT_EQ(width, 160);  // the plan, loaded at its own size
+  EXPECT_EQ(panel_->TopicContext(), "VOL3_tp_7");  // the view stays where it was
 }
 
 TEST_F(ReadingTest, TheHistoryDialogMovesTheViewWithoutRecording) {
