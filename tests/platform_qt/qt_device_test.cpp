@@ -72,6 +72,36 @@ TEST_F(QtDeviceTest, DrawsTextWithTheRequestedFontAndColour) {
   EXPECT_EQ(darkPixels({60, 0, 120, 60}), 0);  // nothing beyond the text
 }
 
+// Characters stand where the caller's widths put them, and a soft hyphen inside a run shows
+// nothing (as when the text is shaped).
+TEST_F(QtDeviceTest, CharactersStandWhereTheirWidthsPutThem) {
+  LogFont lf;
+  lf.height = -20;
+  lf.faceName = "Arial";
+  device_->selectFont(device_->createFont(lf));
+  device_->setBackgroundMode(BackgroundMode::Transparent);
+  const int widths[] = {40, 20, 30};
+  device_->textOut({0, 5}, "H\xADH", widths);
+  EXPECT_GT(darkPixels({0, 0, 20, 60}), 20);
+  EXPECT_EQ(darkPixels({20, 0, 60, 60}), 0);
+  EXPECT_GT(darkPixels({60, 0, 90, 60}), 20);
+}
+
+// Kerning is asked for pair by pair; the answers are those of the full list of pairs.
+TEST_F(QtDeviceTest, KerningPairByPairAgreesWithTheListedPairs) {
+  LogFont lf;
+  lf.height = -40;
+  lf.faceName = "Times New Roman";
+  device_->selectFont(device_->createFont(lf));
+  const KerningLookup lookup = device_->kerningLookup();
+  ASSERT_TRUE(lookup);
+  const std::vector<KerningPair> pairs = device_->kerningPairs();
+  ASSERT_FALSE(pairs.empty());  // serif faces kern "AV", "To" and the like
+  for (const KerningPair& p : pairs) EXPECT_EQ(lookup(p.first, p.second), p.amount) << p.first << p.second;
+  EXPECT_EQ(lookup(' ', 'A'), 0);    // only printable characters are looked at
+  EXPECT_EQ(lookup(0xC0, 'V'), 0);
+}
+
 TEST_F(QtDeviceTest, MonochromeBitmapsTakeTheDeviceColours) {
   Bitmap b = Bitmap::Monochrome(2, 1);
   b.at(0, 0) = 0;  // foreground
