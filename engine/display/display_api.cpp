@@ -151,6 +151,10 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
     if (!v.device) return TITLE_ERR_NO_WINDOW;
   }
   d.layoutValid = false;
+  // The selection is held in positions: it outlives the layout (a new zoom or width) and is
+  // drawn again from them.
+  std::optional<layout::TopicView::SelectionState> selection;
+  if (v.view) selection = v.view->selectionState();
   layout::LayoutContext* ctx = layout::DisplayLayoutContext(d, *v.device, rect.width());
   if (!ctx) return TITLE_ERR_OUT_OF_MEMORY;
   if (ctx != v.ctx) {  // fonts made anew: the view and fill belonged to the old context
@@ -183,6 +187,7 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
                                               Point at) {
         pictures->Draw(dev, f.handle, at, false, owner->textColour, owner->backgroundColour);
       };
+    if (selection) v.view->setSelectionState(*selection);
   }
   v.view->regionStart = from;
   d.layoutRect = rect;
@@ -366,7 +371,8 @@ bool DisplayShowAt(DisplayObject* display, RecordAddress address, int region, in
     if (start == kNoAddress) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     DisplayView& v = *ViewOf(*d);
     if (!d->topic || d->topic->headerRecord != info.headerRecord || d->region != region) {
-      // Another region: its selection and focus do not carry over.
+      // Another topic or region: its layout goes, and with it the selection and the focus
+      // (their positions belong to the records shown before).
       v.view.reset();
       v.hscroll = 0;
     }
