@@ -213,10 +213,9 @@ std::array<int, 256> QtDevice::doCharWidths(const Font& font) {
   std::array<int, 256> w{};
   for (int c = 0x20; c < 256; ++c) {
     const QString s = ToQString(std::string(1, char(c)));
-    // A character alone measures without shaping; controls and format characters (the soft
-    // hyphen) only take their shaped width, which is often none.
-    const bool plain = s.size() == 1 && s[0].category() != QChar::Other_Control && s[0].category() != QChar::Other_Format;
-    w[size_t(c)] = plain ? fm.horizontalAdvance(s[0]) : fm.horizontalAdvance(s);
+    // A character alone measures without shaping (shaping a font the first time is dear). A
+    // format character (the soft hyphen) is not drawn and, shaped, takes no room.
+    w[size_t(c)] = s.size() == 1 && s[0].category() == QChar::Other_Format ? 0 : fm.horizontalAdvance(s[0]);
   }
   return w;
 }

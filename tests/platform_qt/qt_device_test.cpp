@@ -19,6 +19,7 @@
 #include "platform/qt/qt_device.h"
 #include "platform/qt/qt_font_match.h"
 #include "platform/qt/qt_launcher.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window.h"
 #include "support/temp_dir.h"
 #include "support/window_contract.h"
@@ -85,6 +86,23 @@ TEST_F(QtDeviceTest, CharactersStandWhereTheirWidthsPutThem) {
   EXPECT_GT(darkPixels({0, 0, 20, 60}), 20);
   EXPECT_EQ(darkPixels({20, 0, 60, 60}), 0);
   EXPECT_GT(darkPixels({60, 0, 90, 60}), 20);
+}
+
+// The width table measures characters one by one without shaping; each width is the one the
+// shaped character has, the soft hyphen's none included.
+TEST_F(QtDeviceTest, WidthTableAgreesWithShapedCharacters) {
+  for (const char* face : {"Times New Roman", "Arial", "Courier New"}) {
+    LogFont lf;
+    lf.height = -17;
+    lf.faceName = face;
+    FontPtr font = device_->createFont(lf);
+    device_->selectFont(font);
+    const auto widths = device_->charWidths();
+    QImage same = *device_->image();  // the device's resolution
+    const QFontMetrics fm(MakeQFont(lf, -font->pixelHeight(), &same), &same);
+    for (int c : std::initializer_list<int>{'A', 'W', 'i', ' ', '1', 0x7F, 0x81, 0x93, 0xAD, 0xE9, 0xFF})
+      EXPECT_EQ(widths[size_t(c)], fm.horizontalAdvance(ToQString(std::string(1, char(c))))) << face << " " << c;
+  }
 }
 
 // Kerning is asked for pair by pair; the answers are those of the full list of pairs.
