@@ -10,8 +10,9 @@
 // 0: scrolling adds the records that come into view to the window fill and never lays the
 // topic out again.
 // BM_LayOutLongTopic: the same window laid out afresh (DisplaySetRect), for comparison.
-// With Qt, BM_FirstOpenAndShowQt is the first show in the process (the fonts' kerning pairs
-// are found then and kept), BM_OpenAndShowFirstTopicQt every later one.
+// With Qt, BM_FirstOpenAndShowQt is the first show in this process (after the reference-device
+// benchmark; bench_display_first measures a really fresh process), BM_OpenAndShowFirstTopicQt
+// every later one.
 //
 // Layout measures on the reference device (fixed metrics) that the layout tests use, and, in
 // builds with Qt, BM_OpenAndShowFirstTopicQt does the same on a window whose devices are Qt
@@ -130,7 +131,7 @@ void EnsureApplication() {
   }
 }
 
-// The first show in the process, which finds the fonts' kerning pairs (later ones reuse them).
+// The first show with Qt fonts in the process (later ones find the fonts' measurements kept).
 void BM_FirstOpenAndShowQt(benchmark::State& state) {
   EnsureApplication();
   QtImageWindow window;

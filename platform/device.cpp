@@ -59,6 +59,15 @@ std::vector<KerningPair> Device::kerningPairs() {
   return pairs;
 }
 
+KerningLookup Device::kerningLookup() {
+  KerningLookup lookup = doKerningLookup(currentFont());
+  if (!lookup) return nullptr;
+  return [lookup = std::move(lookup), map = state_.mapping](uint8_t first, uint8_t second) {
+    const int k = lookup(first, second);
+    return k == 0 ? 0 : (k < 0 ? -1 : 1) * map.widthToLogical(k < 0 ? -k : k);
+  };
+}
+
 std::vector<FaceInfo> Device::enumerateFaces(std::string_view face) { return doEnumerateFaces(face); }
 
 Size Device::textExtent(std::string_view text) {

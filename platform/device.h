@@ -74,6 +74,9 @@ class Device {
   TextMetrics textMetrics();
   std::array<int, 256> charWidths();
   std::vector<KerningPair> kerningPairs();
+  // The current font's kerning pair by pair (logical units), on devices where listing every
+  // pair is costly and text meets only a few of them; null on the others (use kerningPairs).
+  KerningLookup kerningLookup();
   // Families whose name matches `face` (without regard to case); all families when empty.
   std::vector<FaceInfo> enumerateFaces(std::string_view face);
   Size textExtent(std::string_view text);
@@ -147,6 +150,7 @@ class Device {
   virtual TextMetrics doTextMetrics(const Font& font) = 0;
   virtual std::array<int, 256> doCharWidths(const Font& font) = 0;
   virtual std::vector<KerningPair> doKerningPairs(const Font& font) = 0;
+  virtual KerningLookup doKerningLookup(const Font&) { return nullptr; }
   virtual std::vector<FaceInfo> doEnumerateFaces(std::string_view face) = 0;
   virtual Size doTextExtent(const Font& font, std::string_view text) = 0;
   virtual void doText(Point at, std::string_view text, std::span<const int> widths) = 0;

@@ -7,6 +7,7 @@
 // that cell height (ascent + descent), 0 for the device's default size.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,9 @@ struct KerningPair {
   int amount = 0;  // logical units added between the two characters
   bool operator==(const KerningPair&) const = default;
 };
+
+// A font's kerning asked one pair at a time: the amount added between the two characters.
+using KerningLookup = std::function<int(uint8_t first, uint8_t second)>;
 
 // One face family as enumeration reports it; its byte fields fill the matching LogFont fields.
 struct FaceInfo {

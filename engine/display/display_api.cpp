@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 
+#include "display/display_ops.h"
 #include "display/display_state.h"
 #include "layout/copy.h"
 #include "layout/display_layout.h"
@@ -20,7 +21,18 @@
 
 namespace tb {
 
+using display::AfterFill;
+using display::AtRegionBottom;
+using display::AtRegionTop;
 using display::DisplayView;
+using display::Extent;
+using display::Guarded;
+using display::LaidOut;
+using display::LayOut;
+using display::Live;
+using display::MaxHScroll;
+using display::ScrollBy;
+using display::Set;
 using display::ViewOf;
 using platform::Point;
 using platform::Rect;
@@ -33,28 +45,6 @@ DisplayView* ViewOf(DisplayObject& d) { return d.part<DisplayView>(DisplaySlot::
 
 namespace {
 
-void Set(uint16_t* error, uint16_t code) {
-  if (error) *error = code;
-}
-
-// Runs an operation; running out of memory (or any other library failure) becomes 1001 with
-// the operation's failure value.
-template <typename R, typename F>
-R Guarded(uint16_t* error, R failure, F&& f) {
-  try {
-    return f();
-  } catch (const std::exception&) {
-    Set(error, TITLE_ERR_OUT_OF_MEMORY);
-    return failure;
-  }
-}
-
-// A live display object with its view state, or null.
-DisplayObject* Live(DisplayObject* d) {
-  d = CheckDisplay(d);
-  return d && ViewOf(*d) ? d : nullptr;
-}
-
 // The end (exclusive) of the shown region: the scrolling region's start for the non-scrolling
 // region, the topic's end otherwise.
 RecordAddress RegionEnd(const TopicInfo& info, int region) {
@@ -62,6 +52,7 @@ RecordAddress RegionEnd(const TopicInfo& info, int region) {
   if (region == DISPLAY_REGION_NON_SCROLLING && s != kNoAddress) return s;
   return info.header.TopicEnd();
 }
+
 RecordAddress RegionStart(const TopicInfo& info, int region) {
   return region == DISPLAY_REGION_NON_SCROLLING ? info.header.NonScrollingStart() : info.header.ScrollingStart();
 }
@@ -83,6 +74,20 @@ Result<FC> RecordHolding(TopicStore& store, RecordAddress a, RecordAddress from,
   return fc;
 }
 
+}  // namespace
+
+namespace display {
+
+void Set(uint16_t* error, uint16_t code) {
+  if (error) *error = code;
+}
+
+// A live display object with its view state, or null.
+DisplayObject* Live(DisplayObject* d) {
+  d = CheckDisplay(d);
+  return d && ViewOf(*d) ? d : nullptr;
+}
+
 bool LaidOut(const DisplayObject& d, const DisplayView& v) {
   return d.layoutValid && v.fill && v.view && v.ctx && v.ctx->firstItem() >= 0;
 }
@@ -93,20 +98,13 @@ bool AtRegionTop(const DisplayView& v) {
   const layout::LayoutItem* first = v.ctx->Item(v.ctx->firstItem());
   return first && first->fc.address <= v.region.start && first->y >= 0;
 }
+
 bool AtRegionBottom(const DisplayView& v) {
   if (v.fill->atBottom()) return true;
   const layout::LayoutItem* last = v.ctx->Item(v.ctx->lastItem());
   if (!last) return true;
   const bool lastRecord = last->fc.next == kNoAddress || last->fc.next >= v.region.end || last->fc.next <= last->fc.address;
   return lastRecord && last->y + last->height <= v.fill->windowHeight();
-}
-
-int VerticalPosition(const DisplayObject& d, const DisplayView& v) {
-  if (!d.canScrollVertically) return 0;
-  const layout::LayoutItem* first = v.ctx->Item(v.ctx->firstItem());
-  display::FirstItem f;
-  if (first) f = {first->fc.address, first->height, first->fc.recordSize, std::max(-first->y, 0)};
-  return display::AddressToPosition(v.region, AtRegionTop(v), AtRegionBottom(v), f);
 }
 
 // Keeps the display's position (first visible record and its hidden fraction) after a layout
@@ -151,6 +149,10 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
     if (!v.device) return TITLE_ERR_NO_WINDOW;
   }
   d.layoutValid = false;
+  // The selection is held in positions: it outlives the layout (a new zoom or width) and is
+  // drawn again from them.
+  std::optional<layout::TopicView::SelectionState> selection;
+  if (v.view) selection = v.view->selectionState();
   layout::LayoutContext* ctx = layout::DisplayLayoutContext(d, *v.device, rect.width());
   if (!ctx) return TITLE_ERR_OUT_OF_MEMORY;
   if (ctx != v.ctx) {  // fonts made anew: the view and fill belonged to the old context
@@ -183,6 +185,7 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
                                               Point at) {
         pictures->Draw(dev, f.handle, at, false, owner->textColour, owner->backgroundColour);
       };
+    if (selection) v.view->setSelectionState(*selection);
   }
   v.view->regionStart = from;
   d.layoutRect = rect;
@@ -220,11 +223,9 @@ int32_t ScrollBy(DisplayObject& d, DisplayView& v, int32_t delta) {
   return moved;
 }
 
-int PageStep(int size) {
-  int page = size & ~7;
-  if (page >= 32) page -= 16;
-  return page;
-}
+}  // namespace display
+
+namespace {
 
 std::optional<layout::CopySelection> Selection(DisplayView& v) { return v.view ? v.view->Selection() : std::nullopt; }
 
@@ -366,7 +367,8 @@ bool DisplayShowAt(DisplayObject* display, RecordAddress address, int region, in
     if (start == kNoAddress) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     DisplayView& v = *ViewOf(*d);
     if (!d->topic || d->topic->headerRecord != info.headerRecord || d->region != region) {
-      // Another region: its selection and focus do not carry over.
+      // Another topic or region: its layout goes, and with it the selection and the focus
+      // (their positions belong to the records shown before).
       v.view.reset();
       v.hscroll = 0;
     }
@@ -459,129 +461,6 @@ std::optional<std::string> DisplayGetContextString(DisplayObject* display) {
   DisplayObject* d = Live(display);
   if (!d || !d->topic || d->topic->context.empty()) return std::nullopt;
   return Guarded(nullptr, std::optional<std::string>(), [&] { return std::optional<std::string>(d->topic->context); });
-}
-
-// ---------------------------------------------------------------------------------------------
-
-DisplayScrollRanges DisplayScrollRange(DisplayObject* display) {
-  DisplayObject* d = Live(display);
-  if (!d) return {};
-  DisplayView& v = *ViewOf(*d);
-  if (!LaidOut(*d, v)) return {};
-  DisplayScrollRanges r;
-  if (d->canScrollHorizontally && Extent(v).width > d->layoutRect.width()) r.horizontal = DISPLAY_SCROLL_MAX;
-  if (d->canScrollVertically && !(AtRegionTop(v) && AtRegionBottom(v))) r.vertical = DISPLAY_SCROLL_MAX;
-  return r;
-}
-
-int DisplayVScroll(DisplayObject* display, Point* scrolled, Rect* updateA, Rect* updateB, int request, int position,
-                   uint16_t* error) {
-  (void)updateA, (void)updateB;  // written only in a partial-repaint mode nothing turns on
-  DisplayObject* d = Live(display);
-  if (!d) return Set(error, TITLE_ERR_BAD_ARGUMENT), -1;
-  return Guarded(error, -1, [&] {
-    DisplayView& v = *ViewOf(*d);
-    DisplayBusyGuard busy(*d);
-    if (!busy.acquired()) return Set(error, TITLE_ERR_BUSY), -1;
-    if (request < DISPLAY_SCROLL_LINE_UP || request > DISPLAY_SCROLL_BOTTOM || request == 5)
-      return Set(error, TITLE_ERR_BAD_ARGUMENT), -1;
-    if (!LaidOut(*d, v)) return Set(error, TITLE_ERR_NO_LAYOUT), -1;
-    if (scrolled) *scrolled = {0, 0};
-    if (!d->canScrollVertically) return Set(error, TITLE_ERR_CANNOT_SCROLL), VerticalPosition(*d, v);
-    int32_t moved = 0;
-    if (request <= DISPLAY_SCROLL_PAGE_DOWN) {
-      const int step = request <= DISPLAY_SCROLL_LINE_DOWN ? DISPLAY_LINE_STEP : PageStep(d->layoutRect.height());
-      const bool down = request == DISPLAY_SCROLL_LINE_DOWN || request == DISPLAY_SCROLL_PAGE_DOWN;
-      moved = ScrollBy(*d, v, down ? step : -step);
-    } else {
-      // A position stands for an estimated address; the region is laid out again from the
-      // record holding it.
-      const int p = request == DISPLAY_SCROLL_TO ? position : request == DISPLAY_SCROLL_TOP ? 0 : DISPLAY_SCROLL_MAX;
-      const RecordAddress oldStart = d->start;
-      const int32_t oldOffset = d->scrollOffset;
-      const auto before = Positions(v);
-      d->start = display::PositionToAddress(v.region, p);
-      d->scrollOffset = 0;
-      if (const uint16_t code = LayOut(*d, v, d->layoutRect)) {
-        d->start = oldStart;
-        d->scrollOffset = oldOffset;
-        return Set(error, code), -1;
-      }
-      // The end's last record may be taller than the window: the bottom shows its end.
-      if (p > 32765) {
-        v.fill->Scroll(1 << 24);
-        AfterFill(*d, v);
-      }
-      if (d->start != oldStart || d->scrollOffset != oldOffset) {
-        // A record seen before and after tells the distance; else the whole window is new.
-        const int32_t height = std::max(d->layoutRect.height(), 1);
-        moved = Moved(v, before, d->start > oldStart ? height : -height);
-      }
-    }
-    if (scrolled) *scrolled = {0, moved};
-    Set(error, moved ? 0 : TITLE_ERR_CANNOT_SCROLL);
-    return VerticalPosition(*d, v);
-  });
-}
-
-int DisplayVPosition(DisplayObject* display) {
-  DisplayObject* d = Live(display);
-  if (!d) return -1;
-  DisplayView& v = *ViewOf(*d);
-  return LaidOut(*d, v) ? VerticalPosition(*d, v) : -1;
-}
-
-namespace {
-int HorizontalPosition(const DisplayObject& d, const DisplayView& v) {
-  if (!d.canScrollHorizontally) return 0;
-  const int max = MaxHScroll(d, v);
-  if (max < v.hscroll) return DISPLAY_SCROLL_MAX;
-  if (max == 0) return 0;
-  return int(int64_t(DISPLAY_SCROLL_MAX) * v.hscroll / max);
-}
-}  // namespace
-
-int DisplayHScroll(DisplayObject* display, Point* scrolled, int request, int position, uint16_t* error) {
-  DisplayObject* d = Live(display);
-  if (!d) return Set(error, TITLE_ERR_BAD_ARGUMENT), -1;
-  return Guarded(error, -1, [&] {
-    DisplayView& v = *ViewOf(*d);
-    DisplayBusyGuard busy(*d);
-    if (!busy.acquired()) return Set(error, TITLE_ERR_BUSY), -1;
-    if (request < DISPLAY_SCROLL_LINE_UP || request > DISPLAY_SCROLL_BOTTOM || request == 5)
-      return Set(error, TITLE_ERR_BAD_ARGUMENT), -1;
-    if (!LaidOut(*d, v)) return Set(error, TITLE_ERR_NO_LAYOUT), -1;
-    if (scrolled) *scrolled = {0, 0};
-    const int max = MaxHScroll(*d, v);
-    if (!d->canScrollHorizontally || max == 0) return Set(error, TITLE_ERR_CANNOT_SCROLL), HorizontalPosition(*d, v);
-    const int page = PageStep(d->layoutRect.width());
-    int target = v.hscroll;
-    switch (request) {
-      case DISPLAY_SCROLL_LINE_UP: target -= DISPLAY_LINE_STEP; break;
-      case DISPLAY_SCROLL_LINE_DOWN: target += DISPLAY_LINE_STEP; break;
-      case DISPLAY_SCROLL_PAGE_UP: target -= page; break;
-      case DISPLAY_SCROLL_PAGE_DOWN: target += page; break;
-      case DISPLAY_SCROLL_TO:
-        target = int(int64_t(std::clamp(position, 0, int(DISPLAY_SCROLL_MAX))) * max / DISPLAY_SCROLL_MAX);
-        break;
-      case DISPLAY_SCROLL_TOP: target = 0; break;
-      default: target = max; break;
-    }
-    target = std::clamp(target, 0, max);
-    const int moved = target - v.hscroll;
-    v.hscroll = target;
-    v.view->hscroll = target;
-    if (scrolled) *scrolled = {moved, 0};
-    Set(error, moved ? 0 : TITLE_ERR_CANNOT_SCROLL);
-    return HorizontalPosition(*d, v);
-  });
-}
-
-int DisplayHPosition(DisplayObject* display) {
-  DisplayObject* d = Live(display);
-  if (!d) return -1;
-  DisplayView& v = *ViewOf(*d);
-  return LaidOut(*d, v) ? HorizontalPosition(*d, v) : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

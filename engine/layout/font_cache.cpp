@@ -8,6 +8,7 @@
 namespace tb::layout {
 
 int KerningTable::Amount(uint8_t first, uint8_t second) const {
+  if (lookup) return lookup(first, second);
   for (size_t i = start[first]; i < start[size_t(first) + 1]; ++i)
     if (pairs[i].second == second) return pairs[i].amount;
   return 0;
@@ -39,7 +40,9 @@ void FontCache::Measure(CachedFont& entry) {
     const int threshold = std::abs(FontPixelHeight(settings_.kerningThreshold, false, settings_.zoom,
                                                    device_.caps().dpiY));
     if (pixelHeight > (settings_.kerningThreshold == 0 ? 0 : threshold)) {
-      entry.kerning = KerningTable::From(device_.kerningPairs());
+      // Where finding every pair is dear, only the pairs the text meets are asked for.
+      if (platform::KerningLookup lookup = device_.kerningLookup()) entry.kerning.lookup = std::move(lookup);
+      else entry.kerning = KerningTable::From(device_.kerningPairs());
     }
   }
 }

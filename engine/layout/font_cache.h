@@ -24,7 +24,9 @@ struct KerningTable {
   // Pairs sorted by first then second character; `start[c]` .. `start[c + 1]` are those of c.
   std::vector<platform::KerningPair> pairs;
   std::array<uint16_t, 257> start{};
-  bool empty() const { return pairs.empty(); }
+  // Or, on a device that finds pairs one at a time, the device's answer for each pair met.
+  platform::KerningLookup lookup;
+  bool empty() const { return pairs.empty() && !lookup; }
   int Amount(uint8_t first, uint8_t second) const;
   static KerningTable From(std::vector<platform::KerningPair> pairs);
 };

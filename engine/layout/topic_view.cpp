@@ -527,6 +527,20 @@ std::optional<CopySelection> TopicView::Selection() const {
   return s;
 }
 
+TopicView::SelectionState TopicView::selectionState() const {
+  SelectionState s;
+  if (anchor_) s.anchor = CopySelection{anchor_->start, anchor_->end};
+  if (selection_) s.selection = CopySelection{selection_->start, selection_->end};
+  return s;
+}
+
+void TopicView::setSelectionState(const SelectionState& state) {
+  anchor_.reset();
+  selection_.reset();
+  if (state.anchor) anchor_ = Range{state.anchor->start, state.anchor->end};
+  if (state.selection) selection_ = Range{state.selection->start, state.selection->end};
+}
+
 bool TopicView::InSelection(const TextPosition& p) const {
   auto s = Selection();
   return s && !Before(p, s->start) && Before(p, s->end);

@@ -98,6 +98,13 @@ class TopicView {
   bool InSelection(const TextPosition& p) const;
   // The selection in order, for copying; nothing when empty.
   std::optional<CopySelection> Selection() const;
+  // The selection with its anchor, as positions: a view over a new layout of the same region
+  // (another zoom or width) takes it over and draws it from there.
+  struct SelectionState {
+    std::optional<CopySelection> anchor, selection;
+  };
+  SelectionState selectionState() const;
+  void setSelectionState(const SelectionState& state);
 
   // Hotspot focus; false (and VIEW_ERR_NO_HOTSPOT in `error`) when there is no further one.
   bool FocusNext(bool forward, uint16_t* error = nullptr);

@@ -2,10 +2,15 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPaintEngine>
 #include <QPolygon>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -16,30 +21,79 @@
 namespace tb::platform {
 namespace {
 
+// Kerning shows as the difference between a pair's advance and its two characters' with the
+// font's kerning on. Each pair costs a shaping of the two characters, so pairs are measured
+// when text first meets them and remembered. Only printable ASCII pairs are looked at.
+class KerningMemo {
+ public:
+  KerningMemo(const QFont& font, const QPaintDevice* device) : metrics_(Kerned(font), device) {
+    for (auto& a : amounts_) a.store(kUnknown, std::memory_order_relaxed);
+  }
+
+  int amount(uint8_t first, uint8_t second) {
+    if (!Printable(first) || !Printable(second)) return 0;
+    std::atomic<int16_t>& slot = amounts_[size_t(first - kLow) * kSpan + size_t(second - kLow)];
+    int16_t k = slot.load(std::memory_order_relaxed);
+    if (k == kUnknown) {
+      std::lock_guard<std::mutex> hold(lock_);  // QFontMetrics is not shared between threads
+      const QString pair = QString(QChar(first)) + QChar(second);
+      const int v = metrics_.horizontalAdvance(pair) - metrics_.horizontalAdvance(QChar(first)) -
+                    metrics_.horizontalAdvance(QChar(second));
+      k = int16_t(std::clamp(v, -32767, 32767));
+      slot.store(k, std::memory_order_relaxed);
+    }
+    return k;
+  }
+
+  std::vector<KerningPair> all() {
+    std::vector<KerningPair> pairs;
+    for (int a = kLow; a <= kHigh; ++a)
+      for (int b = kLow; b <= kHigh; ++b)
+        if (const int k = amount(uint8_t(a), uint8_t(b))) pairs.push_back({uint8_t(a), uint8_t(b), k});
+    return pairs;
+  }
+
+ private:
+  static constexpr int kLow = 0x21, kHigh = 0x7E, kSpan = kHigh - kLow + 1;
+  static constexpr int16_t kUnknown = INT16_MIN;
+  static bool Printable(uint8_t c) { return c >= kLow && c <= kHigh; }
+  static QFont Kerned(QFont f) {
+    f.setKerning(true);
+    return f;
+  }
+
+  std::mutex lock_;
+  QFontMetrics metrics_;
+  std::array<std::atomic<int16_t>, size_t(kSpan) * kSpan> amounts_;
+};
+
+// The memo of every font met so far, by the font's key and the device's resolution: a font is
+// made anew for every device that lays out or paints.
+std::shared_ptr<KerningMemo> KerningOf(const QFont& font, const QPaintDevice* device) {
+  static std::mutex lock;
+  static std::map<std::tuple<QString, int, int>, std::shared_ptr<KerningMemo>> memos;
+  std::lock_guard<std::mutex> hold(lock);
+  std::shared_ptr<KerningMemo>& memo = memos[{font.key(), device->logicalDpiX(), device->logicalDpiY()}];
+  if (!memo) memo = std::make_shared<KerningMemo>(font, device);
+  return memo;
+}
+
 class QtFont : public Font {
  public:
   QtFont(LogFont lf, int pixelHeight, QFont font) : Font(std::move(lf), std::max(1, std::abs(pixelHeight))), font_(font) {}
   const QFont& qfont() const { return font_; }
-  // Kerning pairs are costly to find; they are looked for once per font.
-  mutable std::optional<std::vector<KerningPair>> kerning;
+  // The font's own glyphs, for drawing characters at places of our choosing without shaping.
+  const QRawFont& raw() const {
+    if (!raw_) raw_ = QRawFont::fromFont(font_);
+    return *raw_;
+  }
 
  private:
   QFont font_;
+  mutable std::optional<QRawFont> raw_;
 };
 
 const QtFont& AsQt(const Font& f) { return static_cast<const QtFont&>(f); }
-
-// Kerning pairs of every font met so far, by the font's key and the device's resolution: a
-// font is made anew for every device that lays out or paints, and finding its pairs costs
-// thousands of measurements.
-struct KerningCache {
-  std::mutex lock;
-  std::map<std::tuple<QString, int, int>, std::vector<KerningPair>> pairs;
-};
-KerningCache& Kernings() {
-  static KerningCache cache;
-  return cache;
-}
 
 QColor ToQColor(Colour c) { return QColor(c.r, c.g, c.b); }
 
@@ -157,39 +211,23 @@ TextMetrics QtDevice::doTextMetrics(const Font& font) {
 std::array<int, 256> QtDevice::doCharWidths(const Font& font) {
   const QFontMetrics fm(AsQt(font).qfont(), target_);
   std::array<int, 256> w{};
-  for (int c = 0x20; c < 256; ++c) w[size_t(c)] = fm.horizontalAdvance(ToQString(std::string(1, char(c))));
+  for (int c = 0x20; c < 256; ++c) {
+    const QString s = ToQString(std::string(1, char(c)));
+    // A character alone measures without shaping (shaping a font the first time is dear). A
+    // format character (the soft hyphen) is not drawn and, shaped, takes no room.
+    w[size_t(c)] = s.size() == 1 && s[0].category() == QChar::Other_Format ? 0 : fm.horizontalAdvance(s[0]);
+  }
   return w;
 }
 
 std::vector<KerningPair> QtDevice::doKerningPairs(const Font& font) {
-  const QtFont& qf = AsQt(font);
-  if (qf.kerning) return *qf.kerning;
-  const auto key = std::make_tuple(qf.qfont().key(), target_->logicalDpiX(), target_->logicalDpiY());
-  {
-    std::lock_guard<std::mutex> hold(Kernings().lock);
-    auto it = Kernings().pairs.find(key);
-    if (it != Kernings().pairs.end()) {
-      qf.kerning = it->second;
-      return it->second;
-    }
-  }
-  // Kerning shows as the difference between a pair's advance and its two characters'.
-  QFont kerned = qf.qfont();
-  kerned.setKerning(true);
-  const QFontMetrics fm(kerned, target_);
-  std::array<int, 128> single{};
-  for (int c = 0x21; c < 0x7F; ++c) single[size_t(c)] = fm.horizontalAdvance(QChar(c));
-  std::vector<KerningPair> pairs;
-  for (int a = 0x21; a < 0x7F; ++a)
-    for (int b = 0x21; b < 0x7F; ++b) {
-      const QString pair = QString(QChar(a)) + QChar(b);
-      const int k = fm.horizontalAdvance(pair) - single[size_t(a)] - single[size_t(b)];
-      if (k != 0) pairs.push_back({uint8_t(a), uint8_t(b), k});
-    }
-  qf.kerning = pairs;
-  std::lock_guard<std::mutex> hold(Kernings().lock);
-  Kernings().pairs.emplace(key, pairs);
-  return pairs;
+  return KerningOf(AsQt(font).qfont(), target_)->all();
+}
+
+KerningLookup QtDevice::doKerningLookup(const Font& font) {
+  return [memo = KerningOf(AsQt(font).qfont(), target_)](uint8_t first, uint8_t second) {
+    return memo->amount(first, second);
+  };
 }
 
 std::vector<FaceInfo> QtDevice::doEnumerateFaces(std::string_view face) {
@@ -258,10 +296,34 @@ void QtDevice::doText(Point at, std::string_view text, std::span<const int> widt
     }
     p.setPen(ToQColor(state().textColour));
     const int baseline = origin.y + fm.ascent();
+    // Each character stands at its own place. Those the font has go out as one run of its
+    // glyphs, which needs no shaping; the rest (characters another font must supply, controls
+    // and format characters) are drawn one by one through the text engine.
+    const QRawFont& raw = AsQt(font).raw();
+    const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(s) : QList<quint32>();
+    const bool direct = glyphs.size() == s.size();
+    QList<quint32> runGlyphs;
+    QList<QPointF> runPositions;
     int x = origin.x;
     for (qsizetype i = 0; i < s.size(); ++i) {
-      p.drawText(QPoint(x, baseline), QString(s[i]));
+      const QChar::Category kind = s[i].category();
+      if (direct && glyphs[i] != 0 && kind != QChar::Other_Control && kind != QChar::Other_Format) {
+        runGlyphs.push_back(glyphs[i]);
+        runPositions.push_back(QPointF(x, baseline));
+      } else {
+        p.drawText(QPoint(x, baseline), QString(s[i]));
+      }
       x += size_t(i) < widths.size() ? widths[size_t(i)] : fm.horizontalAdvance(s[i]);
+    }
+    if (!runGlyphs.isEmpty()) {
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(runGlyphs);
+      run.setPositions(runPositions);
+      run.setUnderline(qf.underline());
+      run.setStrikeOut(qf.strikeOut());
+      run.setOverline(qf.overline());
+      p.drawGlyphRun(QPointF(0, 0), run);
     }
   });
 }

@@ -35,6 +35,7 @@ class QtDevice : public Device {
   TextMetrics doTextMetrics(const Font& font) override;
   std::array<int, 256> doCharWidths(const Font& font) override;
   std::vector<KerningPair> doKerningPairs(const Font& font) override;
+  KerningLookup doKerningLookup(const Font& font) override;
   std::vector<FaceInfo> doEnumerateFaces(std::string_view face) override;
   Size doTextExtent(const Font& font, std::string_view text) override;
   void doText(Point at, std::string_view text, std::span<const int> widths) override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -541,6 +542,64 @@ TEST(DisplayCopy, RegionsCopyAsTheGoldenTextAndSelectionsAsTheirPart) {
       EXPECT_EQ(e, TITLE_ERR_NO_MORE);
     }
   }
+}
+
+// The selection is held in positions: a new layout of the same region (zoom, width) keeps it,
+// anchor and all, and paints it again; showing another topic drops it.
+TEST(DisplaySelection, KeptAcrossNewLayoutsOfTheRegionAndDroppedForAnotherTopic) {
+  auto s = Show("letters1", 2, 1, {320, 200});
+  DisplayObject* d = s->display.get();
+  uint16_t e = 99;
+  ASSERT_TRUE(DisplaySelectAt(d, DISPLAY_SELECT_CHAR, 5, 5, false, &e)) << e;
+  ASSERT_TRUE(DisplaySelectAt(d, DISPLAY_SELECT_CHAR, 150, 40, true, &e)) << e;
+  const auto selected = DisplayGetSelectedText(d, &e);
+  ASSERT_TRUE(selected) << e;
+  ASSERT_GT(selected->size(), 4u);
+  auto invertsWhenPainted = [&] {
+    platform::RecordingDevice screen({320, 200});
+    EXPECT_TRUE(DisplayPaint(d, screen, {0, 0, 320, 200}, &e)) << e;
+    return screen.logLines("invert").size();
+  };
+  EXPECT_GT(invertsWhenPainted(), 0u);
+
+  const struct {
+    const char* change;
+    bool invalidates;  // zooming redraws at once; a new rectangle is painted by its caller
+    std::function<bool()> apply;
+  } relayouts[] = {
+      {"zoom 150", true, [&] { return DisplaySetZoom(d, 150, &e); }},
+      {"narrower window", false, [&] {
+         const Rect narrow{0, 0, 200, 200};
+         return DisplaySetRect(d, &narrow, &e);
+       }},
+      {"zoom back, whole window", true, [&] { return DisplaySetZoom(d, 100, &e) && DisplaySetRect(d, nullptr, &e); }},
+      {"the same topic shown again", false, [&] {
+         return DisplayShowAt(d, uint32_t(TitleAddressOfTopic(s->title, 2)), 1, 0, &e) && DisplaySetRect(d, nullptr, &e);
+       }},
+  };
+  for (const auto& r : relayouts) {
+    SCOPED_TRACE(r.change);
+    const size_t invalidated = s->window->invalidated().size();
+    ASSERT_TRUE(r.apply()) << e;
+    EXPECT_TRUE(DisplayHasSelection(d));
+    EXPECT_EQ(DisplayGetSelectedText(d, &e), selected);
+    EXPECT_GT(invertsWhenPainted(), 0u);
+    EXPECT_EQ(s->window->invalidated().size() > invalidated, r.invalidates);
+  }
+  // The anchor came through too: extending keeps the start and moves only the end.
+  ASSERT_TRUE(DisplaySelectAt(d, DISPLAY_SELECT_CHAR, 300, 120, true, &e)) << e;
+  const auto extended = DisplayGetSelectedText(d, &e);
+  ASSERT_TRUE(extended) << e;
+  EXPECT_EQ(extended->rfind(selected->substr(0, 4), 0), 0u) << *extended;
+  EXPECT_GT(extended->size(), selected->size());
+
+  ASSERT_TRUE(DisplayShowAt(d, uint32_t(TitleAddressOfTopic(s->title, 5)), 1, 0, &e)) << e;
+  EXPECT_FALSE(DisplayHasSelection(d));
+  ASSERT_TRUE(DisplaySetRect(d, nullptr, &e)) << e;
+  EXPECT_FALSE(DisplayHasSelection(d));
+  EXPECT_FALSE(DisplayGetSelectedText(d, &e));
+  EXPECT_EQ(e, TITLE_ERR_NO_SELECTION);
+  EXPECT_EQ(invertsWhenPainted(), 0u);
 }
 
 TEST(DisplayTopic, TitlesContextsAndBrowseLinksOfTheGoldenTopics) {

@@ -19,6 +19,7 @@
 #include "platform/qt/qt_device.h"
 #include "platform/qt/qt_font_match.h"
 #include "platform/qt/qt_launcher.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window.h"
 #include "support/temp_dir.h"
 #include "support/window_contract.h"
@@ -70,6 +71,53 @@ TEST_F(QtDeviceTest, DrawsTextWithTheRequestedFontAndColour) {
   device_->textOut({5, 5}, "HH");
   EXPECT_GT(darkPixels({5, 5, 5 + widths['H'] * 2, 5 + m.height}), 20);
   EXPECT_EQ(darkPixels({60, 0, 120, 60}), 0);  // nothing beyond the text
+}
+
+// Characters stand where the caller's widths put them, and a soft hyphen inside a run shows
+// nothing (as when the text is shaped).
+TEST_F(QtDeviceTest, CharactersStandWhereTheirWidthsPutThem) {
+  LogFont lf;
+  lf.height = -20;
+  lf.faceName = "Arial";
+  device_->selectFont(device_->createFont(lf));
+  device_->setBackgroundMode(BackgroundMode::Transparent);
+  const int widths[] = {40, 20, 30};
+  device_->textOut({0, 5}, "H\xADH", widths);
+  EXPECT_GT(darkPixels({0, 0, 20, 60}), 20);
+  EXPECT_EQ(darkPixels({20, 0, 60, 60}), 0);
+  EXPECT_GT(darkPixels({60, 0, 90, 60}), 20);
+}
+
+// The width table measures characters one by one without shaping; each width is the one the
+// shaped character has, the soft hyphen's none included.
+TEST_F(QtDeviceTest, WidthTableAgreesWithShapedCharacters) {
+  for (const char* face : {"Times New Roman", "Arial", "Courier New"}) {
+    LogFont lf;
+    lf.height = -17;
+    lf.faceName = face;
+    FontPtr font = device_->createFont(lf);
+    device_->selectFont(font);
+    const auto widths = device_->charWidths();
+    QImage same = *device_->image();  // the device's resolution
+    const QFontMetrics fm(MakeQFont(lf, -font->pixelHeight(), &same), &same);
+    for (int c : std::initializer_list<int>{'A', 'W', 'i', ' ', '1', 0x7F, 0x81, 0x93, 0xAD, 0xE9, 0xFF})
+      EXPECT_EQ(widths[size_t(c)], fm.horizontalAdvance(ToQString(std::string(1, char(c))))) << face << " " << c;
+  }
+}
+
+// Kerning is asked for pair by pair; the answers are those of the full list of pairs.
+TEST_F(QtDeviceTest, KerningPairByPairAgreesWithTheListedPairs) {
+  LogFont lf;
+  lf.height = -40;
+  lf.faceName = "Times New Roman";
+  device_->selectFont(device_->createFont(lf));
+  const KerningLookup lookup = device_->kerningLookup();
+  ASSERT_TRUE(lookup);
+  const std::vector<KerningPair> pairs = device_->kerningPairs();
+  ASSERT_FALSE(pairs.empty());  // serif faces kern "AV", "To" and the like
+  for (const KerningPair& p : pairs) EXPECT_EQ(lookup(p.first, p.second), p.amount) << p.first << p.second;
+  EXPECT_EQ(lookup(' ', 'A'), 0);    // only printable characters are looked at
+  EXPECT_EQ(lookup(0xC0, 'V'), 0);
 }
 
 TEST_F(QtDeviceTest, MonochromeBitmapsTakeTheDeviceColours) {

@@ -1,16 +1,15 @@
 // tomebox-cli render: a topic painted into a PNG, optionally with the hits of a query
-// highlighted.
+// highlighted, through the display objects the viewer uses.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include "cli/command.h"
 #include "cli/layout_device.h"
-#include "cli/topic_arg.h"
+#include "cli/topic_displays.h"
 #include "common/cp1252.h"
-#include "layout/image_window.h"
-#include "layout/layout_context.h"
-#include "layout/topic_view.h"
+#include "platform/recording_device.h"
 #include "tomebox/search.h"
 
 #ifdef TOMEBOX_CLI_QT
@@ -22,18 +21,26 @@
 namespace tb::cli {
 namespace {
 
-// The highlight entries of `query` in the topic; empty when it has no hits there.
-std::vector<HighlightEntry> HitsOf(const TopicTarget& t, const std::string& query, std::string* error) {
+// Taller than any topic: a display laid out in it holds its whole region.
+constexpr int kWholeRegion = 1 << 22;
+
+#ifdef TOMEBOX_CLI_QT
+QImage Image96(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(3780);  // 96 pixels per inch
+  image.setDotsPerMeterY(3780);
+  return image;
+}
+#endif
+
+// The highlights of `query` in topic `number`; null when it has no hits there.
+HighlightListPtr HitsOf(Title* title, int32_t number, const std::string& query, std::string* error) {
   fts::HitListHandle* hits = nullptr;
   QueryError qe;
-  TopicList* result = QueryRun(t.title.get(), 0, query, nullptr, 8, &hits, &qe);
-  std::vector<HighlightEntry> entries;
+  TopicListPtr result(QueryRun(title, 0, query, nullptr, 8, &hits, &qe));
   if (qe.code && !result) *error = "query error " + std::to_string(qe.code);
-  HighlightList* list = HitsOfTopic(hits, t.topic.number);
-  if (list) entries = list->entries;
-  HighlightListFree(list);
-  TopicListFree(result);
-  return entries;
+  return HighlightListPtr(number >= 0 ? HitsOfTopic(hits, uint32_t(number)) : nullptr);
 }
 
 int RunRender(const Args& args) {
@@ -48,50 +55,43 @@ int RunRender(const Args& args) {
     if (v.empty() || *end || w < 16 || w > 10000) return Fail("--width must be a number of pixels (16 to 10000)");
     width = int(w);
   }
-  std::shared_ptr<void> qtSession;  // first: it outlives the devices
-  std::string error;
   const std::string deviceName = args.value("--device", "qt");
-  std::unique_ptr<platform::Device> measuring = MakeNamedDevice(deviceName, &qtSession, &error);
-  if (!measuring) return Fail(error);
-  auto t = OpenTopic(args.positional[0], args.positional[1], &error);
+  if (deviceName != "qt" && deviceName != "reference") return Fail("--device must be reference or qt");
+  std::shared_ptr<void> qtSession;  // first: it outlives the devices
+  MakeQtMeasuringDevice(&qtSession);  // fonts need the application, also to paint reference layouts
+  // The displays measure on devices like the window's: the machine's fonts, or the reference
+  // metrics (then painted with the machine's fonts at the reference positions).
+  OffscreenWindow window({width, kWholeRegion}, [&]() -> std::unique_ptr<platform::Device> {
+    if (deviceName == "reference") return std::make_unique<platform::RecordingDevice>();
+    return std::make_unique<platform::QtDevice>(Image96(16, 16));
+  });
+  std::string error;
+  auto t = ShowTopicRegions(args.positional[0], args.positional[1], window, &error);
   if (!t) return Fail(error);
-  std::vector<HighlightEntry> hits;
+  HighlightListPtr hits;
   if (args.has("--highlight")) {
-    hits = HitsOf(*t, Utf8ToCp1252(args.value("--highlight")), &error);
+    hits = HitsOf(t->title.get(), t->number, Utf8ToCp1252(args.value("--highlight")), &error);
     if (!error.empty()) return Fail(error);
   }
-  layout::LayoutSettings settings;
-  settings.width = width;
-  // The height comes from a first layout; the image is then made that tall.
+  // Both regions, one below the other, each laid out whole.
   int height = 0;
-  {
-    layout::LayoutContext probe(*measuring, t->fonts, settings);
-    layout::TitleWindowSource probeWindows(t->title.get());
-    probe.setWindowSource(&probeWindows);
-    height = LayOutTopic(probe, *t, &error);
-    if (height < 0) return Fail(error);
+  for (DisplayPtr& d : t->regions) {
+    uint16_t e = 0;
+    const platform::Rect rect{0, height, width, height + kWholeRegion};
+    if (!DisplaySetRect(d.get(), &rect, &e)) return Fail("layout failed (error " + std::to_string(e) + ")");
+    DisplaySetHighlights(d.get(), hits.get(), false, &e);
+    height += DisplayGetExtent(d.get()).height;
   }
-  if (!qtSession) MakeQtMeasuringDevice(&qtSession);  // fonts need the application
-  QImage image(width, std::max(height, 1), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  image.setDotsPerMeterX(3780);  // 96 pixels per inch
-  image.setDotsPerMeterY(3780);
-  auto canvas = std::make_unique<platform::QtDevice>(std::move(image));
-  layout::LayoutContext paintFonts(*canvas, t->fonts, settings);
-  std::unique_ptr<layout::LayoutContext> ctx;
-  if (deviceName == "qt")
-    ctx = std::make_unique<layout::LayoutContext>(*canvas, t->fonts, settings);
-  else
-    ctx = std::make_unique<layout::LayoutContext>(*measuring, t->fonts, settings);
-  if (LayOutTopic(*ctx, *t, &error) < 0) return Fail(error);
-  layout::TopicView view(*ctx);
-  view.windows = t->windows.get();  // embedded windows, drawn where they stand
-  if (deviceName == "reference") view.setPaintContext(&paintFonts);
-  view.SetHighlights(hits);
-  if (const uint16_t e = view.Paint({0, 0, width, std::max(height, 1)})) return Fail("painting failed (error " + std::to_string(e) + ")");
-  if (!canvas->image()->save(QString::fromStdString(args.positional[2]), "PNG"))
+  platform::QtDevice canvas(Image96(width, std::max(height, 1)));
+  for (DisplayPtr& d : t->regions) {
+    uint16_t e = 0;
+    if (!DisplayPaint(d.get(), canvas, {0, 0, width, std::max(height, 1)}, &e))
+      return Fail("painting failed (error " + std::to_string(e) + ")");
+    DisplaySetHighlights(d.get(), nullptr, false, &e);  // the list goes before the display
+  }
+  if (!canvas.image()->save(QString::fromStdString(args.positional[2]), "PNG"))
     return Fail("cannot write '" + args.positional[2] + "'");
-  std::printf("%d x %d, %zu hits\n", width, height, hits.size());
+  std::printf("%d x %d, %u hits\n", width, height, HighlightCount(hits.get()));
   return 0;
 #else
   return Fail("this build has no Qt device");
