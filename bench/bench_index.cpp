@@ -134,8 +134,10 @@ void BM_IndexUncached(benchmark::State& state) {
   c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
 }
 
-// The first query after opening (cold): nothing decoded yet. The kept terms are dropped
-// outside the timing before each query.
+// The first query after opening (cold): nothing decoded yet. Everything the index keeps
+// between queries is dropped outside the timing before each query; dropping only the decoded
+// terms would leave the terms asked for once, so every other query would decode its terms
+// whole to keep them.
 void BM_IndexCold(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -149,8 +151,7 @@ void BM_IndexCold(benchmark::State& state) {
   size_t topics = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    c.index->setTermCacheLimit(0);
-    c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
+    c.index->forgetKept();
     state.ResumeTiming();
     auto r = fts::Evaluate(*c.index, *q.tree, p);
     topics = r.ok() ? r->postings.size() : 0;
