@@ -9,9 +9,13 @@
 // from the index pages with nothing kept.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -161,6 +165,42 @@ void BM_IndexCold(benchmark::State& state) {
   state.counters["kept_bytes"] = double(c.index->termCacheBytes());
 }
 
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// What the search holds over the whole query set, asked three times from an index with
+// nothing kept: the resident size it adds to the process at its highest (each result still
+// held), and the heap still in use afterwards (what is kept between queries). The index's own
+// bytes are resident before the first query, as a title file's pages would be, and are not
+// counted.
+void BM_IndexMemory(benchmark::State& state) {
+  Corpus& c = Shared();
+  fts::EvalParams plain, grouped;
+  grouped.group = c.group;
+  grouped.limitToGroup = true;
+  c.index->forgetKept();
+  ::malloc_trim(0);
+  const size_t residentBefore = ResidentBytes();
+  const size_t heapBefore = ::mallinfo2().uordblks;
+  size_t residentPeak = residentBefore;
+  for (auto _ : state) {
+    for (Query& q : Queries()) {
+      auto r = fts::Evaluate(*c.index, *q.tree, q.group ? grouped : plain);
+      benchmark::DoNotOptimize(r);
+      residentPeak = std::max(residentPeak, ResidentBytes());
+    }
+  }
+  const size_t heapAfter = ::mallinfo2().uordblks;
+  state.counters["added_resident_MB"] = double(residentPeak - residentBefore) / 1e6;
+  state.counters["kept_heap_MB"] = (double(heapAfter) - double(heapBefore)) / 1e6;
+  state.counters["kept_terms_MB"] = double(c.index->termCacheBytes()) / 1e6;
+  state.counters["limit_MB"] = double(c.index->termCacheLimit()) / 1e6;
+}
+
 void BM_Fts5(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -184,6 +224,7 @@ BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tb
