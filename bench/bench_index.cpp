@@ -176,9 +176,11 @@ size_t ResidentBytes() {
 // nothing kept: the resident size it adds to the process at its highest (each result still
 // held), and the heap still in use afterwards (what is kept between queries). The index's own
 // bytes are resident before the first query, as a title file's pages would be, and are not
-// counted.
+// counted. The argument is the limit of kept bytes in MB (0: nothing kept, so only what the
+// queries use while they run).
 void BM_IndexMemory(benchmark::State& state) {
   Corpus& c = Shared();
+  c.index->setTermCacheLimit(size_t(state.range(0)) << 20);
   fts::EvalParams plain, grouped;
   grouped.group = c.group;
   grouped.limitToGroup = true;
@@ -195,10 +197,11 @@ void BM_IndexMemory(benchmark::State& state) {
     }
   }
   const size_t heapAfter = ::mallinfo2().uordblks;
-  state.counters["added_resident_MB"] = double(residentPeak - residentBefore) / 1e6;
-  state.counters["kept_heap_MB"] = (double(heapAfter) - double(heapBefore)) / 1e6;
-  state.counters["kept_terms_MB"] = double(c.index->termCacheBytes()) / 1e6;
-  state.counters["limit_MB"] = double(c.index->termCacheLimit()) / 1e6;
+  state.counters["added_resident_MiB"] = double(residentPeak - residentBefore) / double(1 << 20);
+  state.counters["kept_heap_MiB"] = (double(heapAfter) - double(heapBefore)) / double(1 << 20);
+  state.counters["kept_terms_MiB"] = double(c.index->termCacheBytes()) / double(1 << 20);
+  state.counters["limit_MiB"] = double(c.index->termCacheLimit()) / double(1 << 20);
+  c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
 }
 
 void BM_Fts5(benchmark::State& state) {
@@ -224,7 +227,7 @@ BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IndexMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexMemory)->Arg(64)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tb
