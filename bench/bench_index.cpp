@@ -9,9 +9,13 @@
 // from the index pages with nothing kept.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -134,8 +138,10 @@ void BM_IndexUncached(benchmark::State& state) {
   c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
 }
 
-// The first query after opening (cold): nothing decoded yet. The kept terms are dropped
-// outside the timing before each query.
+// The first query after opening (cold): nothing decoded yet. Everything the index keeps
+// between queries is dropped outside the timing before each query; dropping only the decoded
+// terms would leave the terms asked for once, so every other query would decode its terms
+// whole to keep them.
 void BM_IndexCold(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -149,8 +155,7 @@ void BM_IndexCold(benchmark::State& state) {
   size_t topics = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    c.index->setTermCacheLimit(0);
-    c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
+    c.index->forgetKept();
     state.ResumeTiming();
     auto r = fts::Evaluate(*c.index, *q.tree, p);
     topics = r.ok() ? r->postings.size() : 0;
@@ -158,6 +163,45 @@ void BM_IndexCold(benchmark::State& state) {
   }
   state.counters["topics"] = double(topics);
   state.counters["kept_bytes"] = double(c.index->termCacheBytes());
+}
+
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// What the search holds over the whole query set, asked three times from an index with
+// nothing kept: the resident size it adds to the process at its highest (each result still
+// held), and the heap still in use afterwards (what is kept between queries). The index's own
+// bytes are resident before the first query, as a title file's pages would be, and are not
+// counted. The argument is the limit of kept bytes in MB (0: nothing kept, so only what the
+// queries use while they run).
+void BM_IndexMemory(benchmark::State& state) {
+  Corpus& c = Shared();
+  c.index->setTermCacheLimit(size_t(state.range(0)) << 20);
+  fts::EvalParams plain, grouped;
+  grouped.group = c.group;
+  grouped.limitToGroup = true;
+  c.index->forgetKept();
+  ::malloc_trim(0);
+  const size_t residentBefore = ResidentBytes();
+  const size_t heapBefore = ::mallinfo2().uordblks;
+  size_t residentPeak = residentBefore;
+  for (auto _ : state) {
+    for (Query& q : Queries()) {
+      auto r = fts::Evaluate(*c.index, *q.tree, q.group ? grouped : plain);
+      benchmark::DoNotOptimize(r);
+      residentPeak = std::max(residentPeak, ResidentBytes());
+    }
+  }
+  const size_t heapAfter = ::mallinfo2().uordblks;
+  state.counters["added_resident_MiB"] = double(residentPeak - residentBefore) / double(1 << 20);
+  state.counters["kept_heap_MiB"] = (double(heapAfter) - double(heapBefore)) / double(1 << 20);
+  state.counters["kept_terms_MiB"] = double(c.index->termCacheBytes()) / double(1 << 20);
+  state.counters["limit_MiB"] = double(c.index->termCacheLimit()) / double(1 << 20);
+  c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
 }
 
 void BM_Fts5(benchmark::State& state) {
@@ -183,6 +227,7 @@ BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexMemory)->Arg(64)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tb

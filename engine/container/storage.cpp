@@ -36,6 +36,7 @@ FileStorage::~FileStorage() { close(); }
 uint16_t FileStorage::create() {
   close();
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pos_ = 0;
   error_ = fd_ < 0 ? FsErrorFromErrno(errno) : FS_OK;
   return error_;
 }
@@ -56,6 +57,7 @@ std::unique_ptr<FileStorage> FileStorage::CreateTemporary(const std::string& pre
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   auto storage = std::make_unique<FileStorage>(std::string(name.data()));
   storage->fd_ = fd;
+  storage->pos_ = 0;
   *error = FS_OK;
   return storage;
 }
@@ -70,6 +72,7 @@ uint16_t FileStorage::open(bool writable) {
   close();
   // Without O_NONBLOCK a FIFO under a title's name would block the open until a writer came.
   fd_ = ::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  pos_ = 0;
   if (fd_ < 0) return error_ = (errno == ENOENT ? FS_NOT_FOUND : FsErrorFromErrno(errno));
   struct stat st {};
   const int flags = ::fcntl(fd_, F_GETFL);
@@ -87,14 +90,19 @@ uint16_t FileStorage::close() {
   return rc == 0 ? FS_OK : (error_ = FS_CLOSE_FAILED);
 }
 
+// The position is kept here and every transfer is positioned (pread/pwrite): a seek costs no
+// system call, and a read or write of a page costs one.
 bool FileStorage::seek(int64_t pos) {
   if (fd_ < 0) {
     error_ = FS_BAD_ARGUMENT;
     return false;
   }
-  off_t got = ::lseek(fd_, off_t(pos), SEEK_SET);
-  if (got < 0) error_ = FsErrorFromErrno(errno);
-  return got == off_t(pos);
+  if (pos < 0) {
+    error_ = FS_INVALID;
+    return false;
+  }
+  pos_ = pos;
+  return true;
 }
 
 int32_t FileStorage::read(void* buffer, int32_t count) {
@@ -105,7 +113,7 @@ int32_t FileStorage::read(void* buffer, int32_t count) {
   int32_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(fd_, out + done, size_t(count - done));
+    ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(pos_));
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = FsErrorFromErrno(errno);
@@ -113,6 +121,7 @@ int32_t FileStorage::read(void* buffer, int32_t count) {
     }
     if (n == 0) break;
     done += int32_t(n);
+    pos_ += n;
   }
   return done;
 }
@@ -125,7 +134,7 @@ int32_t FileStorage::write(const void* buffer, int32_t count) {
   int32_t done = 0;
   auto* in = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::write(fd_, in + done, size_t(count - done));
+    ssize_t n = ::pwrite(fd_, in + done, size_t(count - done), off_t(pos_));
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = FsErrorFromErrno(errno);
@@ -133,6 +142,7 @@ int32_t FileStorage::write(const void* buffer, int32_t count) {
     }
     if (n == 0) break;
     done += int32_t(n);
+    pos_ += n;
   }
   return done;
 }

@@ -58,6 +58,7 @@ class FileStorage final : public Storage {
  private:
   std::string path_;
   int fd_ = -1;
+  int64_t pos_ = 0;
   uint16_t error_ = 0;
 };
 

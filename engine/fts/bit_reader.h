@@ -55,7 +55,9 @@ class BitReader {
     count_ -= n;
     return v;
   }
-  uint32_t decode(Coding coding) {
+  // Forced inline: an index read calls this for every value of every occurrence, and a call
+  // per value costs as much as the decoding itself.
+  [[gnu::always_inline]] uint32_t decode(Coding coding) {
     if (count_ < 32) topUp();
     switch (coding.scheme) {
       case 0:
@@ -102,7 +104,7 @@ class BitReader {
   // Makes at least n (<= 32) bits available; false, with the error set, when the stream ends.
   bool fill(int n);
   // Takes what fits from the current piece, never moving on to the next one.
-  void topUp() {
+  [[gnu::always_inline]] void topUp() {
     if (count_ > 56 || error_ || !cursor_.ok()) return;
     auto rest = cursor_.rest();
     if (rest.size() < 8) return topUpTail();
@@ -122,7 +124,7 @@ class BitReader {
     count_ -= n;
   }
   // Counts 1 bits up to the next 0 bit and consumes them and the 0.
-  uint32_t ones() {
+  [[gnu::always_inline]] uint32_t ones() {
     int run = std::countl_one(buf_);  // never past count_: the bits below are 0
     if (run < count_) {
       buf_ <<= run;

@@ -170,8 +170,15 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   return Status::Ok();
 }
 
-Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t lastTopic, Postings* out, bool* cut) {
+// `br` is restrict-qualified: only it reaches its state here, so the bit buffer stays in
+// registers across the stores of decoded occurrences (byte-sized fields may alias anything).
+Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, uint32_t lastTopic, Postings* out,
+                              bool* cut) {
   const IndexHeader& h = header_;
+  // Read once: the stores below could otherwise make every value reload them.
+  const Coding occurrenceCoding = h.occurrenceCountCoding, wordCoding = h.wordGapCoding,
+               addressCoding = h.addressGapCoding, lengthCoding = h.lengthCoding, runCoding = h.lengthRunCoding;
+  const uint32_t topicCount = h.topicCount;
   *cut = false;
   bool single = br.bit();
   Coding tc;
@@ -182,7 +189,7 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
   }
   uint32_t topics = br.decode(h.topicCountCoding);
   if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
-  if (topics >= h.topicCount) return Damaged("topic count above the title's", loaded_);
+  if (topics >= topicCount) return Damaged("topic count above the title's", loaded_);
   ++topics;
   const bool words = h.flags & INDEX_WORD_NUMBERS;
   const bool addresses = h.flags & INDEX_ADDRESSES;
@@ -208,7 +215,7 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
     uint32_t gap = br.decode(tc);
     uint64_t next = i == 0 ? gap : uint64_t(topic) + gap + 1;
     if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
-    if (next >= h.topicCount) return Damaged("topic number above the title's", loaded_);
+    if (next >= topicCount) return Damaged("topic number above the title's", loaded_);
     topic = uint32_t(next);
     if (topic > lastTopic) {
       *cut = true;
@@ -217,7 +224,7 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
     uint16_t weight = weights ? uint16_t(br.bits(16)) : 0;
     uint32_t occCount = 1;
     if (perOcc && !single) {
-      uint32_t v = br.decode(h.occurrenceCountCoding);
+      uint32_t v = br.decode(occurrenceCoding);
       if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
       occCount = v + 1;
     }
@@ -240,34 +247,40 @@ Status IndexFile::decodeEntry(BitReader& br, const DecodeOptions& o, uint32_t la
     }
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
+    uint32_t stored = 0;  // the hit's count is set once, after its occurrences
     for (uint32_t j = 0; j < occCount; ++j) {
       if (words) {
-        uint32_t g = br.decode(h.wordGapCoding);
+        uint32_t g = br.decode(wordCoding);
         uint64_t w = j == 0 ? g : uint64_t(word) + g + 1;
         if (w > UINT32_MAX) return Damaged("word number overflow", loaded_);
         word = uint32_t(w);
       }
       if (addresses) {
-        uint32_t g = br.decode(h.addressGapCoding);
+        uint32_t g = br.decode(addressCoding);
         uint64_t a = j == 0 ? g : uint64_t(address) + g + 1;
         if (a > UINT32_MAX) return Damaged("text address overflow", loaded_);
         address = uint32_t(a);
       }
       if (lengths) {
         if (runLeft == 0 && !runForever) {
-          runLeft = br.decode(h.lengthRunCoding);
+          runLeft = br.decode(runCoding);
           runForever = runLeft == 0;
-          length = br.decode(h.lengthCoding);
+          length = br.decode(lengthCoding);
           if (length > 255) return Damaged("length above 255", loaded_);
         }
         if (!runForever) --runLeft;
       }
       if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
       if (storeOccurrences) {
-        if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
-        out->addOccurrence(Occurrence{word, address, uint8_t(length), occWeight, 0});
+        if (!Spend(o.budget, 1)) {
+          out->hits.back().count = stored;
+          return Fail(ERR_HIT_MEMORY, "hit memory");
+        }
+        out->occ.push_back(Occurrence{word, address, uint8_t(length), occWeight, 0});
+        ++stored;
       }
     }
+    if (storeOccurrences) out->hits.back().count = stored;
   }
   return Status::Ok();
 }
@@ -382,6 +395,12 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
 void IndexFile::setTermCacheLimit(size_t bytes) {
   cacheLimit_ = bytes;
   trimCache(bytes);
+}
+
+void IndexFile::forgetKept() {
+  trimCache(0);
+  askedOnce_.clear();
+  loaded_ = UINT32_MAX;
 }
 
 void IndexFile::trimCache(size_t limit) {

@@ -131,6 +131,9 @@ class IndexFile {
   void setTermCacheLimit(size_t bytes);
   size_t termCacheLimit() const { return cacheLimit_; }
   size_t termCacheBytes() const { return cacheBytes_; }
+  // Drops everything kept between queries (decoded terms, terms asked for once, the page in
+  // hand), leaving the index as it was just after opening.
+  void forgetKept();
 
  private:
   // ReadLast: read this entry, then stop (no later entry can match).
@@ -171,7 +174,7 @@ class IndexFile {
   Status nextLeaf(ByteCursor& cursor, std::string& previous, bool atFirstEntry, bool* end);
   // With `lastTopic` below UINT32_MAX the decoding stops (setting *cut) at the first topic
   // above it: nothing after it can be kept.
-  Status decodeEntry(BitReader& bits, const DecodeOptions& options, uint32_t lastTopic, Postings* out, bool* cut);
+  Status decodeEntry(BitReader& __restrict bits, const DecodeOptions& options, uint32_t lastTopic, Postings* out, bool* cut);
   // Passes over `length` bytes of a stream that starts at the cursor.
   Status skipStream(ByteCursor& cursor, uint32_t length, uint32_t entryPage);
 

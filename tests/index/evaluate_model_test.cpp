@@ -239,6 +239,11 @@ TEST(EvaluateModel, RandomQueriesAgreeWithThePlainModel) {
         for (const auto& [t, v] : want) wantOrder.push_back({t, uint32_t(v.size())});
         std::stable_sort(wantOrder.begin(), wantOrder.end(), [](auto& a, auto& b) { return a.second > b.second; });
         ASSERT_EQ(order, wantOrder) << "query " << q;
+        // Now and then back to the state just after opening: the next queries start cold.
+        if (q % 50 == 49) {
+          index->forgetKept();
+          ASSERT_EQ(index->termCacheBytes(), 0u);
+        }
       }
     }
   }
