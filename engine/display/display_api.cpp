@@ -3,10 +3,10 @@
 // highlights, copy and printing through the layout module's view.
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <new>
 
+#include "common/guard.h"
 #include "display/display_state.h"
 #include "layout/copy.h"
 #include "layout/display_layout.h"
@@ -37,16 +37,12 @@ void Set(uint16_t* error, uint16_t code) {
   if (error) *error = code;
 }
 
-// Runs an operation; running out of memory (or any other library failure) becomes 1001 with
-// the operation's failure value.
+// Runs an operation in the engine's entry guard: running out of memory becomes 1001 with the
+// operation's failure value.
 template <typename R, typename F>
 R Guarded(uint16_t* error, R failure, F&& f) {
-  try {
-    return f();
-  } catch (const std::exception&) {
-    Set(error, TITLE_ERR_OUT_OF_MEMORY);
-    return failure;
-  }
+  return GuardEntry(std::move(failure), TITLE_ERR_OUT_OF_MEMORY, [error](uint16_t code) { Set(error, code); },
+                    std::forward<F>(f));
 }
 
 // A live display object with its view state, or null.

@@ -21,14 +21,6 @@
 
 namespace tb {
 
-// The full-text layer's error record kept with the title.
-struct TitleErrorRecord {
-  uint16_t code = 0;
-  std::string module;
-  int line = 0;
-  int32_t position = 0;
-};
-
 struct Title {
   Title() = default;
   Title(const Title&) = delete;
@@ -48,7 +40,7 @@ struct Title {
   std::vector<const fs::CharMapTable*> charMaps;
   TitleIndexCallback indexCallback;  // handed to the full-text index when it opens
   uintptr_t indexCallbackValue = 0;
-  TitleErrorRecord error;
+  Status error;  // the full-text layer's error record kept with the title
 
   template <typename T>
   T* part(TitleSlot slot) const {
