@@ -124,7 +124,7 @@ void BM_Index(benchmark::State& state) {
   size_t topics = 0;
   for (auto _ : state) {
     auto r = fts::Evaluate(*c.index, *q.tree, p);
-    topics = r.ok() ? r->postings.size() : 0;
+    topics = r.has_value() ? r->size() : 0;
     benchmark::DoNotOptimize(topics);
   }
   state.counters["topics"] = double(topics);
@@ -158,7 +158,7 @@ void BM_IndexCold(benchmark::State& state) {
     c.index->forgetKept();
     state.ResumeTiming();
     auto r = fts::Evaluate(*c.index, *q.tree, p);
-    topics = r.ok() ? r->postings.size() : 0;
+    topics = r.has_value() ? r->size() : 0;
     benchmark::DoNotOptimize(topics);
   }
   state.counters["topics"] = double(topics);

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/status.h"
+
 namespace tb {
 
 // The programming interface's out-of-memory code; layers with their own (the full-text layer's
@@ -28,6 +30,17 @@ R GuardEntry(R fallback, uint16_t outOfMemoryCode, Report&& report, Fn&& fn) {
   }
   report(outOfMemoryCode);
   return fallback;
+}
+
+// For entry points whose body gives a Result: running out of memory becomes its failure.
+template <typename T, typename Fn>
+Result<T> GuardResult(uint16_t outOfMemoryCode, Fn&& fn) {
+  try {
+    return std::forward<Fn>(fn)();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Fail(outOfMemoryCode);
 }
 
 // For entry points whose failure value is the whole report.

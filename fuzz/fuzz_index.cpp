@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvalParams p;
     p.maxRecords = 1 << 20;
     auto r = Evaluate(ix, *q, p);
-    if (r.ok()) (void)HitList::Make(std::move(r->postings), ix.header().topicCount, false);
+    if (r.has_value()) (void)HitList::Make(std::move(*r), ix.header().topicCount, false);
   }
   return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.length = query.size();
   p.breakers = breakers.get();
   p.operators = &ops.value();
-  tb::fts::QueryError e;
+  tb::Status e;
   tb::fts::ParseQuery(p, e);
   return 0;
 }

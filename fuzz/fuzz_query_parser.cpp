@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.text = reinterpret_cast<const char*>(data + 1);
   p.length = size - 1;
   p.breakers = breakers.get();
-  tb::fts::QueryError e;
+  tb::Status e;
   auto q = tb::fts::ParseQuery(p, e);
   if (q) {
     if (q->nodes.size() > tb::fts::kMaxQueryNodes || q->root < 0) std::abort();

@@ -27,8 +27,6 @@
 namespace tb::fs {
 namespace {
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 bool ParseHeader(const uint8_t (&raw)[kBtreeHeaderSize], BtreeHeader* h) {
   ByteCursor cur(raw, sizeof raw);
   h->magic = cur.u16();
@@ -294,14 +292,14 @@ uint16_t WriteBtreeHeader(Btree& t) {
 
 static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const CharMapTableList* tables) {
   if (!ValidContainer(c)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   Subfile* s = SubfileOpen(c, name, flags);
   if (!s) return nullptr;
   auto fail = [&](uint16_t code) -> Btree* {
     SubfileClose(s);
-    FAIL(code);
+    SetFsError(code);
     return nullptr;
   };
   uint8_t raw[kBtreeHeaderSize];
@@ -329,12 +327,12 @@ static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const C
   t->tables = tables;
   t->read_only = (flags & SF_READ_ONLY) || (h.flags & BT_READ_ONLY_BITS);
   t->cache.resize(h.levels);
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return t.release();
 }
 
 static uint16_t BtCloseImpl(Btree* t) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   if (!t->read_only) {
     err = FlushCache(*t);
@@ -344,23 +342,23 @@ static uint16_t BtCloseImpl(Btree* t) {
   if (!err) err = close_err;
   t->stamp = kDeadStamp;
   delete t;
-  return FAIL(err);
+  return SetFsError(err);
 }
 
 static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* position, std::vector<uint8_t>* record, int flags) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
   BtPosition pos;
   if (t->header.levels == 0) {
     if (position) *position = pos;
-    return FAIL(FS_NOT_FOUND);
+    return SetFsError(FS_NOT_FOUND);
   }
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return FAIL(FS_BAD_ARGUMENT);
+  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
   int32_t page = t->header.root;
   const int levels = t->header.levels;
   for (int level = 0; level < levels - 1; ++level) {
     PageSlot* slot = nullptr;
-    if (uint16_t err = FetchPage(*t, level, page, false, &slot)) return FAIL(err);
+    if (uint16_t err = FetchPage(*t, level, page, false, &slot)) return SetFsError(err);
     int32_t child = slot->leftmostChild();
     for (size_t i = 0; i < slot->count(); ++i) {
       if (CompareKeys(t->key_type, t->tables, key, EntryKey(*t, *slot, i)) < 0) break;
@@ -369,7 +367,7 @@ static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* positio
     page = child;
   }
   PageSlot* leaf = nullptr;
-  if (uint16_t err = FetchPage(*t, levels - 1, page, true, &leaf)) return FAIL(err);
+  if (uint16_t err = FetchPage(*t, levels - 1, page, true, &leaf)) return SetFsError(err);
   int cmp = 0;
   size_t i = LowerBoundInLeaf(*t, *leaf, key, &cmp);
   pos = BtPosition{int16_t(page), int32_t(i), leaf->offsets[i]};
@@ -382,83 +380,83 @@ static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* positio
     pos = next == -1 ? BtPosition{} : BtPosition{next, 0, kLeafHeaderSize};
   }
   if (position) *position = pos;
-  return FAIL(result);
+  return SetFsError(result);
 }
 
 static uint16_t BtReadAtImpl(Btree* t, const BtPosition& position, std::string* key, size_t key_buffer_size,
                   std::vector<uint8_t>* record) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (position.page == -1) return FAIL(FS_BAD_POSITION);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (position.page == -1) return SetFsError(FS_BAD_POSITION);
   PageSlot* leaf = nullptr;
-  if (uint16_t err = FetchLeaf(*t, position.page, &leaf)) return FAIL(err);
-  if (position.index < 0 || position.index >= int32_t(leaf->count())) return FAIL(FS_BAD_POSITION);
-  return FAIL(CopyEntry(*t, *leaf, size_t(position.index), key, key_buffer_size, record));
+  if (uint16_t err = FetchLeaf(*t, position.page, &leaf)) return SetFsError(err);
+  if (position.index < 0 || position.index >= int32_t(leaf->count())) return SetFsError(FS_BAD_POSITION);
+  return SetFsError(CopyEntry(*t, *leaf, size_t(position.index), key, key_buffer_size, record));
 }
 
 static uint16_t BtFirstImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
-  if (t->header.first_leaf == -1) return FAIL(FS_BAD_POSITION);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->header.levels == 0 || t->header.entry_count <= 0) return SetFsError(FS_NOT_FOUND);
+  if (t->header.first_leaf == -1) return SetFsError(FS_BAD_POSITION);
   BtPosition pos{t->header.first_leaf, 0, kLeafHeaderSize};
   int32_t moved = 0;
   bool end = false;
-  if (uint16_t err = Step(*t, pos, 0, &moved, &pos, &end)) return FAIL(err == FS_NOT_FOUND ? FS_NOT_FOUND : err);
+  if (uint16_t err = Step(*t, pos, 0, &moved, &pos, &end)) return SetFsError(err == FS_NOT_FOUND ? FS_NOT_FOUND : err);
   if (position) *position = pos;
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
 static uint16_t BtLastImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (t->header.levels == 0 || t->header.entry_count <= 0) return FAIL(FS_NOT_FOUND);
-  if (t->header.last_leaf == -1) return FAIL(FS_BAD_POSITION);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->header.levels == 0 || t->header.entry_count <= 0) return SetFsError(FS_NOT_FOUND);
+  if (t->header.last_leaf == -1) return SetFsError(FS_BAD_POSITION);
   PageSlot* leaf = nullptr;
-  if (uint16_t err = FetchLeaf(*t, t->header.last_leaf, &leaf)) return FAIL(err);
+  if (uint16_t err = FetchLeaf(*t, t->header.last_leaf, &leaf)) return SetFsError(err);
   BtPosition pos{t->header.last_leaf, int32_t(leaf->count()), leaf->offsets.back()};
   int32_t moved = 0;
   bool end = false;
-  if (uint16_t err = Step(*t, pos, -1, &moved, &pos, &end)) return FAIL(err);
-  if (moved != -1) return FAIL(FS_NOT_FOUND);
+  if (uint16_t err = Step(*t, pos, -1, &moved, &pos, &end)) return SetFsError(err);
+  if (moved != -1) return SetFsError(FS_NOT_FOUND);
   if (position) *position = pos;
   return BtReadAt(t, pos, key, SIZE_MAX, record);
 }
 
 static uint16_t BtMoveImpl(Btree* t, const BtPosition& position, int32_t delta, int32_t* moved, BtPosition* new_position) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (position.page == -1) return FAIL(FS_BAD_POSITION);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (position.page == -1) return SetFsError(FS_BAD_POSITION);
   int32_t m = 0;
   bool end = false;
   BtPosition to = position;
   uint16_t err = Step(*t, position, delta, &m, &to, &end);
-  if (err && err != FS_NOT_FOUND) return FAIL(err);
+  if (err && err != FS_NOT_FOUND) return SetFsError(err);
   if (moved) *moved = m;
   if (new_position) *new_position = to;
-  return FAIL(end || err ? FS_NOT_FOUND : FS_OK);
+  return SetFsError(end || err ? FS_NOT_FOUND : FS_OK);
 }
 
 uint16_t BtGetInfo(Btree* t, std::string* format, int32_t* entry_count, uint16_t* page_size) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
   if (format) format->assign(1, t->key_type).append(t->fields);
   if (entry_count) *entry_count = t->header.entry_count;
   if (page_size) *page_size = t->header.page_size;
-  return FAIL(FS_OK);
+  return SetFsError(FS_OK);
 }
 
 bool BtKeysEqual(Btree* t, std::string_view a, std::string_view b) {
   if (!ValidBtree(t)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return false;
   }
   switch (t->key_type) {
     case 'z':
     case 'i':
     case 'S':
-      FAIL(FS_OK);
+      SetFsError(FS_OK);
       return CompareKeys(t->key_type, t->tables, a, b) == 0;
     case 'P':
-      FAIL(FS_OK);
+      SetFsError(FS_OK);
       return CompareKeys(t->key_type, t->tables, a, b) <= 0;
     default:
-      FAIL(FS_INVALID);
+      SetFsError(FS_INVALID);
       return false;
   }
 }

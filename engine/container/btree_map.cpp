@@ -11,8 +11,6 @@
 
 namespace tb::fs {
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 constexpr uint32_t kBtMapStamp = 0x42544D50;
 
 struct BtMap {
@@ -31,7 +29,7 @@ static BtMap* BtMapLoadImpl(Container* c, std::string_view name) {
   ByteCursor cur(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   uint16_t count = cur.u16();
   if (!cur.ok() || !cur.has(size_t(count) * 6)) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return nullptr;
   }
   auto map = std::make_unique<BtMap>();
@@ -42,7 +40,7 @@ static BtMap* BtMapLoadImpl(Container* c, std::string_view name) {
     e.page = cur.i16();
     map->entries.push_back(e);
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return map.release();
 }
 
@@ -57,24 +55,24 @@ void BtMapFree(BtMap* map) {
 }
 
 uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_view key) {
-  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
-  if (!ValidBtree(t) || !ordinal) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidMap(map)) return SetFsError(FS_BAD_HANDLE);
+  if (!ValidBtree(t) || !ordinal) return SetFsError(FS_BAD_ARGUMENT);
   BtPosition pos;
   uint16_t err = BtLookup(t, key, &pos, nullptr, 1);
-  if (err != FS_OK && err != FS_NOT_FOUND) return FAIL(err);
+  if (err != FS_OK && err != FS_NOT_FOUND) return SetFsError(err);
   for (const auto& e : map->entries) {
     if (e.page == pos.page) {
       *ordinal = e.count_before + pos.index;
-      return FAIL(err);
+      return SetFsError(err);
     }
   }
-  return FAIL(FS_FAILURE);
+  return SetFsError(FS_FAILURE);
 }
 
 uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buffer_size, int32_t ordinal) {
-  if (!ValidMap(map)) return FAIL(FS_BAD_HANDLE);
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (map->entries.empty()) return FAIL(FS_FAILURE);
+  if (!ValidMap(map)) return SetFsError(FS_BAD_HANDLE);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (map->entries.empty()) return SetFsError(FS_FAILURE);
   // The last leaf whose first key's ordinal is not beyond the one asked for.
   auto it = std::upper_bound(map->entries.begin(), map->entries.end(), ordinal,
                              [](int32_t n, const BtMap::Entry& e) { return n < e.count_before; });
@@ -83,10 +81,10 @@ uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buff
   BtPosition pos;
   int32_t moved = 0;
   int64_t delta = int64_t(ordinal) - e.count_before;
-  if (delta < INT32_MIN || delta > INT32_MAX) return FAIL(FS_NOT_FOUND);
+  if (delta < INT32_MIN || delta > INT32_MAX) return SetFsError(FS_NOT_FOUND);
   uint16_t err = BtMove(t, start, int32_t(delta), &moved, &pos);
-  if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return FAIL(FS_NOT_FOUND);
-  if (err) return FAIL(err);
+  if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return SetFsError(FS_NOT_FOUND);
+  if (err) return SetFsError(err);
   return BtReadAt(t, pos, key, key_buffer_size, nullptr);
 }
 

@@ -15,8 +15,6 @@
 namespace tb::fs {
 namespace {
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 using Entry = std::vector<uint8_t>;
 
 std::vector<Entry> EntriesOf(const PageSlot& slot) {
@@ -194,7 +192,7 @@ uint16_t InsertIntoIndex(Btree& t, int level, const std::vector<int32_t>& path, 
 
 static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreateParams& params) {
   if (!ValidContainer(c)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   int32_t fixed = 0;
@@ -202,7 +200,7 @@ static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreatePa
   if (params.format.empty() || params.format.size() > 15 || !IsKeyType(params.format[0]) ||
       !ParseRecordFormat(std::string_view(params.format).substr(1), &fixed) || page_size < kMinPageSize ||
       params.format.find('\0') != std::string::npos) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   Subfile* s = SubfileCreate(c, name, params.flags);
@@ -220,85 +218,85 @@ static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreatePa
   t->read_only = false;
   if (uint16_t err = WriteBtreeHeader(*t)) {
     SubfileClose(s);
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
   h.flags |= BT_HEADER_CHANGED;
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return t.release();
 }
 
 static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uint8_t> record) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (t->read_only) return FAIL(FS_NO_PERMISSION);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->read_only) return SetFsError(FS_NO_PERMISSION);
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return FAIL(FS_BAD_ARGUMENT);
-  if (StoredRecordSize(t->fields, record, 0, record.size()) != int32_t(record.size())) return FAIL(FS_BAD_ARGUMENT);
+  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
+  if (StoredRecordSize(t->fields, record, 0, record.size()) != int32_t(record.size())) return SetFsError(FS_BAD_ARGUMENT);
   Entry entry(key.begin(), key.end());
   if (t->key_type != 'L') entry.push_back(0);
   entry.insert(entry.end(), record.begin(), record.end());
   const uint16_t page_size = t->header.page_size;
-  if (entry.size() > page_size / 2u) return FAIL(FS_FAILURE);
+  if (entry.size() > page_size / 2u) return SetFsError(FS_FAILURE);
   BtreeHeader& h = t->header;
   if (h.levels == 0) {
     int32_t page = 0;
-    if (uint16_t err = AllocatePage(*t, &page)) return FAIL(err);
-    if (uint16_t err = WritePage(*t, page, BuildPage(page_size, true, -1, -1, {}, 0, 0))) return FAIL(err);
+    if (uint16_t err = AllocatePage(*t, &page)) return SetFsError(err);
+    if (uint16_t err = WritePage(*t, page, BuildPage(page_size, true, -1, -1, {}, 0, 0))) return SetFsError(err);
     h.root = h.first_leaf = h.last_leaf = int16_t(page);
     h.levels = 1;
     t->cache.assign(1, PageSlot{});
   }
   std::vector<int32_t> path;
   PageSlot* leaf = nullptr;
-  if (uint16_t err = Descend(*t, key, &path, &leaf)) return FAIL(err);
+  if (uint16_t err = Descend(*t, key, &path, &leaf)) return SetFsError(err);
   bool exists = false;
   size_t at = LeafInsertIndex(*t, *leaf, key, &exists);
-  if (exists) return FAIL(FS_EXISTS);
+  if (exists) return SetFsError(FS_EXISTS);
   auto entries = EntriesOf(*leaf);
   entries.insert(entries.begin() + std::ptrdiff_t(at), std::move(entry));
   h.entry_count++;
   h.flags |= BT_HEADER_CHANGED;
   const int16_t prev = leaf->prevLeaf(), next = leaf->nextLeaf();
   if (kLeafHeaderSize + SizeOf(entries, 0, entries.size()) <= page_size)
-    return FAIL(Install(*t, *leaf, BuildPage(page_size, true, prev, next, entries, 0, entries.size())));
+    return SetFsError(Install(*t, *leaf, BuildPage(page_size, true, prev, next, entries, 0, entries.size())));
 
   size_t k = SplitPoint(entries, kLeafHeaderSize, page_size / 2 - 2, page_size, false);
   int32_t right = 0;
-  if (uint16_t err = AllocatePage(*t, &right)) return FAIL(err);
+  if (uint16_t err = AllocatePage(*t, &right)) return SetFsError(err);
   const int32_t left = path.back();
   Entry separator(entries[k].begin(), entries[k].begin() + std::ptrdiff_t(StoredKeySize(t->key_type, entries[k], 0, entries[k].size())));
   auto right_data = BuildPage(page_size, true, int16_t(left), next, entries, k, entries.size());
-  if (uint16_t err = Install(*t, *leaf, BuildPage(page_size, true, prev, int16_t(right), entries, 0, k))) return FAIL(err);
-  if (uint16_t err = StorePage(*t, right, right_data)) return FAIL(err);
+  if (uint16_t err = Install(*t, *leaf, BuildPage(page_size, true, prev, int16_t(right), entries, 0, k))) return SetFsError(err);
+  if (uint16_t err = StorePage(*t, right, right_data)) return SetFsError(err);
   if (next == -1) {
     h.last_leaf = int16_t(right);
   } else {
     std::vector<uint8_t> data;
-    if (uint16_t err = ReadRawPage(*t, next, &data)) return FAIL(err);
+    if (uint16_t err = ReadRawPage(*t, next, &data)) return SetFsError(err);
     data[4] = uint8_t(right);
     data[5] = uint8_t(uint16_t(right) >> 8);
-    if (uint16_t err = StorePage(*t, next, data)) return FAIL(err);
+    if (uint16_t err = StorePage(*t, next, data)) return SetFsError(err);
   }
-  return FAIL(InsertIntoIndex(*t, int(h.levels) - 2, path, std::move(separator), int16_t(right)));
+  return SetFsError(InsertIntoIndex(*t, int(h.levels) - 2, path, std::move(separator), int16_t(right)));
 }
 
 static uint16_t BtDeleteImpl(Btree* t, std::string_view key) {
-  if (!ValidBtree(t)) return FAIL(FS_BAD_ARGUMENT);
-  if (t->read_only) return FAIL(FS_NO_PERMISSION);
-  if (t->header.levels == 0) return FAIL(FS_NOT_FOUND);
+  if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->read_only) return SetFsError(FS_NO_PERMISSION);
+  if (t->header.levels == 0) return SetFsError(FS_NOT_FOUND);
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return FAIL(FS_BAD_ARGUMENT);
+  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
   std::vector<int32_t> path;
   PageSlot* leaf = nullptr;
-  if (uint16_t err = Descend(*t, key, &path, &leaf)) return FAIL(err);
+  if (uint16_t err = Descend(*t, key, &path, &leaf)) return SetFsError(err);
   bool exists = false;
   size_t at = LeafInsertIndex(*t, *leaf, key, &exists);
-  if (!exists) return FAIL(FS_NOT_FOUND);
+  if (!exists) return SetFsError(FS_NOT_FOUND);
   auto entries = EntriesOf(*leaf);
   entries.erase(entries.begin() + std::ptrdiff_t(at));
   t->header.entry_count--;
   t->header.flags |= BT_HEADER_CHANGED;
-  return FAIL(Install(*t, *leaf,
+  return SetFsError(Install(*t, *leaf,
                       BuildPage(t->header.page_size, true, leaf->prevLeaf(), leaf->nextLeaf(), entries, 0, entries.size())));
 }
 

@@ -30,8 +30,6 @@ namespace {
 
 constexpr int32_t kReadPiece = 65534;
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 // Makes sure the OS file is open (it is opened lazily and may have been closed after a failed
 // seek). Caller holds the lock.
 uint16_t EnsureOpen(Container* c) {
@@ -57,13 +55,13 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
   c->writable = !(flags & CONTAINER_READ_ONLY);
   uint16_t err = c->storage->open(c->writable);
   if (err) {
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
   uint8_t raw[kContainerHeaderSize];
   if (!c->storage->seek(kContainerHeaderSize) || !c->storage->seek(0) ||
       c->storage->read(raw, kContainerHeaderSize) != kContainerHeaderSize) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return nullptr;
   }
   ByteCursor cur(raw, sizeof raw);
@@ -79,11 +77,11 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
   if (!c->writable) h.flags |= CF_READ_ONLY;
   bool free_ok = h.free_head == -1 || (h.free_head >= kContainerHeaderSize && h.free_head <= h.size);
   if (h.magic != kContainerMagic || h.directory < kContainerHeaderSize || h.directory > h.size || !free_ok) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return nullptr;
   }
   if (h.version != kContainerVersion) {
-    FAIL(FS_BAD_VERSION);
+    SetFsError(FS_BAD_VERSION);
     return nullptr;
   }
   Container* raw_c = c.release();
@@ -93,10 +91,10 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
     raw_c->storage->close();
     raw_c->stamp = kDeadStamp;
     delete raw_c;
-    FAIL(code ? code : FS_INVALID);
+    SetFsError(code ? code : FS_INVALID);
     return nullptr;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return raw_c;
 }
 
@@ -135,7 +133,7 @@ uint16_t WriteContainerHeader(Container* c, const ContainerHeader& h) {
 
 static Container* ContainerOpenImpl(std::string_view path, int flags) {
   if (path.empty()) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   auto resolved = platform::ResolvePath(path);
@@ -146,14 +144,14 @@ static Container* ContainerOpenImpl(std::string_view path, int flags) {
 
 static Container* ContainerOpenStorageImpl(std::unique_ptr<Storage> storage, int flags) {
   if (!storage) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   return OpenWith(std::move(storage), PathName{"<memory>", "<MEMORY>"}, flags);
 }
 
 static uint16_t ContainerCloseImpl(Container* c) {
-  if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidContainer(c)) return SetFsError(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   {
     std::lock_guard lock(c->mutex);
@@ -176,52 +174,52 @@ static uint16_t ContainerCloseImpl(Container* c) {
   }
   c->stamp = kDeadStamp;
   delete c;
-  return FAIL(err);
+  return SetFsError(err);
 }
 
 static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) {
   if (!ValidContainer(c)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   std::lock_guard lock(c->mutex);
   if ((c->header.flags & CF_READ_ONLY) && !(flags & SF_READ_ONLY)) {
-    FAIL(FS_NO_PERMISSION);
+    SetFsError(FS_NO_PERMISSION);
     return nullptr;
   }
   if (uint16_t err = EnsureOpen(c)) {
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
   int32_t offset;
   bool directory = flags & SF_DIRECTORY;
   if (directory) {
     if (c->header.flags & CF_DIRECTORY_OPEN) {
-      FAIL(FS_BAD_ARGUMENT);
+      SetFsError(FS_BAD_ARGUMENT);
       return nullptr;
     }
     offset = c->header.directory;
   } else {
     if (!c->directory) {
-      FAIL(FS_INVALID);
+      SetFsError(FS_INVALID);
       return nullptr;
     }
     std::vector<uint8_t> record;
     BtPosition pos;
     uint16_t err = BtLookup(c->directory, name, &pos, &record, 0);
     if (err) {
-      FAIL(err);
+      SetFsError(err);
       return nullptr;
     }
     if (record.size() < 4) {
-      FAIL(FS_INVALID);
+      SetFsError(FS_INVALID);
       return nullptr;
     }
     ByteCursor rc(record);
     offset = rc.i32();
   }
   if (uint32_t(offset) < uint32_t(kContainerHeaderSize) || offset > c->header.size) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return nullptr;
   }
   uint8_t raw[kSubfileHeaderSize];
@@ -229,11 +227,11 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   int32_t block_size, used;
   uint8_t stored;
   if (err || !ParseSubfileHeader(raw, offset, c->header.size, &block_size, &used, &stored)) {
-    FAIL(err == FS_OK || err == FS_SEEK_FAILED ? FS_INVALID : err);
+    SetFsError(err == FS_OK || err == FS_SEEK_FAILED ? FS_INVALID : err);
     return nullptr;
   }
   if ((stored & SUBFILE_READ_ONLY) && !(flags & SF_READ_ONLY)) {
-    FAIL(FS_NO_PERMISSION);
+    SetFsError(FS_NO_PERMISSION);
     return nullptr;
   }
   auto s = std::make_unique<Subfile>();
@@ -245,18 +243,18 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   s->flags = flags & ~(SF_TEMPORARY | SF_NEW);
   s->name = std::string(name);
   if (directory) c->header.flags |= CF_DIRECTORY_OPEN;
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s.release();
 }
 
 static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
   if (!ValidSubfile(s) || (!buffer && count > 0) || count < 0) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
   if (int64_t(s->position) + count > s->size) count = s->size - s->position;
   if (count <= 0) {
-    FAIL(FS_OK);
+    SetFsError(FS_OK);
     return 0;
   }
   Container* c = s->container;
@@ -265,7 +263,7 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
   Storage* storage = temporary ? static_cast<Storage*>(s->temp.get()) : c->storage.get();
   if (!temporary) {
     if (uint16_t err = EnsureOpen(c)) {
-      FAIL(err);
+      SetFsError(err);
       return -1;
     }
   }
@@ -274,7 +272,7 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
     // The medium may have been away for a moment: reopen once and try again.
     if (temporary || (c->storage->close(), c->storage->open(c->writable)) != FS_OK || !storage->seek(at)) {
       uint16_t os = storage->lastError();
-      FAIL(os && os != FS_SEEK_FAILED ? os : FS_INVALID);
+      SetFsError(os && os != FS_SEEK_FAILED ? os : FS_INVALID);
       return -1;
     }
   }
@@ -285,7 +283,7 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
     int32_t n = storage->read(out + done, piece);
     if (n < 0) {
       if (done == 0) {
-        FAIL(FS_READ_FAILED);
+        SetFsError(FS_READ_FAILED);
         return -1;
       }
       break;
@@ -294,13 +292,13 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
     if (n < piece) break;
   }
   s->position += done;
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return done;
 }
 
 int32_t SubfileSeek(Subfile* s, int32_t offset, int origin) {
   if (!ValidSubfile(s)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
   int64_t base;
@@ -309,87 +307,87 @@ int32_t SubfileSeek(Subfile* s, int32_t offset, int origin) {
     case 1: base = s->position; break;
     case 2: base = s->size; break;
     default:
-      FAIL(FS_BAD_ARGUMENT);
+      SetFsError(FS_BAD_ARGUMENT);
       return -1;
   }
   int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return -1;
   }
   s->position = int32_t(target);
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s->position;
 }
 
 int32_t SubfileTell(Subfile* s) {
   if (!ValidSubfile(s)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s->position;
 }
 
 int32_t SubfileSize(Subfile* s) {
   if (!ValidSubfile(s)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s->size;
 }
 
 bool SubfileAtEnd(Subfile* s) {
   if (!ValidSubfile(s)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return false;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s->position == s->size;
 }
 
 int32_t SubfileHeaderOffset(Subfile* s) {
   if (!ValidSubfile(s)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return (s->flags & SF_NEW) ? -1 : s->header_offset;
 }
 
 static bool SubfileExistsImpl(Container* c, std::string_view name) {
   if (!ValidContainer(c)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return false;
   }
   std::lock_guard lock(c->mutex);
   if (!c->directory) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return false;
   }
   BtPosition pos;
   uint16_t err = BtLookup(c->directory, name, &pos, nullptr, 0);
-  FAIL(err);
+  SetFsError(err);
   return err == FS_OK;
 }
 
 static bool ContainerListSubfilesImpl(Container* c, std::vector<std::string>* names) {
   if (!ValidContainer(c) || !names) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return false;
   }
   std::lock_guard lock(c->mutex);
   names->clear();
   if (!c->directory) {
-    FAIL(FS_INVALID);
+    SetFsError(FS_INVALID);
     return false;
   }
   std::string key;
   BtPosition pos;
   uint16_t err = BtFirst(c->directory, &key, nullptr, &pos);
   if (err == FS_NOT_FOUND) {
-    FAIL(FS_OK);
+    SetFsError(FS_OK);
     return true;
   }
   int32_t count = 0;
@@ -405,17 +403,17 @@ static bool ContainerListSubfilesImpl(Container* c, std::vector<std::string>* na
     if (err == FS_OK) err = BtReadAt(c->directory, pos, &key, SIZE_MAX, nullptr);
   }
   if (err != FS_OK && err != FS_NOT_FOUND) {
-    FAIL(err);
+    SetFsError(err);
     return false;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return true;
 }
 
 uint16_t SubfileClose(Subfile* s) { return SubfileCloseWithBias(s, 0); }
 
 static uint16_t SubfileCloseWithBiasImpl(Subfile* s, int32_t bias) {
-  if (!ValidSubfile(s)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidSubfile(s)) return SetFsError(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
   if (s->flags & SF_TEMPORARY) err = CommitSubfile(s, bias);
   Container* c = s->container;
@@ -426,7 +424,7 @@ static uint16_t SubfileCloseWithBiasImpl(Subfile* s, int32_t bias) {
   if (s->temp) s->temp->remove();
   s->stamp = kDeadStamp;
   delete s;
-  return FAIL(err);
+  return SetFsError(err);
 }
 
 static bool SubfileReadAllImpl(Container* c, std::string_view name, std::string& out, int32_t limit) {
@@ -446,7 +444,7 @@ static bool SubfileReadAllImpl(Container* c, std::string_view name, std::string&
   }
   SubfileClose(s);
   if (err) out.clear();
-  FAIL(err);
+  SetFsError(err);
   return err == FS_OK;
 }
 

@@ -96,9 +96,9 @@ R Guard(R failure, F&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    TB_SET_FS_ERROR(FS_OUT_OF_MEMORY);
+    SetFsError(FS_OUT_OF_MEMORY);
   } catch (...) {
-    TB_SET_FS_ERROR(FS_INVALID);
+    SetFsError(FS_INVALID);
   }
   return failure;
 }
@@ -108,9 +108,9 @@ uint16_t GuardCode(F&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    return TB_SET_FS_ERROR(FS_OUT_OF_MEMORY);
+    return SetFsError(FS_OUT_OF_MEMORY);
   } catch (...) {
-    return TB_SET_FS_ERROR(FS_INVALID);
+    return SetFsError(FS_INVALID);
   }
 }
 }  // namespace tb::fs

@@ -20,8 +20,6 @@
 namespace tb::fs {
 namespace {
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 constexpr int32_t kCopyPiece = 1024;
 
 uint16_t ReadI32Pair(Container* c, int32_t at, int32_t* a, int32_t* b) {
@@ -199,13 +197,13 @@ std::vector<uint8_t> OffsetRecord(int32_t offset) {
 
 static Container* ContainerCreateImpl(std::string_view path, uint16_t page_size) {
   if (path.empty()) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   std::string real = platform::ResolveForCreate(path).string();
   auto storage = std::make_unique<FileStorage>(real);
   if (storage->create() != FS_OK) {
-    FAIL(FS_CANT_CREATE);
+    SetFsError(FS_CANT_CREATE);
     return nullptr;
   }
   FileStorage* file = storage.get();
@@ -221,26 +219,26 @@ static Container* ContainerCreateImpl(std::string_view path, uint16_t page_size)
   }
   if (err) {
     file->remove();
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return c.release();
 }
 
 static Subfile* SubfileCreateImpl(Container* c, std::string_view name, int flags) {
   if (!ValidContainer(c)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   std::lock_guard lock(c->mutex);
   if (!c->writable) {
-    FAIL(FS_NO_PERMISSION);
+    SetFsError(FS_NO_PERMISSION);
     return nullptr;
   }
   bool directory = flags & SF_DIRECTORY;
   if (directory && (c->header.flags & CF_DIRECTORY_OPEN)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   auto s = std::make_unique<Subfile>();
@@ -249,32 +247,32 @@ static Subfile* SubfileCreateImpl(Container* c, std::string_view name, int flags
   s->flags = (flags & ~SF_READ_ONLY) | SF_TEMPORARY | SF_NEW;
   s->stored_flags = uint8_t(flags & (SUBFILE_READ_ONLY | SF_ALIGNED));
   if (uint16_t err = StartTemporary(s.get())) {
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
   auto raw = SubfileHeaderBytes(kSubfileHeaderSize, 0, s->stored_flags);
   if (uint16_t err = WriteAt(*s->temp, 0, raw.data(), kSubfileHeaderSize)) {
     s->temp->remove();
-    FAIL(err);
+    SetFsError(err);
     return nullptr;
   }
   if (directory) c->header.flags |= CF_DIRECTORY_OPEN;
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return s.release();
 }
 
 static int32_t SubfileWriteImpl(Subfile* s, const void* buffer, int32_t count) {
   if (!ValidSubfile(s) || count < 0 || (!buffer && count > 0)) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return -1;
   }
   Container* c = s->container;
   if (!c->writable || (s->flags & SF_READ_ONLY)) {
-    FAIL(FS_NO_PERMISSION);
+    SetFsError(FS_NO_PERMISSION);
     return -1;
   }
   if (int64_t(s->position) + count + kSubfileHeaderSize > INT32_MAX) {
-    FAIL(FS_DISK_FULL);
+    SetFsError(FS_DISK_FULL);
     return -1;
   }
   std::lock_guard lock(c->mutex);
@@ -286,19 +284,19 @@ static int32_t SubfileWriteImpl(Subfile* s, const void* buffer, int32_t count) {
     if (err) {
       if (s->temp) s->temp->remove();
       s->temp.reset();
-      FAIL(err);
+      SetFsError(err);
       return -1;
     }
     s->flags |= SF_TEMPORARY;
   }
   if (uint16_t err = WriteAt(*s->temp, int64_t(s->position) + kSubfileHeaderSize, buffer, count)) {
     s->write_failed = true;
-    FAIL(err);
+    SetFsError(err);
     return -1;
   }
   s->position += count;
   s->size = std::max(s->size, s->position);
-  FAIL(FS_OK);
+  SetFsError(FS_OK);
   return count;
 }
 
@@ -358,38 +356,38 @@ uint16_t CommitSubfile(Subfile* s, int32_t bias) {
 }
 
 static uint16_t SubfileDeleteImpl(Container* c, std::string_view name) {
-  if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidContainer(c)) return SetFsError(FS_BAD_ARGUMENT);
   std::lock_guard lock(c->mutex);
-  if (!c->writable) return FAIL(FS_NO_PERMISSION);
-  if (!c->directory) return FAIL(FS_INVALID);
+  if (!c->writable) return SetFsError(FS_NO_PERMISSION);
+  if (!c->directory) return SetFsError(FS_INVALID);
   std::vector<uint8_t> record;
   BtPosition pos;
-  if (uint16_t err = BtLookup(c->directory, name, &pos, &record, 0)) return FAIL(err);
-  if (record.size() < 4) return FAIL(FS_INVALID);
+  if (uint16_t err = BtLookup(c->directory, name, &pos, &record, 0)) return SetFsError(err);
+  if (record.size() < 4) return SetFsError(FS_INVALID);
   ByteCursor rc(record);
   int32_t offset = rc.i32();
-  if (uint32_t(offset) < uint32_t(kContainerHeaderSize) || offset > c->header.size) return FAIL(FS_INVALID);
+  if (uint32_t(offset) < uint32_t(kContainerHeaderSize) || offset > c->header.size) return SetFsError(FS_INVALID);
   int32_t block, used;
-  if (uint16_t err = ReadI32Pair(c, offset, &block, &used)) return FAIL(err);
-  if (block < kSubfileHeaderSize || int64_t(offset) + block > c->header.size) return FAIL(FS_INVALID);
-  if (uint16_t err = BtDelete(c->directory, name)) return FAIL(err);
-  return FAIL(FreeBlock(c, offset, block));
+  if (uint16_t err = ReadI32Pair(c, offset, &block, &used)) return SetFsError(err);
+  if (block < kSubfileHeaderSize || int64_t(offset) + block > c->header.size) return SetFsError(FS_INVALID);
+  if (uint16_t err = BtDelete(c->directory, name)) return SetFsError(err);
+  return SetFsError(FreeBlock(c, offset, block));
 }
 
 static uint16_t SubfileRenameImpl(Container* c, std::string_view old_name, std::string_view new_name) {
-  if (!ValidContainer(c)) return FAIL(FS_BAD_ARGUMENT);
+  if (!ValidContainer(c)) return SetFsError(FS_BAD_ARGUMENT);
   std::lock_guard lock(c->mutex);
-  if (!c->writable) return FAIL(FS_NO_PERMISSION);
-  if (!c->directory) return FAIL(FS_INVALID);
+  if (!c->writable) return SetFsError(FS_NO_PERMISSION);
+  if (!c->directory) return SetFsError(FS_INVALID);
   std::vector<uint8_t> record;
   BtPosition pos;
-  if (uint16_t err = BtLookup(c->directory, old_name, &pos, &record, 0)) return FAIL(err);
-  if (uint16_t err = BtInsert(c->directory, new_name, record)) return FAIL(err);
+  if (uint16_t err = BtLookup(c->directory, old_name, &pos, &record, 0)) return SetFsError(err);
+  if (uint16_t err = BtInsert(c->directory, new_name, record)) return SetFsError(err);
   if (BtDelete(c->directory, old_name) != FS_OK) {
     BtDelete(c->directory, new_name);
-    return FAIL(FS_FAILURE);
+    return SetFsError(FS_FAILURE);
   }
-  return FAIL(FS_OK);
+  return SetFsError(FS_OK);
 }
 
 // Public entry points: no exception leaves the container layer.

@@ -4,22 +4,31 @@ namespace tb::fs {
 namespace {
 
 // One record per thread; the thread itself is the key, so no lock is needed.
-struct FsErrorRecord {
-  uint16_t code = FS_OK;
-  const char* module = "";
-  int line = 0;
-};
-thread_local FsErrorRecord t_error;
+thread_local Status t_error;
 
 }  // namespace
 
 uint16_t GetFsError() { return t_error.code; }
 
-uint16_t SetFsError(uint16_t code, const char* module, int line) {
+const Status& LastFsError() { return t_error; }
+
+uint16_t SetFsError(uint16_t code, std::source_location raised) {
+  // Kept free of allocation: the slot is also set when memory has run out.
   t_error.code = code;
-  t_error.module = module ? module : "";
-  t_error.line = line;
+  t_error.where.clear();
+  t_error.damaged = false;
+  t_error.file = raised.file_name();
+  t_error.line = int(raised.line());
   return code;
+}
+
+uint16_t SetFsError(const Status& status) {
+  t_error.code = status.code;
+  t_error.where.clear();
+  t_error.damaged = status.damaged;
+  t_error.file = status.file;
+  t_error.line = status.line;
+  return status.code;
 }
 
 }  // namespace tb::fs

@@ -2,6 +2,9 @@
 // Container-layer error codes and the per-thread last-error slot.
 
 #include <cstdint>
+#include <source_location>
+
+#include "common/status.h"
 
 namespace tb::fs {
 
@@ -30,8 +33,11 @@ constexpr uint16_t FS_CLOSE_FAILED = 28;
 
 // The calling thread's last container error (FS_OK before any).
 uint16_t GetFsError();
-// Stores code, module and line for the calling thread; returns code.
-uint16_t SetFsError(uint16_t code, const char* module, int line);
-#define TB_SET_FS_ERROR(code) ::tb::fs::SetFsError((code), __FILE__, __LINE__)
+// The same with the engine source that set it.
+const Status& LastFsError();
+// Stores the code and the place that raised it in the calling thread's slot; returns the code.
+// Every container operation ends through here, with FS_OK on success.
+uint16_t SetFsError(uint16_t code, std::source_location raised = std::source_location::current());
+uint16_t SetFsError(const Status& status);
 
 }  // namespace tb::fs

@@ -15,8 +15,6 @@
 namespace tb::fs {
 namespace {
 
-#define FAIL(code) TB_SET_FS_ERROR(code)
-
 namespace stdfs = std::filesystem;
 
 std::unique_ptr<PathName> MakePathName(const stdfs::path& real) {
@@ -45,16 +43,16 @@ bool HasDrive(std::string_view name) {
 
 std::unique_ptr<PathName> LocateFile(std::string_view name, int search_flags) {
   if (name.empty()) {
-    FAIL(FS_BAD_ARGUMENT);
+    SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
   }
   if (name[0] == '/' || name[0] == '\\' || HasDrive(name)) {
     // Taken as written: it must exist.
     if (auto found = Existing(name, stdfs::path("/"))) {
-      FAIL(FS_OK);
+      SetFsError(FS_OK);
       return MakePathName(*found);
     }
-    FAIL(FS_NOT_FOUND);
+    SetFsError(FS_NOT_FOUND);
     return nullptr;
   }
   for (int bit : {1, 2, 4, 8, 16}) {
@@ -81,12 +79,12 @@ std::unique_ptr<PathName> LocateFile(std::string_view name, int search_flags) {
     for (const stdfs::path& dir : dirs) {
       if (dir.empty()) continue;
       if (auto found = Existing(name, dir)) {
-        FAIL(FS_OK);
+        SetFsError(FS_OK);
         return MakePathName(*found);
       }
     }
   }
-  FAIL(FS_NOT_FOUND);
+  SetFsError(FS_NOT_FOUND);
   return nullptr;
 }
 

@@ -3,7 +3,6 @@
 // highlights, copy and printing through the layout module's view.
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <new>
 

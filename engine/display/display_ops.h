@@ -3,9 +3,10 @@
 // topic choice, layout, selection, copy, painting, printing; display_scroll.cpp: scrolling).
 
 #include <cstdint>
-#include <exception>
 #include <map>
+#include <utility>
 
+#include "common/guard.h"
 #include "display/display_state.h"
 #include "tomebox/display.h"
 
@@ -13,16 +14,12 @@ namespace tb::display {
 
 void Set(uint16_t* error, uint16_t code);
 
-// Runs an operation; running out of memory (or any other library failure) becomes 1001 with
-// the operation's failure value.
+// Runs an operation in the engine's entry guard: running out of memory becomes 1001 with the
+// operation's failure value.
 template <typename R, typename F>
 R Guarded(uint16_t* error, R failure, F&& f) {
-  try {
-    return f();
-  } catch (const std::exception&) {
-    Set(error, TITLE_ERR_OUT_OF_MEMORY);
-    return failure;
-  }
+  return GuardEntry(std::move(failure), TITLE_ERR_OUT_OF_MEMORY, [error](uint16_t code) { Set(error, code); },
+                    std::forward<F>(f));
 }
 
 // A live display object with its view state, or null.

@@ -324,23 +324,19 @@ void RankHits(Postings& hits, bool byWeight) {
   h = std::move(ordered);
 }
 
-Result<EvalResult> Evaluate(IndexFile& index, const SearchNode& root, const EvalParams& params) {
-  EvalResult r;
+Result<Postings> Evaluate(IndexFile& index, const SearchNode& root, const EvalParams& params) {
+  Postings hits;
   Evaluator e(index, params);
   Status s;
   try {
-    s = e.eval(root, 0, r.postings);
+    s = e.eval(root, 0, hits);
   } catch (const std::bad_alloc&) {
     s = Fail(ERR_HIT_MEMORY, "hit memory");
   }
   if (!s && s.code != ERR_HIT_MEMORY) return s;
-  if (!s) {
-    r.error = s.code;
-    r.where = s.where;
-  }
   if (!(params.flags & SEARCH_TOPIC_ORDER))
-    RankHits(r.postings, (params.flags & SEARCH_WEIGHTS) && index.header().hasWeights());
-  return r;
+    RankHits(hits, (params.flags & SEARCH_WEIGHTS) && index.header().hasWeights());
+  return {std::move(hits), std::move(s)};
 }
 
 }  // namespace tb::fts

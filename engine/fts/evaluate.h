@@ -32,14 +32,9 @@ struct EvalParams {
   size_t maxRecords = 0;             // hit memory in records (topics + occurrences); 0: unlimited
 };
 
-struct EvalResult {
-  Postings postings;
-  uint16_t error = 0;  // 0, or ERR_HIT_MEMORY with the hits found so far in `postings`
-  std::string where;
-};
-
-// Failures other than ERR_HIT_MEMORY come back as the Status.
-Result<EvalResult> Evaluate(IndexFile& index, const SearchNode& root, const EvalParams& params);
+// The hits; when hit memory runs out (ERR_HIT_MEMORY) the hits found so far come back with
+// that failure beside them.
+Result<Postings> Evaluate(IndexFile& index, const SearchNode& root, const EvalParams& params);
 
 // The combining steps on their own.
 Postings CombineAnd(Postings a, Postings b);

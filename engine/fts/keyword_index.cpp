@@ -154,7 +154,7 @@ uint16_t KeywordSearch(KeywordIndex* index, uint16_t flags, std::string_view que
     if (!breakers || !operators) return QUERY_ERR_NOT_AVAILABLE;
     // Keywords are plain words, whatever the title's topic text is broken with.
     breakers->entries[0].breaker = &fts::FBreakWords;
-    fts::SearchErrorRecord openError;
+    Status openError;
     std::unique_ptr<fts::Index, decltype(&fts::CloseIndex)> fullText(
         fts::OpenIndex(index->title->container.get(), index->fullTextIndexName, nullptr, value, &openError),
         &fts::CloseIndex);
@@ -167,10 +167,10 @@ uint16_t KeywordSearch(KeywordIndex* index, uint16_t flags, std::string_view que
     request.operators = operators;
     request.text = query;
     request.flags = uint16_t(flags | QUERY_TOPIC_ORDER | QUERY_IN_MEMORY | QUERY_SET_GROUP);
-    QueryError error;
     // The list keeps its hits in memory, so it outlives the index closed here.
-    *list = fts::RunQuery(request, error, nullptr);
-    return error.code;
+    Result<TopicList*> run = fts::RunQuery(request, nullptr);
+    *list = run.has_value() ? *run : nullptr;
+    return run.code();
   } catch (const std::bad_alloc&) {
     return TITLE_ERR_OUT_OF_MEMORY;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.h"
 #include "fts/breaker_table.h"
 #include "fts/op_table.h"
 
@@ -82,15 +83,9 @@ struct QueryParams {
   const OpTable* operators = nullptr;  // null: the default table
 };
 
-struct QueryError {
-  uint16_t code = 0;
-  uint32_t position = 0;  // in the query text
-  const char* file = nullptr;
-  int line = 0;
-};
-
-// The query, or null with `error` filled.
-std::unique_ptr<Query> ParseQuery(const QueryParams& params, QueryError& error);
+// The query, or null with `error` filled: the code, the position in the query text where the
+// fault was found, and the parser line that found it.
+std::unique_ptr<Query> ParseQuery(const QueryParams& params, Status& error);
 
 // A one-line picture of the tree: "(cannon AND ball)", wildcard terms as typed, ranges as
 // "[lo..hi]", typed terms as "#<type>:<sign, exponent and digits>", field numbers as "@n".

@@ -46,14 +46,14 @@ struct BrokenTerm {
 
 class Parser {
  public:
-  Parser(const QueryParams& p, QueryError& e) : p_(p), err_(e) {}
+  Parser(const QueryParams& p, Status& e) : p_(p), err_(e) {}
 
   std::unique_ptr<Query> Run() {
-    err_ = QueryError{};
-    if (!p_.text || p_.length == 0) return Error(ERR_EMPTY_QUERY, 0, __LINE__);
-    if (!p_.breakers) return Error(ERR_NO_BREAKERS, 0, __LINE__);
+    err_ = Status::Ok();
+    if (!p_.text || p_.length == 0) return Error(ERR_EMPTY_QUERY, 0);
+    if (!p_.breakers) return Error(ERR_NO_BREAKERS, 0);
     const uint16_t defaultOp = p_.flags & 0x7FFF;
-    if (defaultOp > 1) return Error(ERR_BAD_ARGUMENT, 0, __LINE__);
+    if (defaultOp > 1) return Error(ERR_BAD_ARGUMENT, 0);
     plain_ = (p_.flags & kQueryPlainText) != 0;
     queryOp_ = plain_ || defaultOp == 1 ? OP_OR : OP_AND;
     defaultOp_ = queryOp_;
@@ -68,12 +68,12 @@ class Parser {
     text_.assign(p_.text, p_.length);
     text_.push_back(' ');
     SelectDataType(0);
-    if (!table_) return Error(ERR_NO_CHARTABLE, 0, __LINE__);
+    if (!table_) return Error(ERR_NO_CHARTABLE, 0);
     if (!plain_) ReplaceOperatorWords();
     if (!ReadTokens()) return nullptr;
     if (!BuildTree()) return nullptr;
     uint32_t pos = 0;
-    if (uint16_t rc = BuildRanges(*q_, pos)) return Error(rc, pos, __LINE__);
+    if (uint16_t rc = BuildRanges(*q_, pos)) return Error(rc, pos);
     SimplifyQuery(*q_, !explicitSyntax_);
     q_->depth = std::max(TreeDepth(*q_, q_->root), 15);
     AssignWeights();
@@ -81,16 +81,15 @@ class Parser {
   }
 
  private:
-  std::nullptr_t Error(uint16_t code, uint32_t position, int line) {
-    err_.code = code;
-    err_.position = position;
-    err_.file = __FILE__;
-    err_.line = line;
+  // The record names the line of the parser that refused the text.
+  std::nullptr_t Error(uint16_t code, uint32_t position,
+                       std::source_location raised = std::source_location::current()) {
+    err_ = tb::Fail(code, {}, raised).at(position);
     q_.reset();
     return nullptr;
   }
-  bool Fail(uint16_t code, uint32_t position, int line) {
-    Error(code, position, line);
+  bool Fail(uint16_t code, uint32_t position, std::source_location raised = std::source_location::current()) {
+    Error(code, position, raised);
     return false;
   }
 
@@ -198,7 +197,7 @@ class Parser {
     explicitSyntax_ = true;
     if (IsBinary(t)) return Binary(t, pos);
     if (t == OP_GROUP) {
-      if (p_.length - i < 4) return Fail(ERR_SYNTAX, pos, __LINE__);
+      if (p_.length - i < 4) return Fail(ERR_SYNTAX, pos);
       uint32_t ref = 0;
       for (int k = 0; k < 4; ++k) ref |= uint32_t(uint8_t(text_[i + size_t(k)])) << (8 * k);
       i += 4;
@@ -215,19 +214,19 @@ class Parser {
       v = std::min<uint32_t>(v * 10 + uint32_t(text_[i] - '0'), 100000);
       ++i;
     }
-    if (i == start) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+    if (i == start) return Fail(ERR_FIELD_VALUE_RANGE, pos);
     if (t == OP_VFLD) {
-      if (v > 0xFFFF) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+      if (v > 0xFFFF) return Fail(ERR_FIELD_VALUE_RANGE, pos);
       field_ = uint16_t(v);
       return true;
     }
-    if (v >= kDataTypes || !p_.breakers->entries[v].breaker) return Fail(ERR_FIELD_VALUE_RANGE, pos, __LINE__);
+    if (v >= kDataTypes || !p_.breakers->entries[v].breaker) return Fail(ERR_FIELD_VALUE_RANGE, pos);
     SelectDataType(uint8_t(v));
     return true;
   }
 
   bool Push(int kind, uint32_t pos) {
-    if (stack_.size() >= kMaxOperatorStack) return Fail(ERR_QUERY_TOO_COMPLEX, pos, __LINE__);
+    if (stack_.size() >= kMaxOperatorStack) return Fail(ERR_QUERY_TOO_COMPLEX, pos);
     stack_.push_back({kind, pos});
     return true;
   }
@@ -243,7 +242,7 @@ class Parser {
   }
 
   bool Binary(OpToken t, uint32_t pos) {
-    if (!c_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (!c_) return Fail(ERR_SYNTAX, pos);
     if (!PushBinary(t, pos)) return false;
     c_ = false;
     e_ = true;
@@ -269,8 +268,8 @@ class Parser {
   }
 
   bool Close(uint32_t pos) {
-    if (depth_ == 0) return Fail(ERR_UNMATCHED_CLOSE, pos, __LINE__);
-    if (e_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (depth_ == 0) return Fail(ERR_UNMATCHED_CLOSE, pos);
+    if (e_) return Fail(ERR_SYNTAX, pos);
     if (!PopToMark(kOpenMark)) return false;
     --depth_;
     c_ = true;
@@ -288,7 +287,7 @@ class Parser {
       e_ = true;
       return true;
     }
-    if (e_) return Fail(ERR_SYNTAX, pos, __LINE__);
+    if (e_) return Fail(ERR_SYNTAX, pos);
     if (!PopToMark(kQuoteMark)) return false;
     defaultOp_ = queryOp_;
     inQuotes_ = false;
@@ -300,23 +299,23 @@ class Parser {
     const uint32_t end = uint32_t(p_.length);
     if (depth_ > 0) {
       for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-        if (it->kind == kOpenMark) return Fail(ERR_UNCLOSED_PAREN, it->position, __LINE__);
+        if (it->kind == kOpenMark) return Fail(ERR_UNCLOSED_PAREN, it->position);
     }
-    if (e_) return Fail(ERR_SYNTAX, end, __LINE__);
+    if (e_) return Fail(ERR_SYNTAX, end);
     if (inQuotes_) {
       for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-        if (it->kind == kQuoteMark) return Fail(ERR_UNCLOSED_QUOTE, it->position, __LINE__);
+        if (it->kind == kQuoteMark) return Fail(ERR_UNCLOSED_QUOTE, it->position);
     }
     while (!stack_.empty()) {
       if (stack_.back().kind < kOpenMark && !EmitOperator(stack_.back())) return false;
       stack_.pop_back();
     }
-    if (postfix_.empty()) return Fail(ERR_EMPTY_QUERY, 0, __LINE__);
+    if (postfix_.empty()) return Fail(ERR_EMPTY_QUERY, 0);
     return true;
   }
 
   bool NewNode(QueryNode node) {
-    if (q_->nodes.size() >= kMaxQueryNodes) return Fail(ERR_QUERY_TOO_LONG, node.position, __LINE__);
+    if (q_->nodes.size() >= kMaxQueryNodes) return Fail(ERR_QUERY_TOO_LONG, node.position);
     q_->nodes.push_back(std::move(node));
     postfix_.push_back(int(q_->nodes.size() - 1));
     return true;
@@ -333,7 +332,7 @@ class Parser {
   bool WordRun(size_t start, size_t end) {
     std::string_view run(text_.data() + start, end - start);
     if (std::all_of(run.begin(), run.end(), [](char c) { return IsBlank(uint8_t(c)); })) return true;
-    if (!entry_->breaker) return Fail(ERR_NO_BREAKERS, uint32_t(start), __LINE__);
+    if (!entry_->breaker) return Fail(ERR_NO_BREAKERS, uint32_t(start));
     std::vector<BrokenTerm> terms;
     BreakParams bp;
     bp.baseOffset = uint32_t(start);
@@ -347,7 +346,7 @@ class Parser {
     BreakerBuffer buffer;
     int rc = entry_->breaker(buffer, reinterpret_cast<const uint8_t*>(run.data()), run.size(), bp);
     if (!rc) rc = entry_->breaker(buffer, nullptr, 0, bp);
-    if (rc) return Fail(uint16_t(rc), uint32_t(start), __LINE__);
+    if (rc) return Fail(uint16_t(rc), uint32_t(start));
     for (const BrokenTerm& t : terms)
       if (!Term(t)) return false;
     return true;
@@ -371,7 +370,7 @@ class Parser {
       const bool star = t.term.find('*') != std::string::npos;
       const bool wild = star || t.term.find('?') != std::string::npos;
       if (star && t.term.find_first_not_of("*?") == std::string::npos)
-        return Fail(ERR_WILDCARD_ONLY, t.offset, __LINE__);
+        return Fail(ERR_WILDCARD_ONLY, t.offset);
       if (wild) kind = TermKind::Wildcard;
     }
     if (c_ && !PushBinary(defaultOp_, t.offset)) return false;
@@ -403,7 +402,7 @@ class Parser {
     for (int n : postfix_) {
       QueryNode& node = q_->nodes[size_t(n)];
       if (node.kind == NodeKind::Operator) {
-        if (!IsBinary(node.op) || stack.size() < 2) return Fail(ERR_BAD_OPERATOR, node.position, __LINE__);
+        if (!IsBinary(node.op) || stack.size() < 2) return Fail(ERR_BAD_OPERATOR, node.position);
         node.right = stack.back();
         stack.pop_back();
         node.left = stack.back();
@@ -411,7 +410,7 @@ class Parser {
       }
       stack.push_back(n);
     }
-    if (stack.size() != 1) return Fail(ERR_BAD_OPERATOR, 0, __LINE__);
+    if (stack.size() != 1) return Fail(ERR_BAD_OPERATOR, 0);
     q_->root = stack.back();
     return true;
   }
@@ -424,7 +423,7 @@ class Parser {
   }
 
   const QueryParams& p_;
-  QueryError& err_;
+  Status& err_;
   std::unique_ptr<Query> q_;
   std::string text_;
   bool plain_ = false;
@@ -468,7 +467,7 @@ const char* OpTokenName(OpToken op) {
   return op <= OP_DTYPE ? kNames[op] : "?";
 }
 
-std::unique_ptr<Query> ParseQuery(const QueryParams& params, QueryError& error) {
+std::unique_ptr<Query> ParseQuery(const QueryParams& params, Status& error) {
   return Parser(params, error).Run();
 }
 

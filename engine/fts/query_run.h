@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/status.h"
 #include "fts/breaker_table.h"
 #include "fts/search_api.h"
 #include "tomebox/search.h"
@@ -27,10 +28,10 @@ struct QueryRunRequest {
   const TopicGroup* limit = nullptr;  // null: every topic
 };
 
-// A new list of the hit topics in hit-list order (owning its hit list), or null with `error`
-// set to the parser's or the search's record. On success `error` is 0, or 2008 with a
-// partial list. `hits`, when given, receives the list's hit list (still owned by the list).
-TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& error, HitListHandle** hits);
+// A new list of the hit topics in hit-list order (owning its hit list), or the parser's or the
+// search's failure. When hit memory runs out the partial list comes back with 2008 beside it.
+// `hits`, when given, receives the list's hit list (still owned by the list).
+Result<TopicList*> RunQuery(const QueryRunRequest& request, HitListHandle** hits);
 
 }  // namespace fts
 }  // namespace tb

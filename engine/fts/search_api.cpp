@@ -8,12 +8,9 @@ namespace tb::fts {
 
 namespace {
 
-void Report(SearchErrorRecord* error, uint16_t code, int line, int32_t position = 0) {
-  if (!error) return;
-  error->code = code;
-  error->module = "search";
-  error->line = line;
-  error->position = position;
+// Fills the caller's error record, when there is one.
+void Report(Status* error, Status status) {
+  if (error) *error = std::move(status);
 }
 
 bool Valid(const Index* i) { return i && i->stamp == kIndexStamp && i->file; }
@@ -28,22 +25,22 @@ void SetBit(std::vector<uint8_t>& bits, uint32_t topic) {
 }  // namespace
 
 Index* OpenIndex(fs::Container* container, std::string_view name, SearchCallback callback, uintptr_t value,
-                 SearchErrorRecord* error) {
-  Report(error, 0, 0);
+                 Status* error) {
+  Report(error, Status::Ok());
   auto file = OpenSearchFile(container, name, "|MVINDEX");
   if (!file.ok()) {
-    Report(error, file.code(), __LINE__);
+    Report(error, file.status());
     return nullptr;
   }
   if (callback) (*file)->setCallback(std::move(callback), value);
   auto index = IndexFile::Open(std::move(file).value());
   if (!index.ok()) {
-    Report(error, index.code(), __LINE__);
+    Report(error, index.status());
     return nullptr;
   }
   auto* handle = new (std::nothrow) Index;
   if (!handle) {
-    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    Report(error, Fail(ERR_OUT_OF_MEMORY));
     return nullptr;
   }
   handle->file = std::move(index).value();
@@ -57,14 +54,14 @@ void CloseIndex(Index* index) {
 }
 
 HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flags, std::vector<uint8_t>* setGroup,
-                           SearchErrorRecord* error, size_t maxRecords) {
-  Report(error, 0, 0);
+                           Status* error, size_t maxRecords) {
+  Report(error, Status::Ok());
   if (!Valid(index)) {
-    Report(error, ERR_NO_FILE, __LINE__);
+    Report(error, Fail(ERR_NO_FILE, "no open index"));
     return nullptr;
   }
   if (!query.root) {
-    Report(error, ERR_BAD_ARGUMENT, __LINE__);
+    Report(error, Fail(ERR_BAD_ARGUMENT, "empty query tree"));
     return nullptr;
   }
   EvalParams p;
@@ -74,29 +71,30 @@ HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flag
   p.limitToGroup = query.limitToGroup;
   p.maxRecords = maxRecords;
   auto result = Evaluate(*index->file, *query.root, p);
-  if (!result.ok()) {
-    Report(error, result.code(), __LINE__, query.root->position);
+  if (!result.has_value()) {
+    Report(error, Status(result.status()).at(query.root->position));
     return nullptr;
   }
-  uint16_t searchError = result->error;
+  // Running out of hit memory still gives the hits found so far, with the failure beside them.
+  Status searchError = result.status();
   if (setGroup && (flags & SEARCH_SET_GROUP)) {
     uint32_t topics = index->file->header().topicCount;
     if (setGroup->size() < (topics + 7) / 8) setGroup->resize((topics + 7) / 8, 0);
-    for (const TopicHit& h : result->postings.hits) SetBit(*setGroup, h.topic);
+    for (const TopicHit& h : result->hits) SetBit(*setGroup, h.topic);
   }
-  auto list = HitList::Make(std::move(result->postings), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
+  auto list = HitList::Make(std::move(*result), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
   if (!list.ok()) {
-    Report(error, list.code(), __LINE__);
+    Report(error, list.status());
     return nullptr;
   }
   auto* handle = new (std::nothrow) HitListHandle;
   if (!handle) {
-    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    Report(error, Fail(ERR_OUT_OF_MEMORY));
     return nullptr;
   }
   handle->list = std::move(list).value();
-  handle->list->searchError = searchError;
-  if (searchError) Report(error, searchError, __LINE__);
+  handle->list->searchError = searchError.code;
+  Report(error, std::move(searchError));
   return handle;
 }
 
@@ -146,21 +144,21 @@ void FreeHitList(HitListHandle* hits) {
   delete hits;
 }
 
-CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, SearchErrorRecord* error) {
-  Report(error, 0, 0);
+CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, Status* error) {
+  Report(error, Status::Ok());
   auto file = OpenSearchFile(container, name, "|CATALOG");
   if (!file.ok()) {
-    Report(error, file.code(), __LINE__);
+    Report(error, file.status());
     return nullptr;
   }
   auto catalog = Catalog::Open(std::move(file).value());
   if (!catalog.ok()) {
-    Report(error, catalog.code(), __LINE__);
+    Report(error, catalog.status());
     return nullptr;
   }
   auto* handle = new (std::nothrow) CatalogHandle;
   if (!handle) {
-    Report(error, ERR_OUT_OF_MEMORY, __LINE__);
+    Report(error, Fail(ERR_OUT_OF_MEMORY));
     return nullptr;
   }
   handle->catalog = std::move(catalog).value();

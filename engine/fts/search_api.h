@@ -55,14 +55,14 @@ struct HitRecord {
 };
 
 Index* OpenIndex(fs::Container* container, std::string_view name, SearchCallback callback, uintptr_t value,
-                 SearchErrorRecord* error);
+                 Status* error);
 void CloseIndex(Index* index);
 
 // flags: SEARCH_WEIGHTS 0x100, SEARCH_TOPIC_ORDER 0x200, SEARCH_IN_MEMORY 0x400, SEARCH_SET_GROUP
 // 0x800 (sets the bit of every hit topic in *setGroup, grown to the title's topic count).
 // `maxRecords` limits hit memory (0: only the system's limit).
 HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flags, std::vector<uint8_t>* setGroup,
-                           SearchErrorRecord* error, size_t maxRecords = 0);
+                           Status* error, size_t maxRecords = 0);
 
 int32_t HitListTopicCount(HitListHandle* hits);  // -1 for an invalid handle
 bool HitListTopicAt(HitListHandle* hits, uint32_t i, uint32_t* topic, uint32_t* occurrenceCount);
@@ -72,7 +72,7 @@ int64_t HitListTitleTopicCount(HitListHandle* hits);
 bool HitListToGroup(HitListHandle* hits, std::vector<uint8_t>& bits);
 void FreeHitList(HitListHandle* hits);
 
-CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, SearchErrorRecord* error);
+CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, Status* error);
 uint16_t CatalogRecord(CatalogHandle* catalog, uint32_t n, std::span<uint8_t> buffer);
 int64_t CatalogRecordCount(CatalogHandle* catalog);
 int64_t CatalogFirstRecord(CatalogHandle* catalog);

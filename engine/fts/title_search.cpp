@@ -25,7 +25,7 @@ struct TitleBtreePart : TitlePart {
 
 CatalogHandle* TitleCatalog(Title* t) {
   if (auto* part = t->part<CatalogPart>(TitleSlot::Catalog)) return part->catalog;
-  SearchErrorRecord error;
+  Status error;
   CatalogHandle* c = OpenCatalog(t->container.get(), "|CATALOG", &error);
   if (!c) return nullptr;
   auto part = std::make_unique<CatalogPart>();
@@ -94,7 +94,7 @@ Index* TitleIndex(Title* title) {
   Title* t = CheckTitle(title);
   if (!t) return nullptr;
   if (auto* part = t->part<IndexPart>(TitleSlot::FullTextIndex)) return part->index;
-  SearchErrorRecord error;
+  Status error;
   Index* index = OpenIndex(t->container.get(), "|MVINDEX", t->indexCallback, t->indexCallbackValue, &error);
   if (!index) return nullptr;  // not kept: a later request tries again
   auto part = std::make_unique<IndexPart>();

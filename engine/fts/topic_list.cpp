@@ -121,7 +121,7 @@ TopicList* TopicListOfTopic(Title* title, int32_t topic) {
 
 namespace fts {
 
-TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitListHandle** hits) {
+Result<TopicList*> RunQuery(const QueryRunRequest& request, HitListHandle** hits) {
   if (hits) *hits = nullptr;
   QueryParams params;
   params.text = request.text.data();
@@ -130,26 +130,17 @@ TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitList
   params.nearDistance = request.nearDistance;
   params.flags = uint16_t(request.flags & 1);
   params.operators = request.operators;
-  fts::QueryError parseError;
+  Status parseError;
   std::unique_ptr<Query> query = ParseQuery(params, parseError);
-  if (!query) {
-    err = {parseError.code, parseError.position, 0};
-    return nullptr;
-  }
+  if (!query) return parseError;
   auto tree = BuildSearchTree(*query);
-  if (!tree.ok()) {
-    err = {tree.code(), 0, 0};
-    return nullptr;
-  }
+  if (!tree.ok()) return tree.status();
   // A GROUP operator in the text names the query's group, in place of the caller's limit.
   std::optional<TopicGroup> textGroup;
   const TopicGroup* limit = request.limit;
   if (query->group) {
     textGroup = GroupOfReference(*query->group);
-    if (!textGroup) {
-      err = {ERR_BAD_ARGUMENT, query->groupPosition, 0};
-      return nullptr;
-    }
+    if (!textGroup) return Fail(ERR_BAD_ARGUMENT, "GROUP names no topic list").at(query->groupPosition);
     limit = &*textGroup;
   }
   SearchQuery sq;
@@ -160,17 +151,13 @@ TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitList
     sq.limitToGroup = true;
   }
   std::vector<uint8_t> setBits;
-  SearchErrorRecord searchError;
+  Status searchError;
   HitListHandle* list = SearchIndex(request.index, sq, request.flags & 0x0F00, &setBits, &searchError);
-  if (!list) {
-    err = {searchError.code, uint32_t(searchError.position), 0};
-    return nullptr;
-  }
+  if (!list) return searchError;
   TopicList* result = NewList();
   if (!result) {
     FreeHitList(list);
-    err = {ERR_OUT_OF_MEMORY, 0, 0};
-    return nullptr;
+    return Fail(ERR_OUT_OF_MEMORY);
   }
   result->hits = list;
   result->titleTopics = uint32_t(std::max<int64_t>(0, HitListTitleTopicCount(list)));
@@ -184,45 +171,38 @@ TopicList* RunQuery(const QueryRunRequest& request, tb::QueryError& err, HitList
     }
   }
   if (hits) *hits = list;
-  err = {searchError.code, 0, 0};  // 0, or 2008 with the partial list
-  return result;
+  return {result, std::move(searchError)};  // ok, or 2008 with the partial list
 }
 
 }  // namespace fts
 
 TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicList* limit, uint16_t nearDistance,
                     fts::HitListHandle** hits, QueryError* error) {
-  QueryError scratch;
-  QueryError& err = error ? *error : scratch;
-  err = {QUERY_ERR_NOT_AVAILABLE, 0, 0};
   if (hits) *hits = nullptr;
-  return GuardEntry<TopicList*>(nullptr, fts::ERR_OUT_OF_MEMORY, [&](uint16_t code) { err = {code, 0, 0}; },
-                                [&]() -> TopicList* {
-    if (!TitleIsValid(title)) return nullptr;
+  Result<TopicList*> run = GuardResult<TopicList*>(fts::ERR_OUT_OF_MEMORY, [&]() -> Result<TopicList*> {
+    if (!TitleIsValid(title)) return Fail(QUERY_ERR_NOT_AVAILABLE, "no open title");
     fts::QueryRunRequest request;
     request.index = fts::TitleIndex(title);
     request.breakers = fts::TitleWordBreakers(title);
     request.operators = fts::TitleOperators(title);
-    if (!request.index || !request.breakers || !request.operators) return nullptr;
+    if (!request.index || !request.breakers || !request.operators)
+      return Fail(QUERY_ERR_NOT_AVAILABLE, "no index, breaker table or operator table");
 
     std::optional<TopicGroup> limitGroup;
     if (limit) {
-      if (!Valid(limit)) {
-        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-        return nullptr;
-      }
+      if (!Valid(limit)) return Fail(fts::ERR_BAD_ARGUMENT, "the limit is no topic list");
       limitGroup = AsGroup(*limit);
-      if (!limitGroup) {
-        err = {fts::ERR_BAD_ARGUMENT, 0, 0};
-        return nullptr;
-      }
+      if (!limitGroup) return Fail(fts::ERR_BAD_ARGUMENT, "the limit's group cannot be read");
       request.limit = &*limitGroup;
     }
     request.text = text;
     request.flags = flags;
     request.nearDistance = nearDistance;
-    return fts::RunQuery(request, err, hits);
+    return fts::RunQuery(request, hits);
   });
+  // The interface's record: the code and query position of the one Status the run ended with.
+  if (error) *error = {run.code(), run.status().position, 0};
+  return run.has_value() ? *run : nullptr;
 }
 
 int32_t TopicListCount(TopicList* list) {

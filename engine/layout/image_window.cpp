@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/guard.h"
 #include "layout/bmp_file.h"
 #include "layout/picture_file.h"
 #include "layout/picture_source.h"
@@ -174,16 +175,18 @@ std::vector<uint8_t> PaletteBytes(const std::vector<platform::Colour>& colours) 
 }  // namespace
 
 bool RegisterImageType(bool allThreads, ImageType type) {
-  while (!type.code.empty() && type.code.back() == ' ') type.code.pop_back();
-  if (type.code.empty() || type.code.size() > 4 || !type.load) return false;
-  if (!allThreads) {
-    threadTypes.push_back(std::move(type));
+  return GuardEntry(false, [&] {
+    while (!type.code.empty() && type.code.back() == ' ') type.code.pop_back();
+    if (type.code.empty() || type.code.size() > 4 || !type.load) return false;
+    if (!allThreads) {
+      threadTypes.push_back(std::move(type));
+      return true;
+    }
+    TypeTable& g = GlobalTypes();
+    std::lock_guard guard(g.lock);
+    g.types.push_back(std::move(type));
     return true;
-  }
-  TypeTable& g = GlobalTypes();
-  std::lock_guard guard(g.lock);
-  g.types.push_back(std::move(type));
-  return true;
+  });
 }
 
 std::shared_ptr<const std::vector<uint8_t>> SharedImageFile(

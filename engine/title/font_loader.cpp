@@ -14,11 +14,8 @@ namespace {
 // asking for a huge buffer.
 constexpr int32_t kMaxFontFileSize = 16 * 1024 * 1024;
 
-void Report(TitleErrorRecord* error, uint16_t code, int line) {
-  if (!error) return;
-  error->code = code;
-  error->module = "font_loader.cpp";
-  error->line = line;
+void Report(Status* error, Status status) {
+  if (error) *error = std::move(status);
 }
 
 struct FontTablePart : TitlePart {
@@ -33,15 +30,15 @@ intptr_t CharMapsInfo(Title& title, int32_t, void*) {
 
 void RegisterFontTitleInfo() { RegisterTitleInfoProvider(TI_CHARMAPS, &CharMapsInfo); }
 
-std::unique_ptr<FontTable> LoadFontTable(fs::Container* container, TitleErrorRecord* error) {
+std::unique_ptr<FontTable> LoadFontTable(fs::Container* container, Status* error) {
   try {
     std::string bytes;
     if (!fs::SubfileReadAll(container, "|FONT", bytes, kMaxFontFileSize)) {
       const uint16_t fsError = fs::GetFsError();
-      Report(error, fsError == fs::FS_NOT_FOUND ? FONT_ERR_MISSING
-                    : fsError == fs::FS_OUT_OF_MEMORY                           ? FONT_ERR_OUT_OF_MEMORY
-                                                                                : FONT_ERR_SHORT_READ,
-             __LINE__);
+      Report(error, Fail(fsError == fs::FS_NOT_FOUND       ? FONT_ERR_MISSING
+                         : fsError == fs::FS_OUT_OF_MEMORY ? FONT_ERR_OUT_OF_MEMORY
+                                                           : FONT_ERR_SHORT_READ,
+                         "|FONT"));
       return nullptr;
     }
     auto loader = [container](std::string_view name) -> std::optional<fs::CharMapTable> {
@@ -58,12 +55,12 @@ std::unique_ptr<FontTable> LoadFontTable(fs::Container* container, TitleErrorRec
     };
     auto table = DecodeFontTable({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, loader);
     if (!table) {
-      Report(error, table.code(), __LINE__);
+      Report(error, table.status());
       return nullptr;
     }
     return std::make_unique<FontTable>(std::move(*table));
   } catch (const std::bad_alloc&) {
-    Report(error, FONT_ERR_OUT_OF_MEMORY, __LINE__);
+    Report(error, Fail(FONT_ERR_OUT_OF_MEMORY));
     return nullptr;
   }
 }

@@ -99,22 +99,34 @@ intptr_t RecordInfo(Title& t, int code, int32_t p, void* buffer) {
 }  // namespace
 
 Title::~Title() {
-  auto drop = [this](TitleSlot s) { parts[static_cast<size_t>(s)].reset(); };
-  drop(TitleSlot::FullTextIndex);
-  drop(TitleSlot::FontTables);
-  drop(TitleSlot::PhraseTable);
-  drop(TitleSlot::ContextBtree);
-  topicFile.reset();
-  drop(TitleSlot::Catalog);
-  drop(TitleSlot::TitleBtree);
-  drop(TitleSlot::WordBreakers);
-  drop(TitleSlot::Operators);
-  container.reset();
-  path = {};
-  system = {};
-  drop(TitleSlot::BlockCache);
+  // From the last of the module list's parts to the first, so that each closes while the
+  // parts it uses are still open. Without a list the members' own destruction order applies
+  // (parts, "|TOPIC", the records, the container, the path).
+  const std::span<const TitlePartEntry> list = TitlePartList();
+  for (auto entry = list.rbegin(); entry != list.rend(); ++entry) close(entry->slot);
   stamp = TITLE_STAMP_CLOSED;
   charMaps.clear();
+}
+
+void Title::close(TitleSlot slot) {
+  switch (slot) {
+    case TitleSlot::TopicFile:
+      topicFile.reset();
+      break;
+    case TitleSlot::Container:
+      container.reset();
+      break;
+    case TitleSlot::PathName:
+      path = {};
+      break;
+    case TitleSlot::SystemRecords:
+      system = {};
+      break;
+    default:
+      parts[static_cast<size_t>(slot)].reset();
+      break;
+  }
+  closedSlots |= SlotBit(slot);
 }
 
 namespace {

@@ -24,10 +24,17 @@ Registry& Get() {
 }
 
 std::atomic<void (*)()> gModuleList{nullptr};
+// Set once before main with the module list; read-only afterwards.
+std::span<const TitlePartEntry> gTitleParts;
 
 }  // namespace
 
-void SetEngineModuleList(void (*registerAll)()) { gModuleList = registerAll; }
+void SetEngineModuleList(void (*registerAll)(), std::span<const TitlePartEntry> parts) {
+  gTitleParts = parts;
+  gModuleList = registerAll;
+}
+
+std::span<const TitlePartEntry> TitlePartList() { return gTitleParts; }
 
 void EnsureEngineModules() {
   // A lookup before the list is known (a static object's constructor) registers nothing and

@@ -14,8 +14,10 @@
 // a failing step makes the open fail and everything is released.
 
 #include <cstdint>
+#include <span>
 
 #include "common/status.h"
+#include "title/title_part.h"
 
 namespace tb {
 
@@ -35,9 +37,13 @@ void RegisterTitleOpenStep(TitleOpenStep step);
 // Runs every registered step; the first failure is returned.
 Status RunTitleOpenSteps(Title& title);
 
-// The module list's registration function; the title core calls it once through
-// EnsureEngineModules (lookups call that), and needs no link to the modules above it.
-void SetEngineModuleList(void (*registerAll)());
+// The module list's registration function and its title parts in opening order (see
+// title_part.h); the title core calls the function once through EnsureEngineModules (lookups
+// call that), and needs no link to the modules above it.
+void SetEngineModuleList(void (*registerAll)(), std::span<const TitlePartEntry> parts);
 void EnsureEngineModules();
+// The module list's title parts; a Title closes them from the last to the first. Empty before
+// the list is known.
+std::span<const TitlePartEntry> TitlePartList();
 
 }  // namespace tb

@@ -21,19 +21,11 @@
 
 namespace tb {
 
-// The full-text layer's error record kept with the title.
-struct TitleErrorRecord {
-  uint16_t code = 0;
-  std::string module;
-  int line = 0;
-  int32_t position = 0;
-};
-
 struct Title {
   Title() = default;
   Title(const Title&) = delete;
   Title& operator=(const Title&) = delete;
-  ~Title();  // closes in the fixed order (see title_part.h)
+  ~Title();  // closes in the reverse of the module list's title parts (see title_part.h)
 
   uint32_t stamp = TITLE_STAMP_OPEN;
   uint16_t refCount = 1;
@@ -48,7 +40,12 @@ struct Title {
   std::vector<const fs::CharMapTable*> charMaps;
   TitleIndexCallback indexCallback;  // handed to the full-text index when it opens
   uintptr_t indexCallbackValue = 0;
-  TitleErrorRecord error;
+  Status error;  // the full-text layer's error record kept with the title
+
+  // Closes one slot: a part, or one of the members above.
+  void close(TitleSlot slot);
+  bool closed(TitleSlot slot) const { return (closedSlots & SlotBit(slot)) != 0; }
+  uint32_t closedSlots = 0;
 
   template <typename T>
   T* part(TitleSlot slot) const {

@@ -38,6 +38,17 @@ TEST(GuardEntry, TurnsAllocationFailuresIntoTheOutOfMemoryCode) {
   EXPECT_EQ(GuardEntry(-1, [] () -> int { throw std::bad_alloc(); }), -1);
 }
 
+TEST(GuardResult, AllocationFailureBecomesTheResultsFailure) {
+  const Result<int> fine = GuardResult<int>(2004, [] { return Result<int>(7); });
+  EXPECT_TRUE(fine.ok());
+  EXPECT_EQ(*fine, 7);
+  const Result<int> refused = GuardResult<int>(2004, [] { return Result<int>(Fail(2015, "argument")); });
+  EXPECT_EQ(refused.code(), 2015);
+  const Result<int> out = GuardResult<int>(2004, []() -> Result<int> { throw std::bad_alloc(); });
+  EXPECT_FALSE(out.has_value());
+  EXPECT_EQ(out.code(), 2004);
+}
+
 TEST(GuardEntry, LetsOtherExceptionsThrough) {
   // A logic error is a bug to be seen, not an allocation failure to be reported.
   EXPECT_THROW((void)GuardEntry(0, [] () -> int { throw std::out_of_range("bug"); }), std::out_of_range);

@@ -235,7 +235,7 @@ TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      SetFsError(uint16_t(100 + t), "test", 0);
+      SetFsError(uint16_t(100 + t));
       SubfilePtr s(SubfileOpen(c.get(), "|TOPIC", SF_READ_ONLY));
       for (int round = 0; round < 200 && s; ++round) {
         uint8_t buf[30];

@@ -50,7 +50,7 @@ class QueryParser : public ::testing::Test {
   }
 
   std::unique_ptr<WordBreakerTable> breakers_ = TestBreakers();
-  QueryError error_;
+  Status error_;
 };
 
 struct ParseCase {

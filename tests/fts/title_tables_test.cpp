@@ -63,7 +63,7 @@ TEST(TitleTables, LoadedOnFirstUseAndKeptInTheTitle) {
   p.length = q.size();
   p.breakers = table;
   p.operators = ops;
-  QueryError e;
+  Status e;
   auto parsed = ParseQuery(p, e);
   ASSERT_NE(parsed, nullptr) << e.code;
   EXPECT_EQ(DescribeQuery(*parsed), "(co-op AND harbour)");
@@ -190,7 +190,7 @@ TEST_P(GoldenTitle, GoldenQueriesParse) {
     p.breakers = breakers_;
     p.operators = ops;
     p.nearDistance = uint16_t(query["near_distance"].integer());
-    QueryError e;
+    Status e;
     auto q = ParseQuery(p, e);
     if (query.has("error")) {
       EXPECT_EQ(q, nullptr) << text;

@@ -228,14 +228,14 @@ TEST(EvaluateModel, RandomQueriesAgreeWithThePlainModel) {
         }
         auto r = fts::Evaluate(*index, *tree, p);
         ASSERT_TRUE(r.ok()) << "query " << q << " error " << r.code();
-        ASSERT_EQ(FromEngine(r->postings), want) << "query " << q << " layout " << layout.maxLeafEntries;
+        ASSERT_EQ(FromEngine(*r), want) << "query " << q << " layout " << layout.maxLeafEntries;
 
         // Ranked: by descending occurrence count, ties in ascending topic order.
         p.flags = 0;
         auto ranked = fts::Evaluate(*index, *tree, p);
         ASSERT_TRUE(ranked.ok());
         std::vector<std::pair<uint32_t, uint32_t>> order, wantOrder;
-        for (const auto& h : ranked->postings.hits) order.push_back({h.topic, h.count});
+        for (const auto& h : ranked->hits) order.push_back({h.topic, h.count});
         for (const auto& [t, v] : want) wantOrder.push_back({t, uint32_t(v.size())});
         std::stable_sort(wantOrder.begin(), wantOrder.end(), [](auto& a, auto& b) { return a.second > b.second; });
         ASSERT_EQ(order, wantOrder) << "query " << q;

@@ -67,9 +67,9 @@ Hits Search(const SearchNode& root, fts::EvalParams p = {}) {
   EXPECT_TRUE(r.ok()) << r.code();
   Hits out;
   if (!r.ok()) return out;
-  for (const auto& h : r->postings.hits) {
+  for (const auto& h : r->hits) {
     auto& words = out[h.topic];
-    for (const auto& o : r->postings.occurrences(h)) words.push_back(o.word);
+    for (const auto& o : r->occurrences(h)) words.push_back(o.word);
   }
   return out;
 }
@@ -129,7 +129,7 @@ TEST(Evaluate, RankingByOccurrenceCountKeepsTopicOrderForTies) {
   auto r = fts::Evaluate(Fixture(), *q, {});
   ASSERT_TRUE(r.ok());
   std::vector<uint32_t> order;
-  for (auto& h : r->postings.hits) order.push_back(h.topic);
+  for (auto& h : r->hits) order.push_back(h.topic);
   // topic 0: 4 occurrences, 2: 2; then 1, 3, 4, 7 with one each, in topic order.
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 2, 1, 3, 4, 7}));
   // Asking for weights from an index without them changes nothing.
@@ -138,7 +138,7 @@ TEST(Evaluate, RankingByOccurrenceCountKeepsTopicOrderForTies) {
   auto w = fts::Evaluate(Fixture(), *q, weighted);
   ASSERT_TRUE(w.ok());
   std::vector<uint32_t> worder;
-  for (auto& h : w->postings.hits) worder.push_back(h.topic);
+  for (auto& h : w->hits) worder.push_back(h.topic);
   EXPECT_EQ(worder, order);
 }
 
@@ -152,10 +152,10 @@ TEST(Evaluate, WeightsRankByScoreWhenTheIndexHasThem) {
   weighted.flags = fts::SEARCH_WEIGHTS;
   auto r = fts::Evaluate(*index, *T("fleet"), weighted);
   ASSERT_TRUE(r.ok());
-  ASSERT_EQ(r->postings.size(), 2u);
-  EXPECT_EQ(r->postings[0].topic, 1u);
-  EXPECT_EQ(r->postings[0].score, 60000);
-  EXPECT_EQ(r->postings[1].score, 1000);
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[0].topic, 1u);
+  EXPECT_EQ((*r)[0].score, 60000);
+  EXPECT_EQ((*r)[1].score, 1000);
 }
 
 TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
@@ -179,10 +179,10 @@ TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
     all.flags = fts::SEARCH_TOPIC_ORDER;
     auto full = fts::Evaluate(*index, *q, all);
     ASSERT_TRUE(full.ok()) << name;
-    ASSERT_FALSE(full->postings.empty()) << name;
+    ASSERT_FALSE(full->empty()) << name;
     std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> real;
-    for (const auto& h : full->postings.hits)
-      for (const auto& o : full->postings.occurrences(h)) real[h.topic].push_back({o.word, o.address});
+    for (const auto& h : full->hits)
+      for (const auto& o : full->occurrences(h)) real[h.topic].push_back({o.word, o.address});
     bool ranOut = false;
     // Budgets from a few records to nearly enough: the memory runs out in each operand.
     for (size_t budget = 1; budget < 20000; budget += 1 + budget / 4) {
@@ -190,17 +190,17 @@ TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
       p.flags = fts::SEARCH_TOPIC_ORDER;
       p.maxRecords = budget;
       auto part = fts::Evaluate(*index, *q, p);
-      ASSERT_TRUE(part.ok()) << name << " " << budget;
-      if (part->error == 0) continue;
-      EXPECT_EQ(part->error, fts::ERR_HIT_MEMORY);
+      ASSERT_TRUE(part.has_value()) << name << " " << budget << " error " << part.code();
+      if (part.ok()) continue;
+      EXPECT_EQ(part.code(), fts::ERR_HIT_MEMORY);
       ranOut = true;
-      for (const auto& h : part->postings.hits) {
+      for (const auto& h : part->hits) {
         auto want = real.find(h.topic);
         if (want == real.end()) {
           ADD_FAILURE() << name << ", budget " << budget << ": topic " << h.topic << " is no hit";
           continue;
         }
-        for (const auto& o : part->postings.occurrences(h))
+        for (const auto& o : part->occurrences(h))
           EXPECT_NE(std::find(want->second.begin(), want->second.end(), std::make_pair(o.word, o.address)), want->second.end())
               << name << ", budget " << budget << ": topic " << h.topic << " word " << o.word;
       }
@@ -212,9 +212,9 @@ TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
   p.flags = fts::SEARCH_TOPIC_ORDER;
   p.maxRecords = 500;
   auto part = fts::Evaluate(*index, *T("?*"), p);
-  ASSERT_TRUE(part.ok());
-  EXPECT_EQ(part->error, fts::ERR_HIT_MEMORY);
-  EXPECT_FALSE(part->postings.empty());
+  ASSERT_TRUE(part.has_value());
+  EXPECT_EQ(part.code(), fts::ERR_HIT_MEMORY);
+  EXPECT_FALSE(part->empty());
 }
 
 TEST(Evaluate, DamagedTreeIsRefused) {

@@ -117,7 +117,7 @@ TEST(HitList, HandlesCheckTheirStamp) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  fts::SearchErrorRecord err;
+  Status err;
   fts::Index* index = fts::OpenIndex(nullptr, path, nullptr, 0, &err);
   ASSERT_NE(index, nullptr) << err.code;
   auto root = fts::SearchNode::Term("a*");

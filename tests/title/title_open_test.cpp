@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "container/container_file.h"
 #include "title/group_loader.h"
@@ -195,24 +197,74 @@ TEST_F(TitleOpenTest, OpeningATitleLeavesOtherTitlesFree) {
   TitleClose(first);
 }
 
-// A part that still needs the container while it is closed, as an index does.
-struct ContainerUser : TitlePart {
+// Stands in for a module's part: notes when it closes and whether what it needs was still open.
+struct RecordingPart : TitlePart {
   Title* title;
-  bool* sawSystem;
-  ContainerUser(Title* t, bool* saw) : title(t), sawSystem(saw) {}
-  ~ContainerUser() override { *sawSystem = fs::SubfileExists(title->container.get(), "|SYSTEM"); }
+  TitleSlot slot;
+  uint32_t needs;
+  std::vector<TitleSlot>* order;
+  std::vector<std::string>* faults;
+  RecordingPart(Title* t, const TitlePartEntry& e, std::vector<TitleSlot>* o, std::vector<std::string>* f)
+      : title(t), slot(e.slot), needs(e.uses), order(o), faults(f) {}
+  ~RecordingPart() override {
+    order->push_back(slot);
+    for (size_t s = 0; s < kTitleSlotCount; ++s)
+      if ((needs & SlotBit(TitleSlot(s))) && title->closed(TitleSlot(s)))
+        faults->push_back("slot " + std::to_string(size_t(slot)) + " closed after slot " + std::to_string(s));
+    // A subfile is closed through its container: it must still answer.
+    if ((needs & SlotBit(TitleSlot::Container)) && !fs::SubfileExists(title->container.get(), "|SYSTEM"))
+      faults->push_back("slot " + std::to_string(size_t(slot)) + " closed without its container");
+  }
 };
 
-TEST_F(TitleOpenTest, PartsCloseWhileTheContainerIsOpen) {
+TEST_F(TitleOpenTest, PartsCloseInTheModuleListsReverseOrderBeforeWhatTheyNeed) {
+  const auto list = TitlePartList();
+  const int misplaced = FirstMisplacedPart(list);
+  ASSERT_EQ(misplaced, -1) << "module list entry " << misplaced << " closes after a slot it needs, or the list "
+                           << "does not name every slot once";
   Title* t = TitleOpen(path.string());
   ASSERT_NE(t, nullptr);
-  bool sawIndex = false, sawOperators = false;
-  t->setPart(TitleSlot::FullTextIndex, std::make_unique<ContainerUser>(t, &sawIndex));
-  t->setPart(TitleSlot::Operators, std::make_unique<ContainerUser>(t, &sawOperators));
-  EXPECT_NE(t->part<ContainerUser>(TitleSlot::Operators), nullptr);
+  std::vector<TitleSlot> order, expected;
+  std::vector<std::string> faults;
+  for (auto e = list.rbegin(); e != list.rend(); ++e) {
+    if (e->slot >= TitleSlot::TopicFile) continue;  // the core's own members
+    t->setPart(e->slot, std::make_unique<RecordingPart>(t, *e, &order, &faults));
+    expected.push_back(e->slot);
+  }
   TitleClose(t);
-  EXPECT_TRUE(sawIndex);
-  EXPECT_TRUE(sawOperators);
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  // The order the title format is read back in: the full-text index first, the block cache last.
+  EXPECT_EQ(list.back().slot, TitleSlot::FullTextIndex);
+  EXPECT_EQ(list.front().slot, TitleSlot::BlockCache);
+}
+
+TEST(TitlePartList, MisplacedSlotsAreFound) {
+  using enum TitleSlot;
+  const TitlePartEntry all[] = {
+      {BlockCache, ""}, {SystemRecords, ""}, {PathName, ""}, {Container, ""}, {Operators, ""},
+      {WordBreakers, ""}, {TitleBtree, "", Uses(Container)}, {Catalog, "", Uses(Container)},
+      {TopicFile, "", Uses(Container)}, {ContextBtree, "", Uses(Container, TopicFile)}, {PhraseTable, ""},
+      {FontTables, ""}, {FullTextIndex, "", Uses(Container)},
+  };
+  EXPECT_EQ(FirstMisplacedPart(all), -1);
+  struct Case {
+    const char* what;
+    std::vector<TitlePartEntry> list;
+    int misplaced;
+  };
+  std::vector<Case> cases;
+  auto with = [&](const char* what, auto change, int misplaced) {
+    std::vector<TitlePartEntry> l(std::begin(all), std::end(all));
+    change(l);
+    cases.push_back({what, l, misplaced});
+  };
+  with("the index needs a slot closed before it", [](auto& l) { l[12].uses |= Uses(FontTables, PathName); }, -1);
+  with("the container closes before the catalog", [](auto& l) { std::swap(l[3], l[7]); }, 3);
+  with("the B-tree needs a later slot", [](auto& l) { l[6].uses = Uses(TopicFile); }, 6);
+  with("a slot named twice", [](auto& l) { l[11].slot = PhraseTable; }, 11);
+  with("a slot left out", [](auto& l) { l.pop_back(); }, 12);
+  for (const Case& c : cases) EXPECT_EQ(FirstMisplacedPart(c.list), c.misplaced) << c.what;
 }
 
 TEST_F(TitleOpenTest, GroupsFromTheTitle) {

@@ -56,7 +56,7 @@ int RunParse(const Args& args) {
   p.operators = tables.operators;
   p.nearDistance = uint16_t(std::stoul(near));
   p.flags = uint16_t((args.has("--or") ? 1 : 0) | (args.has("--plain") ? fts::kQueryPlainText : 0));
-  fts::QueryError error;
+  Status error;
   auto q = fts::ParseQuery(p, error);
 
   if (args.json) {
