@@ -43,7 +43,7 @@ PageTableLoad ReadPageTables(const std::string& dir, GroupTable& groups, std::ve
   pages.close();
 
   std::optional<TextStream> keys;
-  if (auto keysPath = platform::ResolvePath(dir + "vares.000")) keys = TextStream::Open(*keysPath);
+  if (auto keysPath = platform::ResolvePath(dir + "vares.000")) keys = TextStream::open(*keysPath);
   if (!keys) return {kPageKeysOpen, "Unable to open required file vares.000"};
 
   return AssignPageTables(groups, image, *keys);
@@ -51,7 +51,7 @@ PageTableLoad ReadPageTables(const std::string& dir, GroupTable& groups, std::ve
 
 PageTableLoad AssignPageTables(GroupTable& groups, std::span<const uint8_t> image, TextStream& keys) {
   size_t position = kPageFileHeaderSize;
-  while (!keys.AtEnd()) {
+  while (!keys.atEnd()) {
     std::optional<std::string> line = ReadTextLine(keys, kKeyLineBuffer);
     if (!line || line->empty()) break;
     std::string key = platform::AsciiUpper(*line);

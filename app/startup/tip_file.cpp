@@ -36,7 +36,7 @@ std::string ModificationTimeText(const std::string& path) {
 
 TipFile::TipFile(platform::ProfileFile profile, const std::string& titleSetDir) : profile_(std::move(profile)) {
   auto path = platform::ResolvePath(titleSetDir + "tips.txt");
-  if (path) stream_ = TextStream::Open(*path);
+  if (path) stream_ = TextStream::open(*path);
   if (!stream_) return;
 
   const std::string stamp = ModificationTimeText(path->string());
@@ -45,7 +45,7 @@ TipFile::TipFile(platform::ProfileFile profile, const std::string& titleSetDir) 
     profile_.WriteString(kTipSection, "TimeStamp", stamp);
   else
     start = ParseLeadingInt(profile_.GetString(kTipSection, "FilePos"));
-  if (!stream_->Seek(start)) {
+  if (!stream_->seek(start)) {
     state_ = State::Unreadable;
     ReportTrouble();
     return;
@@ -54,7 +54,7 @@ TipFile::TipFile(platform::ProfileFile profile, const std::string& titleSetDir) 
 }
 
 TipFile::~TipFile() {
-  if (stream_) profile_.WriteString(kTipSection, "FilePos", std::to_string(stream_->Tell()));
+  if (stream_) profile_.WriteString(kTipSection, "FilePos", std::to_string(stream_->tell()));
 }
 
 bool TipFile::ShowAtStartup(const platform::ProfileFile& profile) {
@@ -73,7 +73,7 @@ std::optional<std::string> TipFile::NextTip() {
     std::optional<std::string> line = ReadTextLine(*stream_, kTipBuffer);
     if (!line) {
       if (++restarts > 1) return std::string();
-      stream_->Seek(0);  // cannot fail on a file held in memory
+      stream_->seek(0);  // cannot fail on a file held in memory
       continue;
     }
     if (IsTip(*line)) return line;

@@ -48,7 +48,7 @@ CDBDispList::CDBDispList(std::string fileName, std::filesystem::path baseDir)
 bool CDBDispList::OpenDB() {
   auto path = platform::ResolvePath(fileName_, baseDir_);
   if (!path) return false;
-  auto stream = TextStream::Open(*path);
+  auto stream = TextStream::open(*path);
   if (!stream) return false;
   OpenDB(std::move(*stream));
   return true;
@@ -99,7 +99,7 @@ void CDBDispList::ReadRecord() {
   r.topicNo = ParseWrappingU32(Line());
 }
 
-bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->AtEnd(); }
+bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->atEnd(); }
 
 void CDBDispList::WriteRecord() {
   if (!out_.is_open()) return;

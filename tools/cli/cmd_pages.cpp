@@ -24,9 +24,9 @@ app::GroupTable GroupsNamedByPageKeys(const std::string& dir) {
   app::GroupTable groups;
   auto path = platform::ResolvePath(dir + "/vares.000");
   if (!path) return groups;
-  auto in = TextStream::Open(*path);
+  auto in = TextStream::open(*path);
   if (!in) return groups;
-  while (!in->AtEnd()) {
+  while (!in->atEnd()) {
     auto line = ReadTextLine(*in, 64);
     if (!line || line->empty()) break;
     app::DatabaseGroup g;
