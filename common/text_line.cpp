@@ -21,7 +21,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
   return *this;
 }
 
-std::optional<TextStream> TextStream::Open(const std::filesystem::path& path) {
+std::optional<TextStream> TextStream::open(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
@@ -30,7 +30,7 @@ std::optional<TextStream> TextStream::Open(const std::filesystem::path& path) {
   return TextStream(std::move(bytes));
 }
 
-int TextStream::Get() {
+int TextStream::get() {
   if (!cur_.has(1)) {
     eof_ = true;
     return -1;
@@ -47,7 +47,7 @@ int TextStream::Get() {
   return c;
 }
 
-bool TextStream::Seek(int64_t offset) {
+bool TextStream::seek(int64_t offset) {
   if (offset < 0) return false;
   cur_ = ByteCursor(bytes_);
   cur_.seek(std::min<uint64_t>(uint64_t(offset), bytes_.size()));
@@ -59,7 +59,7 @@ std::optional<std::string> ReadTextLine(TextStream& stream, size_t size) {
   if (size < 2) return std::nullopt;
   std::string line;
   while (line.size() < size - 1) {
-    int c = stream.Get();
+    int c = stream.get();
     if (c < 0) break;
     line.push_back(char(c));
     if (c == '\n') break;

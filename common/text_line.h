@@ -26,16 +26,16 @@ class TextStream {
 
   // Reads the whole file (the path as given; callers resolve it first). Nothing when it cannot
   // be opened or is not a regular file.
-  static std::optional<TextStream> Open(const std::filesystem::path& path);
+  static std::optional<TextStream> open(const std::filesystem::path& path);
 
-  // Next character with CR LF folded into LF; -1 at the end (which sets AtEnd).
-  int Get();
-  bool AtEnd() const { return eof_; }
+  // Next character with CR LF folded into LF; -1 at the end (which sets atEnd).
+  int get();
+  bool atEnd() const { return eof_; }
   // Byte offset of the next read.
-  size_t Tell() const { return cur_.position(); }
+  size_t tell() const { return cur_.position(); }
   // Moves to a byte offset and clears the end flag. As with a file, an offset past the end is
   // allowed (the next read meets the end); a negative one fails and moves nothing.
-  bool Seek(int64_t offset);
+  bool seek(int64_t offset);
 
  private:
   std::vector<uint8_t> bytes_;

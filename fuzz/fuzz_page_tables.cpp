@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/core/page_table_loader.h"
+#include "titleset/page_table_files.h"
 #include "common/text_line.h"
 #include "common/byte_cursor.h"
 #include "platform/paths.h"

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view key = all.substr(0, zero);
   std::string_view contents = all.substr(zero + 1);
   using tb::platform::ProfileFile;
-  (void)ProfileFile::Lookup(contents, "OPTITEM", key);
-  std::string updated = ProfileFile::Update(contents, "OPTITEM", key, "value");
-  (void)ProfileFile::Lookup(updated, "OPTITEM", key, 8);
+  (void)ProfileFile::lookup(contents, "OPTITEM", key);
+  std::string updated = ProfileFile::update(contents, "OPTITEM", key, "value");
+  (void)ProfileFile::lookup(updated, "OPTITEM", key, 8);
   return 0;
 }

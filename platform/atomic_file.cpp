@@ -31,11 +31,11 @@ bool SyncFolder(const std::filesystem::path& folder) {
 
 SyncFunction SetSyncFunction(SyncFunction sync) { return g_sync.exchange(sync ? sync : &::fsync); }
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
-bool AtomicFileWriter::Begin(const std::filesystem::path& target) {
+bool AtomicFileWriter::begin(const std::filesystem::path& target) {
   namespace fs = std::filesystem;
-  Discard();
+  discard();
   // A symbolic link (an options file kept elsewhere, say) stays a link: the file it points to is
   // the one replaced.
   target_ = WriteTarget(target);
@@ -72,12 +72,12 @@ bool AtomicFileWriter::Begin(const std::filesystem::path& target) {
   return true;
 }
 
-void AtomicFileWriter::Write(std::string_view bytes) {
+void AtomicFileWriter::write(std::string_view bytes) {
   if (!file_ || failed_ || bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::commit() {
   if (!file_) return false;
   bool ok = !failed_ && std::fflush(file_) == 0 && g_sync.load()(::fileno(file_)) == 0;
   ok = (std::fclose(file_) == 0) && ok;
@@ -98,7 +98,7 @@ bool AtomicFileWriter::Commit() {
   return ok;
 }
 
-void AtomicFileWriter::Discard() {
+void AtomicFileWriter::discard() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;

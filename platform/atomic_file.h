@@ -27,16 +27,16 @@ class AtomicFileWriter {
 
   // Creates the temporary file beside `target`. False when that is impossible (no such folder,
   // no permission, a target that is read-only or not a file); nothing is created then.
-  bool Begin(const std::filesystem::path& target);
+  bool begin(const std::filesystem::path& target);
   bool is_open() const { return file_ != nullptr; }
-  // Buffered; a failure is remembered and reported by Commit().
-  void Write(std::string_view bytes);
+  // Buffered; a failure is remembered and reported by commit().
+  void write(std::string_view bytes);
   // Flushes, syncs, renames over the target and syncs its folder. False on any failure: the
   // target is then untouched, unless only the last sync failed (it then holds the new contents,
   // perhaps not yet safely on the disk).
-  bool Commit();
+  bool commit();
   // Drops the temporary file.
-  void Discard();
+  void discard();
 
  private:
   std::FILE* file_ = nullptr;

@@ -9,16 +9,16 @@ FakeWindow::FakeWindow(Size client) : geometry_{0, 0, client.width, client.heigh
 // The parent's list is shared, so a child that outlives its parent still finds it.
 FakeWindow::~FakeWindow() {
   if (siblings_) std::erase(*siblings_, this);
-  for (FakeWindow* child : *children_) child->Detach();
+  for (FakeWindow* child : *children_) child->detach();
 }
 
-void FakeWindow::Detach() {
+void FakeWindow::detach() {
   detached_ = true;
   visible_ = false;
   capture_ = false;
   geometry_ = {};
   timers_.clear();
-  for (FakeWindow* child : *children_) child->Detach();
+  for (FakeWindow* child : *children_) child->detach();
 }
 
 void FakeWindow::invalidate(std::optional<Rect> area) {

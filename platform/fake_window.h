@@ -56,7 +56,7 @@ class FakeWindow : public Window {
   bool detached() const { return detached_; }
 
  private:
-  void Detach();
+  void detach();
 
   struct Timer {
     int milliseconds;

@@ -103,7 +103,7 @@ size_t FindSection(const std::vector<std::string>& lines, std::string_view secti
 
 }  // namespace
 
-std::string ProfileFile::Lookup(std::string_view contents, std::string_view section, std::string_view key,
+std::string ProfileFile::lookup(std::string_view contents, std::string_view section, std::string_view key,
                                 size_t bufferSize) {
   ParsedFile file = Parse(contents);
   const auto& lines = file.lines;
@@ -121,7 +121,7 @@ std::string ProfileFile::Lookup(std::string_view contents, std::string_view sect
   return {};
 }
 
-std::string ProfileFile::Update(std::string_view contents, std::string_view section, std::string_view key,
+std::string ProfileFile::update(std::string_view contents, std::string_view section, std::string_view key,
                                 std::string_view value) {
   ParsedFile file = Parse(contents);
   auto& lines = file.lines;
@@ -150,23 +150,23 @@ std::string ProfileFile::Update(std::string_view contents, std::string_view sect
   return out;
 }
 
-std::string ProfileFile::GetString(std::string_view section, std::string_view key, size_t bufferSize) const {
+std::string ProfileFile::getString(std::string_view section, std::string_view key, size_t bufferSize) const {
   std::string contents;
   if (ReadAll(path_, contents) != ReadState::Read) return {};
-  return Lookup(contents, section, key, bufferSize);
+  return lookup(contents, section, key, bufferSize);
 }
 
-ProfileFile::WriteResult ProfileFile::Write(std::string_view section, std::string_view key,
+ProfileFile::WriteResult ProfileFile::write(std::string_view section, std::string_view key,
                                             std::string_view value) const {
   std::string contents;
   if (ReadAll(path_, contents) == ReadState::Unreadable) return WriteResult::Unreadable;
-  std::string updated = Update(contents, section, key, value);
+  std::string updated = update(contents, section, key, value);
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   AtomicFileWriter out;
-  if (!out.Begin(path_)) return WriteResult::Failed;
-  out.Write(updated);
-  return out.Commit() ? WriteResult::Written : WriteResult::Failed;
+  if (!out.begin(path_)) return WriteResult::Failed;
+  out.write(updated);
+  return out.commit() ? WriteResult::Written : WriteResult::Failed;
 }
 
 ProfileFile DefaultProfile() { return ProfileFile(ConfigDir() / "tomebox.ini"); }

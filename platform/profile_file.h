@@ -25,15 +25,15 @@ class ProfileFile {
   const std::filesystem::path& path() const { return path_; }
 
   // The same on a file's contents held in memory.
-  static std::string Lookup(std::string_view contents, std::string_view section, std::string_view key,
+  static std::string lookup(std::string_view contents, std::string_view section, std::string_view key,
                             size_t bufferSize = 2047);
-  static std::string Update(std::string_view contents, std::string_view section, std::string_view key,
+  static std::string update(std::string_view contents, std::string_view section, std::string_view key,
                             std::string_view value);
 
   // The value, or empty text when the file (or its contents), the section or the key is absent.
   // At most
   // bufferSize - 1 characters are returned (the caller's buffer includes the terminating zero).
-  std::string GetString(std::string_view section, std::string_view key, size_t bufferSize = 2047) const;
+  std::string getString(std::string_view section, std::string_view key, size_t bufferSize = 2047) const;
   enum class WriteResult {
     Written,
     Unreadable,  // the file is there but could not be read: rewriting it would lose the rest
@@ -41,9 +41,9 @@ class ProfileFile {
   };
   // Writes key=value (creating the file and its folder when needed). The file is unchanged
   // unless the result is Written.
-  WriteResult Write(std::string_view section, std::string_view key, std::string_view value) const;
-  bool WriteString(std::string_view section, std::string_view key, std::string_view value) const {
-    return Write(section, key, value) == WriteResult::Written;
+  WriteResult write(std::string_view section, std::string_view key, std::string_view value) const;
+  bool writeString(std::string_view section, std::string_view key, std::string_view value) const {
+    return write(section, key, value) == WriteResult::Written;
   }
 
  private:

@@ -2,7 +2,7 @@
 
 namespace tb::platform {
 
-int ScriptedUi::Next(int safe) {
+int ScriptedUi::next(int safe) {
   if (answers.empty()) {
     ++unscripted;
     return safe;
@@ -12,11 +12,11 @@ int ScriptedUi::Next(int safe) {
   return a;
 }
 
-MsgAnswer ScriptedUi::MessageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer ScriptedUi::messageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) {
   int safe = buttons == MsgButtons::Ok ? int(MsgAnswer::Ok)
              : buttons == MsgButtons::YesNo ? int(MsgAnswer::No)
                                             : int(MsgAnswer::Cancel);
-  int answer = Next(safe);
+  int answer = next(safe);
   prompts.push_back({Prompt::Kind::MessageBox, std::string(text), std::string(caption), icon, buttons, answer});
   return MsgAnswer(answer);
 }
@@ -26,21 +26,21 @@ void ScriptedUi::ShowWarning(std::string_view text) {
                      int(MsgAnswer::Ok)});
 }
 
-void ScriptedUi::BeginWaitCursor() {
+void ScriptedUi::beginWaitCursor() {
   if (waitDepth++ == 0) ++waitCursors;
 }
 
-void ScriptedUi::EndWaitCursor() {
+void ScriptedUi::endWaitCursor() {
   if (waitDepth > 0) --waitDepth;
 }
 
-int ScriptedUi::AskDropPoint() {
-  int answer = Next(kDialogCancel);
+int ScriptedUi::askDropPoint() {
+  int answer = next(kDialogCancel);
   prompts.push_back({Prompt::Kind::DropPoint, {}, "Select Drop Point", MsgIcon::None, MsgButtons::Ok, answer});
   return answer;
 }
 
-std::vector<std::string> ScriptedUi::Texts(Prompt::Kind kind) const {
+std::vector<std::string> ScriptedUi::texts(Prompt::Kind kind) const {
   std::vector<std::string> out;
   for (const Prompt& p : prompts)
     if (p.kind == kind) out.push_back(p.text);

@@ -37,17 +37,17 @@ class ScriptedUi final : public UiServices {
   int waitDepth = 0;     // current nesting of the wait cursor
   int waitCursors = 0;   // how many times it was turned on from the normal cursor
 
-  MsgAnswer MessageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) override;
+  MsgAnswer messageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) override;
   void ShowWarning(std::string_view text) override;
-  void BeginWaitCursor() override;
-  void EndWaitCursor() override;
-  int AskDropPoint() override;
+  void beginWaitCursor() override;
+  void endWaitCursor() override;
+  int askDropPoint() override;
 
   // The texts of all prompts of one kind, in order (handy for EXPECT_THAT).
-  std::vector<std::string> Texts(Prompt::Kind kind) const;
+  std::vector<std::string> texts(Prompt::Kind kind) const;
 
  private:
-  int Next(int safe);
+  int next(int safe);
 };
 
 }  // namespace tb::platform

@@ -9,7 +9,7 @@ namespace {
 
 class StderrUi final : public UiServices {
  public:
-  MsgAnswer MessageBox(std::string_view text, std::string_view caption, MsgIcon, MsgButtons buttons) override {
+  MsgAnswer messageBox(std::string_view text, std::string_view caption, MsgIcon, MsgButtons buttons) override {
     std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(caption).c_str(), Cp1252ToUtf8(text).c_str());
     switch (buttons) {
       case MsgButtons::Ok: return MsgAnswer::Ok;
@@ -20,9 +20,9 @@ class StderrUi final : public UiServices {
   void ShowWarning(std::string_view text) override {
     std::fprintf(stderr, "Warning: %s\n", Cp1252ToUtf8(text).c_str());
   }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  int AskDropPoint() override { return kDialogCancel; }
+  void beginWaitCursor() override {}
+  void endWaitCursor() override {}
+  int askDropPoint() override { return kDialogCancel; }
 };
 
 StderrUi g_stderr_ui;

@@ -30,16 +30,16 @@ class UiServices {
  public:
   virtual ~UiServices() = default;
 
-  virtual MsgAnswer MessageBox(std::string_view text, std::string_view caption, MsgIcon icon,
+  virtual MsgAnswer messageBox(std::string_view text, std::string_view caption, MsgIcon icon,
                                MsgButtons buttons = MsgButtons::Ok) = 0;
   // The modal "Warning" dialog (135) with one text and an OK button.
   virtual void ShowWarning(std::string_view text) = 0;
   // Nested Begin/End pairs are allowed; the cursor returns when the outermost one ends.
-  virtual void BeginWaitCursor() = 0;
-  virtual void EndWaitCursor() = 0;
+  virtual void beginWaitCursor() = 0;
+  virtual void endWaitCursor() = 0;
   // Dialog 152: returns kDropIntoFolder, kDropBeforeFolder, kDropAfterFolder, or anything else
   // (kDialogCancel, or a failure to show the dialog) for "nothing chosen".
-  virtual int AskDropPoint() = 0;
+  virtual int askDropPoint() = 0;
 
   // The common file dialogs: the chosen path, or nothing when cancelled. `filter` lists
   // patterns as "Bookmark files (*.bmk)"; entries are separated by ";;". Paths (`directory`,
@@ -51,10 +51,10 @@ class UiServices {
     std::string fileName;  // proposed name
     bool save = false;
   };
-  virtual std::optional<std::string> AskFileName(const FileRequest& /*request*/) { return std::nullopt; }
+  virtual std::optional<std::string> askFileName(const FileRequest& /*request*/) { return std::nullopt; }
   // The print dialog: a printer device ready for pages, or null when cancelled. The device
   // (a Device of platform/device.h) prints when it is destroyed.
-  virtual std::unique_ptr<Device> AskPrinter(std::string_view /*documentName*/) { return nullptr; }
+  virtual std::unique_ptr<Device> askPrinter(std::string_view /*documentName*/) { return nullptr; }
 };
 
 // The services the application reports through. Until something is installed, a
@@ -82,8 +82,8 @@ inline void ShowWarning(std::string_view text) { Ui().ShowWarning(text); }
 // Wait cursor for the length of a scope.
 class WaitCursor {
  public:
-  WaitCursor() { Ui().BeginWaitCursor(); }
-  ~WaitCursor() { Ui().EndWaitCursor(); }
+  WaitCursor() { Ui().beginWaitCursor(); }
+  ~WaitCursor() { Ui().endWaitCursor(); }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };

@@ -197,7 +197,7 @@ void CLeftPane1::OpenResult(QTreeWidgetItem* entry) {
 
 void CLeftPane1::CopyToBookmarks() {
   if (!app_.state().options.IsPermitted("FLCOPY")) {
-    platform::Ui().MessageBox("This function has been disabled by the administrator", "Sorry",
+    platform::Ui().messageBox("This function has been disabled by the administrator", "Sorry",
                               platform::MsgIcon::Warning);
     return;
   }

@@ -257,7 +257,7 @@ std::pair<int32_t, std::string> CtomeboxView::PageAnchor() const {
 void CtomeboxView::MarkTopic() {
   app::CtomeboxApp& state = app_.state();
   if (!state.options.IsPermitted("MRKA")) {
-    platform::Ui().MessageBox("This function has been disabled by the administrator", "Sorry",
+    platform::Ui().messageBox("This function has been disabled by the administrator", "Sorry",
                               platform::MsgIcon::Warning);
     return;
   }
@@ -313,7 +313,7 @@ bool CtomeboxView::HotspotHandler(int kind, const std::string& text, uint32_t ta
   }
   if (kind == DISPLAY_HOTSPOT_JUMP_HASH) {
     if (target == kCreditsHash) {
-      platform::Ui().MessageBox("tomebox, a viewer for reference titles.", "Credits", platform::MsgIcon::Warning);
+      platform::Ui().messageBox("tomebox, a viewer for reference titles.", "Credits", platform::MsgIcon::Warning);
       return true;
     }
     RecordHistory();

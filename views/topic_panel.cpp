@@ -388,7 +388,7 @@ void CTopicPanel::CreatePanes(bool scrollBars) {
 bool CTopicPanel::Open(const std::string& path) {
   title_ = TitleOpen(path);
   if (!title_) {
-    platform::Ui().MessageBox("** Failed to open title", "Error", platform::MsgIcon::Error);
+    platform::Ui().messageBox("** Failed to open title", "Error", platform::MsgIcon::Error);
     return false;
   }
   ownsTitle_ = true;

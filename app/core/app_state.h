@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/groups.h"
+#include "titleset/groups.h"
 #include "app/core/options.h"
 #include "bookmarks/core/disp_list.h"
 

@@ -34,7 +34,7 @@ bool SameFile(const CtomeboxApp& app, const std::string& a, const std::string& b
 bool WriteCurrent(CtomeboxApp& app) {
   std::string name = CurrentBookmarkFile(app);
   if (app.BookmarkRoot->ExportTo("1000", name, app.TitleSetName, app.UserDir)) return true;
-  Ui().MessageBox("Unable to save the bookmark file [" + name + "]; your changes are kept and will be saved later",
+  Ui().messageBox("Unable to save the bookmark file [" + name + "]; your changes are kept and will be saved later",
                   "Problem", MsgIcon::Warning);
   return false;
 }
@@ -77,7 +77,7 @@ bool CreateBookmarkFile(CtomeboxApp& app, std::string name) {
   name = Lower(std::move(name));
   if (!EndsWith(name, ".lkt")) name += ".lkt";
   if (platform::ResolvePath(name, app.UserDir)) {
-    Ui().MessageBox("A bookmark file of that name already exists", "Problem", MsgIcon::Warning);
+    Ui().messageBox("A bookmark file of that name already exists", "Problem", MsgIcon::Warning);
     return false;
   }
   // The option says where the list is saved: if it cannot name the new file, the new (empty)
@@ -96,11 +96,11 @@ bool SwitchBookmarkFile(CtomeboxApp& app, std::string path) {
   std::string name = MakeUserRelative(app, path);
   auto db = OpenBookmarkFile(app, name);
   if (!db) {
-    Ui().MessageBox("Unable to open bookmark database", "Problem", MsgIcon::Error);
+    Ui().messageBox("Unable to open bookmark database", "Problem", MsgIcon::Error);
     return false;
   }
   if (db->Header() != app.TitleSetName) {
-    Ui().MessageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem", MsgIcon::Error);
+    Ui().messageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem", MsgIcon::Error);
     return false;
   }
   // Named first, as in CreateBookmarkFile: a list the option does not name is never current.
@@ -134,7 +134,7 @@ CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
   if (exitCode) app.FatalExitCode = exitCode;
   CDispList* root = app.BookmarkRoot.get();
   if (!exitCode && !root->CanTake(folder->Height())) {
-    Ui().MessageBox(kTooDeepMessage, "Problem", MsgIcon::Warning);
+    Ui().messageBox(kTooDeepMessage, "Problem", MsgIcon::Warning);
     return nullptr;
   }
   folder->Parent = root;
@@ -146,14 +146,14 @@ CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
 bool ExportBookmarks(CtomeboxApp& app, CDispList* item, const std::string& path) {
   // Part of the list written over the current file would replace the rest of it there.
   if (item != app.BookmarkRoot.get() && SameFile(app, path, CurrentBookmarkFile(app))) {
-    Ui().MessageBox("[" + path + "] is the current bookmark file; export to another file", "Problem",
+    Ui().messageBox("[" + path + "] is the current bookmark file; export to another file", "Problem",
                     MsgIcon::Warning);
     return false;
   }
   bool wasModified = app.BookmarkRoot->Modified;
   bool ok = item->ExportTo("1000", path, app.TitleSetName, app.UserDir);
   app.BookmarkRoot->Modified = wasModified;
-  if (!ok) Ui().MessageBox("Unable to write the bookmark file [" + path + "]", "Problem", MsgIcon::Warning);
+  if (!ok) Ui().messageBox("Unable to write the bookmark file [" + path + "]", "Problem", MsgIcon::Warning);
   return ok;
 }
 

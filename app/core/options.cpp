@@ -53,7 +53,7 @@ std::string FormatG(double value) {
 }
 
 std::string Options::ReadOption(std::string_view key) const {
-  return file_.GetString(kOptionSection, Lookup(key), 2047);
+  return file_.getString(kOptionSection, Lookup(key), 2047);
 }
 
 void Options::ReadOptionInto(std::string_view key, std::string& destination) const { destination = ReadOption(key); }
@@ -64,7 +64,7 @@ double Options::ReadOptionReal(std::string_view key) const { return ParseLeading
 
 bool Options::WriteOption(std::string_view key, std::string_view value) const {
   using Result = platform::ProfileFile::WriteResult;
-  Result result = file_.Write(kOptionSection, key, value);
+  Result result = file_.write(kOptionSection, key, value);
   if (result == Result::Written) {
     toldFailure_ = false;
     return true;
@@ -78,7 +78,7 @@ bool Options::WriteOption(std::string_view key, std::string_view value) const {
             ? file + " could not be read, so it was not written over: that would lose the settings it holds. "
                      "Your change of settings was not saved."
             : file + " could not be written. Your change of settings was not saved.";
-    platform::Ui().MessageBox(text, "Problem", platform::MsgIcon::Warning);
+    platform::Ui().messageBox(text, "Problem", platform::MsgIcon::Warning);
   }
   return false;
 }

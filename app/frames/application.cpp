@@ -93,7 +93,7 @@ StartupResult Application::InitInstance() {
   mainFrame_->show();
   mainFrame_->update();
   if (TrimSeparator(state_.TitleSetDir) != TrimSeparator(platform::AsciiLower(helpDir_)))
-    state_.options.file().WriteString(kRecentSection, kRecentKey, TrimSeparator(state_.TitleSetDir));
+    state_.options.file().writeString(kRecentSection, kRecentKey, TrimSeparator(state_.TitleSetDir));
   if (commandLine_.splash) OfferTipOfTheDay();
   return {};
 }
@@ -106,13 +106,13 @@ StartupResult Application::SetTitleSetDir(const std::string& argument) {
 std::string Application::ChooseTitleSet() {
   if (!commandLine_.titleSet.empty()) return TitleSetFolderOf(commandLine_.titleSet);
   if (commandLine_.screenshot) return {};
-  const std::string remembered = state_.options.file().GetString(kRecentSection, kRecentKey);
+  const std::string remembered = state_.options.file().getString(kRecentSection, kRecentKey);
   if (LooksLikeTitleSet(remembered)) return remembered;
   platform::UiServices::FileRequest request;
   request.caption = "Open a title set";
   request.directory = remembered.empty() ? startDir_.string() : fs::path(remembered).parent_path().string();
   request.filter = "Title sets (contents.lkt *.m14 *.M14);;All files (*)";
-  if (auto chosen = platform::Ui().AskFileName(request)) return TitleSetFolderOf(*chosen);
+  if (auto chosen = platform::Ui().askFileName(request)) return TitleSetFolderOf(*chosen);
   return {};
 }
 
@@ -157,7 +157,7 @@ void Application::OnIdle() {
 
 int Application::StartViewer(const std::string& titleSetDir) {
   const int error = viewerStarter_({"--no-splash", TrimSeparator(titleSetDir)});
-  if (error != 0) platform::Ui().MessageBox(EditorStartMessage(error, "tomebox"), "Problem", platform::MsgIcon::Warning);
+  if (error != 0) platform::Ui().messageBox(EditorStartMessage(error, "tomebox"), "Problem", platform::MsgIcon::Warning);
   return error;
 }
 
@@ -191,10 +191,10 @@ void Application::OpenTitleSetInNewViewer() {
   request.caption = "Open a title set";
   request.directory = fs::path(TrimSeparator(state_.TitleSetDir)).parent_path().string();
   request.filter = "Title sets (contents.lkt *.m14 *.M14);;All files (*)";
-  auto chosen = platform::Ui().AskFileName(request);
+  auto chosen = platform::Ui().askFileName(request);
   if (!chosen) return;
   const std::string dir = TitleSetFolderOf(*chosen);
-  if (StartViewer(dir) == 0) state_.options.file().WriteString(kRecentSection, kRecentKey, dir);
+  if (StartViewer(dir) == 0) state_.options.file().writeString(kRecentSection, kRecentKey, dir);
 }
 
 void Application::ShowPrintSetup() {
@@ -205,8 +205,8 @@ void Application::ShowPrintSetup() {
 
 void Application::RestoreFrameState() {
   const platform::ProfileFile& profile = state_.options.file();
-  const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(profile.GetString(kFrameSection, "Geometry")));
-  const QByteArray windowState = QByteArray::fromBase64(QByteArray::fromStdString(profile.GetString(kFrameSection, "State")));
+  const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(profile.getString(kFrameSection, "Geometry")));
+  const QByteArray windowState = QByteArray::fromBase64(QByteArray::fromStdString(profile.getString(kFrameSection, "State")));
   if (!geometry.isEmpty()) mainFrame_->restoreGeometry(geometry);
   if (!windowState.isEmpty()) mainFrame_->restoreState(windowState);
 }
@@ -214,8 +214,8 @@ void Application::RestoreFrameState() {
 void Application::SaveFrameState() {
   if (!mainFrame_ || commandLine_.screenshot) return;
   const platform::ProfileFile& profile = state_.options.file();
-  profile.WriteString(kFrameSection, "Geometry", mainFrame_->saveGeometry().toBase64().toStdString());
-  profile.WriteString(kFrameSection, "State", mainFrame_->saveState().toBase64().toStdString());
+  profile.writeString(kFrameSection, "Geometry", mainFrame_->saveGeometry().toBase64().toStdString());
+  profile.writeString(kFrameSection, "State", mainFrame_->saveState().toBase64().toStdString());
 }
 
 void Application::ExitInstance() {

@@ -307,7 +307,7 @@ void CMainFrame::OnCommand(int id) {
 
 void CMainFrame::showHelpTopics() {
   if (app_.helpTitleSet().empty()) {
-    platform::Ui().MessageBox("The help title set of tomebox was not found beside the program.", "Problem",
+    platform::Ui().messageBox("The help title set of tomebox was not found beside the program.", "Problem",
                               platform::MsgIcon::Warning);
     return;
   }

@@ -57,7 +57,7 @@ int LaunchEditor(const Options& options, const EditorProgram& editor, const std:
   if (IsOpener(program)) argv.push_back(NotesDocument(userDir, editor.document));
   const int error = start(program, argv);
   if (error != 0)
-    platform::Ui().MessageBox(EditorStartMessage(error, editor.displayName), "Problem", platform::MsgIcon::Warning);
+    platform::Ui().messageBox(EditorStartMessage(error, editor.displayName), "Problem", platform::MsgIcon::Warning);
   return error;
 }
 

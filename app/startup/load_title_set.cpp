@@ -76,7 +76,7 @@ StartupResult LoadBookmarks(CtomeboxApp& app) {
   int exitCode = 0;
   if (db) {
     if (db->Header() != app.TitleSetName)
-      Ui().MessageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem",
+      Ui().messageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem",
                       MsgIcon::Error);
     else
       exitCode = app.BookmarkRoot->InputRelDB(*db, kBookmarkPrefixLength);
@@ -126,7 +126,7 @@ StartupResult LoadTitleSet(CtomeboxApp& app) {
   app.DisplayListRoot = std::make_unique<CDispList>();
   CDBDispList contents("contents.lkt", app.TitleSetDir);
   if (!contents.OpenDB()) {
-    Ui().MessageBox("Unable to open display list database. Aborting.", "Problem", MsgIcon::Error);
+    Ui().messageBox("Unable to open display list database. Aborting.", "Problem", MsgIcon::Error);
     return {kExitNoContentsList};
   }
   if (int code = app.DisplayListRoot->InputRelDB(contents, 0)) return {code};
@@ -141,7 +141,7 @@ StartupResult LoadTitleSet(CtomeboxApp& app) {
 
   app.TitleHandle = TitleOpen(app.TitlePath);
   if (!app.TitleHandle) {
-    Ui().MessageBox("Unable to open specified title [" + app.TitlePath + "]", "Fatal error", MsgIcon::Error);
+    Ui().messageBox("Unable to open specified title [" + app.TitlePath + "]", "Fatal error", MsgIcon::Error);
     return {kExitTitleOpen};
   }
   LoadGroups(app.GroupTable, TitleGroupEntries(app.TitleHandle));

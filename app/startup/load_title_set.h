@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/core/app_state.h"
-#include "app/core/groups.h"
+#include "titleset/groups.h"
 
 namespace tb::app {
 

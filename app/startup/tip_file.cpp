@@ -19,7 +19,7 @@ bool IsTip(const std::string& line) {
   return c != ' ' && c != '\t' && c != '\n' && c != ';';
 }
 
-void ReportTrouble() { platform::Ui().MessageBox(kTipsTrouble, "tomebox", platform::MsgIcon::Warning); }
+void ReportTrouble() { platform::Ui().messageBox(kTipsTrouble, "tomebox", platform::MsgIcon::Warning); }
 
 }  // namespace
 
@@ -36,16 +36,16 @@ std::string ModificationTimeText(const std::string& path) {
 
 TipFile::TipFile(platform::ProfileFile profile, const std::string& titleSetDir) : profile_(std::move(profile)) {
   auto path = platform::ResolvePath(titleSetDir + "tips.txt");
-  if (path) stream_ = TextStream::Open(*path);
+  if (path) stream_ = TextStream::open(*path);
   if (!stream_) return;
 
   const std::string stamp = ModificationTimeText(path->string());
   int64_t start = 0;
-  if (stamp != profile_.GetString(kTipSection, "TimeStamp"))
-    profile_.WriteString(kTipSection, "TimeStamp", stamp);
+  if (stamp != profile_.getString(kTipSection, "TimeStamp"))
+    profile_.writeString(kTipSection, "TimeStamp", stamp);
   else
-    start = ParseLeadingInt(profile_.GetString(kTipSection, "FilePos"));
-  if (!stream_->Seek(start)) {
+    start = ParseLeadingInt(profile_.getString(kTipSection, "FilePos"));
+  if (!stream_->seek(start)) {
     state_ = State::Unreadable;
     ReportTrouble();
     return;
@@ -54,15 +54,15 @@ TipFile::TipFile(platform::ProfileFile profile, const std::string& titleSetDir) 
 }
 
 TipFile::~TipFile() {
-  if (stream_) profile_.WriteString(kTipSection, "FilePos", std::to_string(stream_->Tell()));
+  if (stream_) profile_.writeString(kTipSection, "FilePos", std::to_string(stream_->tell()));
 }
 
 bool TipFile::ShowAtStartup(const platform::ProfileFile& profile) {
-  return ParseLeadingInt(profile.GetString(kTipSection, "StartUp")) == 0;
+  return ParseLeadingInt(profile.getString(kTipSection, "StartUp")) == 0;
 }
 
 void TipFile::WriteShowAtStartup(const platform::ProfileFile& profile, bool show) {
-  profile.WriteString(kTipSection, "StartUp", show ? "0" : "1");
+  profile.writeString(kTipSection, "StartUp", show ? "0" : "1");
 }
 
 std::optional<std::string> TipFile::NextTip() {
@@ -73,7 +73,7 @@ std::optional<std::string> TipFile::NextTip() {
     std::optional<std::string> line = ReadTextLine(*stream_, kTipBuffer);
     if (!line) {
       if (++restarts > 1) return std::string();
-      stream_->Seek(0);  // cannot fail on a file held in memory
+      stream_->seek(0);  // cannot fail on a file held in memory
       continue;
     }
     if (IsTip(*line)) return line;

@@ -44,7 +44,7 @@ class TipFile {
   // A file without any tip line gives empty text.
   std::optional<std::string> NextTip();
   // Offset of the next read.
-  size_t Position() const { return stream_ ? stream_->Tell() : 0; }
+  size_t Position() const { return stream_ ? stream_->tell() : 0; }
 
  private:
   platform::ProfileFile profile_;

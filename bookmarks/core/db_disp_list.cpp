@@ -48,7 +48,7 @@ CDBDispList::CDBDispList(std::string fileName, std::filesystem::path baseDir)
 bool CDBDispList::OpenDB() {
   auto path = platform::ResolvePath(fileName_, baseDir_);
   if (!path) return false;
-  auto stream = TextStream::Open(*path);
+  auto stream = TextStream::open(*path);
   if (!stream) return false;
   OpenDB(std::move(*stream));
   return true;
@@ -62,10 +62,10 @@ void CDBDispList::OpenDB(TextStream stream) {
 }
 
 bool CDBDispList::CreateDB(std::string_view header) {
-  if (!out_.Begin(platform::ResolveForCreate(fileName_, baseDir_))) return false;
+  if (!out_.begin(platform::ResolveForCreate(fileName_, baseDir_))) return false;
   header_ = std::string(header);
-  out_.Write(header);
-  out_.Write(kEol);
+  out_.write(header);
+  out_.write(kEol);
   return true;
 }
 
@@ -81,7 +81,7 @@ void CDBDispList::ReadRecord() {
     return;
   }
   if (*marker != "@") {
-    platform::Ui().MessageBox("Invalid bookmark file", "Problem", platform::MsgIcon::Warning);
+    platform::Ui().messageBox("Invalid bookmark file", "Problem", platform::MsgIcon::Warning);
     in_.reset();
     return;
   }
@@ -99,7 +99,7 @@ void CDBDispList::ReadRecord() {
   r.topicNo = ParseWrappingU32(Line());
 }
 
-bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->AtEnd(); }
+bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->atEnd(); }
 
 void CDBDispList::WriteRecord() {
   if (!out_.is_open()) return;
@@ -114,7 +114,7 @@ void CDBDispList::WriteRecord() {
     text += std::to_string(n);
     text += kEol;
   }
-  out_.Write(text);
+  out_.write(text);
 }
 
 bool CDBDispList::CloseDB(bool writeEndMarker) {
@@ -124,10 +124,10 @@ bool CDBDispList::CloseDB(bool writeEndMarker) {
   }
   if (!out_.is_open()) return true;
   if (writeEndMarker) {
-    out_.Write("!");
-    out_.Write(kEol);
+    out_.write("!");
+    out_.write(kEol);
   }
-  return out_.Commit();
+  return out_.commit();
 }
 
 }  // namespace tb::app

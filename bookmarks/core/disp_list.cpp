@@ -17,7 +17,7 @@ constexpr int kMaxDepth = kMaxDisplayListDepth;
 
 // Nesting past what a file can hold would be written but dropped on the next load, so the edits
 // that would get there are refused instead.
-void TellTooDeep() { Ui().MessageBox(kTooDeepMessage, "Problem", platform::MsgIcon::Warning); }
+void TellTooDeep() { Ui().messageBox(kTooDeepMessage, "Problem", platform::MsgIcon::Warning); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -162,12 +162,12 @@ CDispList* CDispList::MoveItem(CDispList* target, bool after) {
   // Dropping an item onto itself or into its own subtree would cut the subtree off the tree
   // and lose it.
   if (s < 0 || t < 0 || IsAncestorOf(target)) {
-    Ui().MessageBox("*** Problem moving item! [MoveItem routine]", "Problem", platform::MsgIcon::Warning);
+    Ui().messageBox("*** Problem moving item! [MoveItem routine]", "Problem", platform::MsgIcon::Warning);
     return nullptr;
   }
   int choice = 0;
   if (target->IsFolder()) {
-    choice = Ui().AskDropPoint();
+    choice = Ui().askDropPoint();
     if (choice != platform::kDropIntoFolder && choice != platform::kDropBeforeFolder &&
         choice != platform::kDropAfterFolder)
       return nullptr;

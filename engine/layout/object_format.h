@@ -48,7 +48,8 @@
 
 namespace tb::layout {
 
-enum : uint8_t {
+// Command bytes of the text object command stream (the title builder writes them too).
+enum CommandByte : uint8_t {
   CMD_VFLD = 0x20,
   CMD_DTYPE = 0x21,
   CMD_SEARCH_MARK = 0x22,

@@ -38,7 +38,7 @@ class PrinterDevice : private PrinterHolder, public QtDevice {
 
 }  // namespace
 
-MsgAnswer QtUiServices::MessageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) {
+MsgAnswer QtUiServices::messageBox(std::string_view text, std::string_view caption, MsgIcon icon, MsgButtons buttons) {
   QMessageBox box(parent_);
   box.setText(ToQString(text));
   box.setWindowTitle(ToQString(caption));
@@ -92,16 +92,16 @@ void QtUiServices::ShowWarning(std::string_view text) {
   dialog.exec();
 }
 
-void QtUiServices::BeginWaitCursor() {
+void QtUiServices::beginWaitCursor() {
   if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void QtUiServices::EndWaitCursor() {
+void QtUiServices::endWaitCursor() {
   if (waitDepth_ == 0) return;
   if (--waitDepth_ == 0) QApplication::restoreOverrideCursor();
 }
 
-int QtUiServices::AskDropPoint() {
+int QtUiServices::askDropPoint() {
   QDialog dialog(parent_);
   dialog.setObjectName(QStringLiteral("152"));
   dialog.setWindowTitle(QStringLiteral("Select Drop Point"));
@@ -114,7 +114,7 @@ int QtUiServices::AskDropPoint() {
   return result == kDropIntoFolder || result == kDropBeforeFolder || result == kDropAfterFolder ? result : kDialogCancel;
 }
 
-std::optional<std::string> QtUiServices::AskFileName(const FileRequest& request) {
+std::optional<std::string> QtUiServices::askFileName(const FileRequest& request) {
   // Caption and filter are the program's text; the folder, the proposed name and the answer are
   // paths, i.e. the file system's bytes, which Windows-1252 cannot carry.
   const QString caption = ToQString(request.caption);
@@ -128,7 +128,7 @@ std::optional<std::string> QtUiServices::AskFileName(const FileRequest& request)
   return QFile::encodeName(chosen).toStdString();
 }
 
-std::unique_ptr<Device> QtUiServices::AskPrinter(std::string_view documentName) {
+std::unique_ptr<Device> QtUiServices::askPrinter(std::string_view documentName) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(ToQString(documentName));
   QPrintDialog dialog(printer.get(), parent_);

@@ -14,14 +14,14 @@ class QtUiServices : public UiServices {
   // Dialogs are centred on `parent` (may be null).
   explicit QtUiServices(QWidget* parent = nullptr) : parent_(parent) {}
 
-  MsgAnswer MessageBox(std::string_view text, std::string_view caption, MsgIcon icon,
+  MsgAnswer messageBox(std::string_view text, std::string_view caption, MsgIcon icon,
                        MsgButtons buttons = MsgButtons::Ok) override;
   void ShowWarning(std::string_view text) override;
-  void BeginWaitCursor() override;
-  void EndWaitCursor() override;
-  int AskDropPoint() override;
-  std::optional<std::string> AskFileName(const FileRequest& request) override;
-  std::unique_ptr<Device> AskPrinter(std::string_view documentName) override;
+  void beginWaitCursor() override;
+  void endWaitCursor() override;
+  int askDropPoint() override;
+  std::optional<std::string> askFileName(const FileRequest& request) override;
+  std::unique_ptr<Device> askPrinter(std::string_view documentName) override;
 
  private:
   QWidget* parent_;

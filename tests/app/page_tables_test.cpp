@@ -27,7 +27,7 @@ class PageTablesTest : public ::testing::Test {
     tmp.Write(pagesName, std::string(image.begin(), image.end()));
     tmp.Write(keysName, builder::WritePageKeys(groups));
   }
-  std::vector<std::string> Warnings() const { return ui.Texts(Prompt::Kind::Warning); }
+  std::vector<std::string> Warnings() const { return ui.texts(Prompt::Kind::Warning); }
 
   tb::testing::TempDir tmp;
   CtomeboxApp app{Options(platform::ProfileFile(tmp.path() / "tomebox.ini"))};

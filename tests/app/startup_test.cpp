@@ -203,7 +203,7 @@ TEST_F(LoadTitleSetTest, PageImageTooLargeForMemoryEndsWith401) {
   fs::resize_file(fs::path(set) / "vares.001", uintmax_t(1) << 43, ec);  // sparse: 8 TiB
   if (ec) GTEST_SKIP() << "this file system cannot hold the sparse file";
   EXPECT_EQ(Load(set).exitCode, 401);
-  EXPECT_THAT(ui.Texts(Prompt::Kind::Warning),
+  EXPECT_THAT(ui.texts(Prompt::Kind::Warning),
               ::testing::ElementsAre("Unable to load required file vares.001 -- not enough memory"));
   fs::remove(fs::path(set) / "vares.001");
 #endif
@@ -223,7 +223,7 @@ TEST_F(LoadTitleSetTest, BookmarkFileOfAnotherSetIsReportedAndNotLoaded) {
             "OTHER.M14\r\n@\r\n1000.0001\r\n+\r\n\r\n\r\n\r\n\r\nFolder\r\n0\r\n0\r\n0\r\n0\r\n!\r\n");
   app.options.WriteOption("CurMarkFile_LETTERS1.M14", "other.lkt");
   ASSERT_TRUE(Load(CopyOfLetters1()).ok());
-  EXPECT_THAT(ui.Texts(Prompt::Kind::MessageBox),
+  EXPECT_THAT(ui.texts(Prompt::Kind::MessageBox),
               ::testing::ElementsAre("Bookmark file is associated with [OTHER.M14], cannot open"));
   EXPECT_TRUE(app.BookmarkRoot->Children.empty());
   EXPECT_EQ(app.options.ReadOption("CurMarkFile_LETTERS1.M14"), "other.lkt");

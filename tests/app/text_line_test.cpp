@@ -16,9 +16,9 @@ TEST(ReadTextLine, SplitsLongLinesDropsLeadingControlAndLineFeed) {
   EXPECT_EQ(ReadTextLine(s, 64), "Tabbed");
   EXPECT_EQ(ReadTextLine(s, 64), "");  // an empty line is empty text, not the end
   EXPECT_EQ(ReadTextLine(s, 64), "lone\rcr");
-  EXPECT_FALSE(s.AtEnd());
+  EXPECT_FALSE(s.atEnd());
   EXPECT_EQ(ReadTextLine(s, 64), "last");  // no line end: reading met the end
-  EXPECT_TRUE(s.AtEnd());
+  EXPECT_TRUE(s.atEnd());
   EXPECT_EQ(ReadTextLine(s, 64), std::nullopt);
 }
 
@@ -26,9 +26,9 @@ TEST(ReadTextLine, EndFlagIsSetOnlyByAReadThatMeetsTheEnd) {
   TextStream s = From("VOL1\r\nVOL2\r\n");
   EXPECT_EQ(ReadTextLine(s, 64), "VOL1");
   EXPECT_EQ(ReadTextLine(s, 64), "VOL2");
-  EXPECT_FALSE(s.AtEnd());
+  EXPECT_FALSE(s.atEnd());
   EXPECT_EQ(ReadTextLine(s, 64), std::nullopt);
-  EXPECT_TRUE(s.AtEnd());
+  EXPECT_TRUE(s.atEnd());
 }
 
 TEST(ReadTextLine, TextAfterAZeroByteIsNotPartOfTheLine) {

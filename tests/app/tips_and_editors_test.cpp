@@ -53,7 +53,7 @@ TEST_F(TipFileTest, SkipsBlankLedAndCommentLinesAndStartsAgainAtTheEnd) {
 TEST_F(TipFileTest, TheNextWindowGoesOnWhereTheLastOneStopped) {
   tmp.Write("tips.txt", "One\nTwo\nThree\n");
   EXPECT_THAT(Tips(2), ElementsAre("One", "Two"));
-  EXPECT_EQ(profile.GetString(kTipSection, "FilePos"), "8");
+  EXPECT_EQ(profile.getString(kTipSection, "FilePos"), "8");
   EXPECT_THAT(Tips(2), ElementsAre("Three", "One"));
 }
 
@@ -61,7 +61,7 @@ TEST_F(TipFileTest, AnEditedFileStartsFromItsFirstTip) {
   tmp.Write("tips.txt", "One\nTwo\nThree\n");
   SetModified("tips.txt", 1000000000);
   EXPECT_THAT(Tips(2), ElementsAre("One", "Two"));
-  EXPECT_EQ(profile.GetString(kTipSection, "TimeStamp"), ModificationTimeText((tmp.path() / "tips.txt").string()));
+  EXPECT_EQ(profile.getString(kTipSection, "TimeStamp"), ModificationTimeText((tmp.path() / "tips.txt").string()));
   SetModified("tips.txt", 1000000060);
   EXPECT_THAT(Tips(1), ElementsAre("One"));
 }
@@ -72,27 +72,27 @@ TEST_F(TipFileTest, MissingUnreadableAndTiplessFiles) {
     EXPECT_EQ(missing.state(), TipFile::State::Missing);
     EXPECT_FALSE(missing.NextTip());
   }
-  EXPECT_EQ(profile.GetString(kTipSection, "FilePos"), "");  // nothing was open
+  EXPECT_EQ(profile.getString(kTipSection, "FilePos"), "");  // nothing was open
 
   tmp.Write("tips.txt", "; only\n  comments\n");
   EXPECT_THAT(Tips(2), ElementsAre("", ""));  // the search still ends
 
   // A stored position that cannot be taken: reported, and no tip.
-  profile.WriteString(kTipSection, "TimeStamp", ModificationTimeText((tmp.path() / "tips.txt").string()));
-  profile.WriteString(kTipSection, "FilePos", "-5");
+  profile.writeString(kTipSection, "TimeStamp", ModificationTimeText((tmp.path() / "tips.txt").string()));
+  profile.writeString(kTipSection, "FilePos", "-5");
   TipFile bad(profile, tmp.dir());
   EXPECT_EQ(bad.state(), TipFile::State::Unreadable);
   EXPECT_FALSE(bad.NextTip());
-  EXPECT_THAT(ui.Texts(Prompt::Kind::MessageBox), ElementsAre("Trouble reading the tips file"));
+  EXPECT_THAT(ui.texts(Prompt::Kind::MessageBox), ElementsAre("Trouble reading the tips file"));
 }
 
 TEST_F(TipFileTest, ShowAtStartUpIsZeroOrAbsent) {
   EXPECT_TRUE(TipFile::ShowAtStartup(profile));
   TipFile::WriteShowAtStartup(profile, false);
-  EXPECT_EQ(profile.GetString(kTipSection, "StartUp"), "1");
+  EXPECT_EQ(profile.getString(kTipSection, "StartUp"), "1");
   EXPECT_FALSE(TipFile::ShowAtStartup(profile));
   TipFile::WriteShowAtStartup(profile, true);
-  EXPECT_EQ(profile.GetString(kTipSection, "StartUp"), "0");
+  EXPECT_EQ(profile.getString(kTipSection, "StartUp"), "0");
   EXPECT_TRUE(TipFile::ShowAtStartup(profile));
 }
 
@@ -160,7 +160,7 @@ TEST_F(EditorTest, EachFailureHasItsMessage) {
 TEST_F(EditorTest, AWrongPathIsNotFoundByTheSystemStarter) {
   options.WriteOption("WordPadPath", (tmp.path() / "no" / "wordpad").string());
   EXPECT_EQ(LaunchEditor(options, kWordPad, tmp.dir(), SystemProgramStarter()), 2);
-  EXPECT_THAT(ui.Texts(Prompt::Kind::MessageBox),
+  EXPECT_THAT(ui.texts(Prompt::Kind::MessageBox),
               ElementsAre("Couldn't find wordpad. Check path settings in General Options"));
 }
 

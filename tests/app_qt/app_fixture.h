@@ -54,15 +54,15 @@ class TestUi : public platform::UiServices {
   std::optional<std::string> fileAnswer;
   std::vector<FileRequest> fileRequests;
 
-  platform::MsgAnswer MessageBox(std::string_view text, std::string_view caption, platform::MsgIcon icon,
+  platform::MsgAnswer messageBox(std::string_view text, std::string_view caption, platform::MsgIcon icon,
                                  platform::MsgButtons buttons) override {
-    return script.MessageBox(text, caption, icon, buttons);
+    return script.messageBox(text, caption, icon, buttons);
   }
   void ShowWarning(std::string_view text) override { script.ShowWarning(text); }
-  void BeginWaitCursor() override { script.BeginWaitCursor(); }
-  void EndWaitCursor() override { script.EndWaitCursor(); }
-  int AskDropPoint() override { return script.AskDropPoint(); }
-  std::optional<std::string> AskFileName(const FileRequest& request) override {
+  void beginWaitCursor() override { script.beginWaitCursor(); }
+  void endWaitCursor() override { script.endWaitCursor(); }
+  int askDropPoint() override { return script.askDropPoint(); }
+  std::optional<std::string> askFileName(const FileRequest& request) override {
     fileRequests.push_back(request);
     return fileAnswer;
   }

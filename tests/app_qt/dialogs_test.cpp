@@ -47,7 +47,7 @@ TEST_F(TipDialogTest, NextTipCyclesAndCloseKeepsTheCheckBox) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
   EXPECT_THAT(shown, ElementsAre("First", "Second", "First"));
-  EXPECT_EQ(profile.GetString("Tip", "StartUp"), "1");
+  EXPECT_EQ(profile.getString("Tip", "StartUp"), "1");
   // The next window starts after the last tip shown.
   CTipDlg again(profile, tmp.dir());
   EXPECT_EQ(again.tipText(), "Second");
@@ -63,8 +63,8 @@ TEST_F(TipDialogTest, EscapeDoesNotWriteTheCheckBox) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
   }
-  EXPECT_EQ(profile.GetString("Tip", "StartUp"), "");
-  EXPECT_EQ(profile.GetString("Tip", "FilePos"), "5");  // kept when the window goes
+  EXPECT_EQ(profile.getString("Tip", "StartUp"), "");
+  EXPECT_EQ(profile.getString("Tip", "FilePos"), "5");  // kept when the window goes
 }
 
 TEST_F(TipDialogTest, AMissingTipsFileSaysSoAndDisablesNext) {
@@ -87,11 +87,11 @@ TEST_F(AppTest, TheTipShowsAtStartUpOnlyWhenAskedFor) {
 
   // "StartUp" = 1: no tip window at start-up (though the tips move on by one), but command
   // 111 still shows it.
-  profile.WriteString("Tip", "StartUp", "1");
-  const std::string position = profile.GetString("Tip", "FilePos");
+  profile.writeString("Tip", "StartUp", "1");
+  const std::string position = profile.getString("Tip", "FilePos");
   tb::testing::ScopedCurrentDir back(tmp.path() / "start");
   ASSERT_TRUE(Start(set, true).ok());
-  EXPECT_NE(profile.GetString("Tip", "FilePos"), position);
+  EXPECT_NE(profile.getString("Tip", "FilePos"), position);
   QString tip;
   WhenModal([&](QWidget* w) {
     tip = static_cast<CTipDlg*>(w)->tipText();
@@ -155,7 +155,7 @@ TEST_F(AppTest, EditorButtonsStartTheirProgramsAndReportFailures) {
   EXPECT_THAT(started[0], ElementsAre("xdg-open", app->state().UserDir + "notes.txt"));
   answer = 2;
   frame().dialogBar()->findChild<QPushButton*>(QStringLiteral("1024"))->click();
-  EXPECT_THAT(ui.script.Texts(platform::Prompt::Kind::MessageBox),
+  EXPECT_THAT(ui.script.texts(platform::Prompt::Kind::MessageBox),
               ElementsAre("Couldn't find wordpad. Check path settings in General Options"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(AppTest, OpenAsksForAnotherTitleSetAndOpensItInAViewerOfItsOwn) {
   frame().routeCommand(cmd::kFileOpen);
   ASSERT_FALSE(ui.fileRequests.empty());
   EXPECT_THAT(arguments, ElementsAre("--no-splash", tb::testing::GoldenSet("letters2")));
-  EXPECT_EQ(profile.GetString("Recent", "TitleSet"), tb::testing::GoldenSet("letters2"));
+  EXPECT_EQ(profile.getString("Recent", "TitleSet"), tb::testing::GoldenSet("letters2"));
   // This viewer stays on its own title set.
   EXPECT_EQ(app->state().TitleSetDir, NormaliseTitleSetDir(tb::testing::GoldenSet("letters1")));
 }

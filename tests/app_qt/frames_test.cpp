@@ -90,7 +90,7 @@ TEST_F(AppTest, AFatalStartUpReturnsItsCodeBeforeAnyWindow) {
   fs::remove(tmp.path() / "set" / "vares.000");
   EXPECT_EQ(Start((tmp.path() / "set").string()).exitCode, 403);
   EXPECT_EQ(app->mainFrame(), nullptr);
-  EXPECT_THAT(ui.script.Texts(platform::Prompt::Kind::Warning), ElementsAre("Unable to open required file vares.000"));
+  EXPECT_THAT(ui.script.texts(platform::Prompt::Kind::Warning), ElementsAre("Unable to open required file vares.000"));
 }
 
 TEST_F(AppTest, MenusFollowTheDocumentWindowsWithTheTipItemOnTop) {
@@ -259,7 +259,7 @@ TEST_F(AppTest, TheLastTitleSetAndTheWindowPlaceAreRemembered) {
   frame().resize(700, 500);
   frame().close();
   app.reset();
-  EXPECT_FALSE(profile.GetString("MainFrame", "Geometry").empty());
+  EXPECT_FALSE(profile.getString("MainFrame", "Geometry").empty());
 
   // No title set named: the remembered one, at the remembered size.
   tb::testing::ScopedCurrentDir back(tmp.path() / "start");
@@ -274,11 +274,11 @@ TEST_F(AppTest, WithoutATitleSetTheUserIsAsked) {
   ASSERT_TRUE(Start("").ok());
   ASSERT_EQ(ui.fileRequests.size(), 1u);
   EXPECT_EQ(app->state().TitleSetDir, NormaliseTitleSetDir(tb::testing::GoldenSet("letters2")));
-  EXPECT_EQ(profile.GetString("Recent", "TitleSet"), platform::AsciiLower(tb::testing::GoldenSet("letters2")));
+  EXPECT_EQ(profile.getString("Recent", "TitleSet"), platform::AsciiLower(tb::testing::GoldenSet("letters2")));
   app.reset();
 
   // Asked and cancelled: the root has no title set.
-  profile.WriteString("Recent", "TitleSet", (tmp.path() / "gone").string());
+  profile.writeString("Recent", "TitleSet", (tmp.path() / "gone").string());
   ui.fileAnswer.reset();
   tb::testing::ScopedCurrentDir back(tmp.path() / "start");
   EXPECT_EQ(Start("").exitCode, 100);

@@ -158,7 +158,7 @@ TEST_F(BookmarkFilesTest, ImportTakesAnyTitleSetsFileIntoANewFolder) {
   EXPECT_TRUE(app.BookmarkRoot->Modified);
 
   EXPECT_EQ(ImportBookmarkFile(app, "missing.lkt"), nullptr);
-  EXPECT_THAT(ui.Texts(Prompt::Kind::Warning), ElementsAre("** Problem importing bookmarks"));
+  EXPECT_THAT(ui.texts(Prompt::Kind::Warning), ElementsAre("** Problem importing bookmarks"));
   EXPECT_EQ(app.BookmarkRoot->Children.size(), 1u);
 }
 
@@ -347,7 +347,7 @@ TEST_F(BookmarkFilesTest, NoOtherFileBecomesCurrentWhileTheOptionCannotBeWritten
   EXPECT_EQ(Labels(*app.BookmarkRoot), "precious");
   EXPECT_FALSE(app.BookmarkRoot->Modified);
   EXPECT_EQ(user.Read("lkmarks.lkt"), saved);
-  EXPECT_EQ(ui.Texts(Prompt::Kind::MessageBox).size(), 1u);  // the options file's problem, once
+  EXPECT_EQ(ui.texts(Prompt::Kind::MessageBox).size(), 1u);  // the options file's problem, once
 }
 
 TEST_F(BookmarkFilesTest, ExportOntoTheCurrentFileIsRefused) {

@@ -92,7 +92,7 @@ TEST_F(DispListEditTest, MoveIntoItsOwnSubtreeOrFromOutsideTheTreeIsRefused) {
   EXPECT_EQ(F->MoveItem(F, false), nullptr);
   EXPECT_EQ(root.MoveItem(a, false), nullptr);  // a root has no place to leave
   EXPECT_EQ(Shape(root), "a,F(f1,f2),b,c,E()");
-  EXPECT_THAT(ui.Texts(Prompt::Kind::MessageBox),
+  EXPECT_THAT(ui.texts(Prompt::Kind::MessageBox),
               ::testing::Each(std::string("*** Problem moving item! [MoveItem routine]")));
   EXPECT_EQ(ui.prompts.size(), 3u);
 }
@@ -124,7 +124,7 @@ TEST_F(DispListEditTest, BrokenParentLinkIsReportedAndNothingHappens) {
   EXPECT_EQ(stray.FindParentIndex(), -1);
   stray.MoveChildrenUp();
   EXPECT_EQ(Shape(root), "a,F(f1,f2),b,c,E()");
-  EXPECT_THAT(ui.Texts(Prompt::Kind::Warning),
+  EXPECT_THAT(ui.texts(Prompt::Kind::Warning),
               ::testing::ElementsAre("Failed in FindParentIndex routine", "Failed in FindParentIndex routine",
                                      "Failed in MoveChildrenUp routine"));
 }

@@ -94,7 +94,7 @@ TEST_F(DispListReadTest, BadIdentifiersWarnPerComponentAndStopTheReading) {
     ui.prompts.clear();
     auto l = Load("H\r\n" + Record("0001", "kept") + Record(c.id, "bad") + Record("0002", "after") + "!\r\n", 0);
     EXPECT_EQ(Shape(l->root), "kept") << c.id;
-    EXPECT_EQ(ui.Texts(Prompt::Kind::Warning),
+    EXPECT_EQ(ui.texts(Prompt::Kind::Warning),
               std::vector<std::string>(size_t(c.warnings), "Invalid display list item ID [" + std::string(c.id) + "]"))
         << c.id;
   }
@@ -112,7 +112,7 @@ TEST_F(DispListReadTest, NestingDeeperThanFourteenLevelsIsRefused) {
   int levels = 0;
   while (!deepest->Children.empty()) deepest = deepest->Children[0].get(), ++levels;
   EXPECT_EQ(levels, 14);
-  EXPECT_EQ(ui.Texts(Prompt::Kind::Warning).size(), 1u);
+  EXPECT_EQ(ui.texts(Prompt::Kind::Warning).size(), 1u);
 }
 
 TEST_F(DispListReadTest, UnexpectedLineEndsTheReadingWithAMessage) {

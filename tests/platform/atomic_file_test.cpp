@@ -16,9 +16,9 @@ namespace {
 
 bool WriteWhole(const fs::path& target, std::string_view bytes) {
   AtomicFileWriter out;
-  if (!out.Begin(target)) return false;
-  out.Write(bytes);
-  return out.Commit();
+  if (!out.begin(target)) return false;
+  out.write(bytes);
+  return out.commit();
 }
 
 TEST(AtomicFileWriter, WritesThroughSymbolicLinksToTheirTarget) {

@@ -30,28 +30,28 @@ TEST(ProfileFile, LookupFollowsWindowsProfileRules) {
       {"tip", "startup", "1"},
       {"Missing", "StartUp", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProfileFile::Lookup(ini, c.section, c.key), c.want) << c.section << "/" << c.key;
+  for (const Case& c : cases) EXPECT_EQ(ProfileFile::lookup(ini, c.section, c.key), c.want) << c.section << "/" << c.key;
 }
 
 TEST(ProfileFile, WritesInPlaceAtSectionEndOrAsNewSection) {
   std::string ini = "; options\n[OPTITEM]\nA=1\nB=2\n\n[Tip]\nStartUp=0\n";
-  ini = ProfileFile::Update(ini, "optitem", "b", "20");
-  ini = ProfileFile::Update(ini, "OPTITEM", "C", "3");
-  ini = ProfileFile::Update(ini, "Fresh", "K", "v");
+  ini = ProfileFile::update(ini, "optitem", "b", "20");
+  ini = ProfileFile::update(ini, "OPTITEM", "C", "3");
+  ini = ProfileFile::update(ini, "Fresh", "K", "v");
   EXPECT_EQ(ini, "; options\n[OPTITEM]\nA=1\nb=20\nC=3\n\n[Tip]\nStartUp=0\n\n[Fresh]\nK=v\n");
   // A CR LF file stays CR LF.
-  EXPECT_EQ(ProfileFile::Update("[S]\r\nA=1\r\n", "S", "B", "2"), "[S]\r\nA=1\r\nB=2\r\n");
+  EXPECT_EQ(ProfileFile::update("[S]\r\nA=1\r\n", "S", "B", "2"), "[S]\r\nA=1\r\nB=2\r\n");
 }
 
 TEST(ProfileFile, FileRoundTripCutsLongValuesWhenRead) {
   tb::testing::TempDir tmp;
   ProfileFile file(tmp.path() / "sub" / "tomebox.ini");
-  EXPECT_EQ(file.GetString("OPTITEM", "X"), "");  // no file yet
+  EXPECT_EQ(file.getString("OPTITEM", "X"), "");  // no file yet
   std::string longValue(3000, 'v');
-  ASSERT_TRUE(file.WriteString("OPTITEM", "Long", longValue));  // creates the folder
-  ASSERT_TRUE(file.WriteString("OPTITEM", "Short", "s"));
-  EXPECT_EQ(file.GetString("OPTITEM", "long"), std::string(2046, 'v'));
-  EXPECT_EQ(file.GetString("optitem", "SHORT"), "s");
+  ASSERT_TRUE(file.writeString("OPTITEM", "Long", longValue));  // creates the folder
+  ASSERT_TRUE(file.writeString("OPTITEM", "Short", "s"));
+  EXPECT_EQ(file.getString("OPTITEM", "long"), std::string(2046, 'v'));
+  EXPECT_EQ(file.getString("optitem", "SHORT"), "s");
   EXPECT_EQ(tmp.Read("sub/tomebox.ini").size(), std::string("[OPTITEM]\nLong=\nShort=s\n").size() + 3000);
 }
 
@@ -59,7 +59,7 @@ TEST(ProfileFile, FailedWriteReportsFalse) {
   tb::testing::TempDir tmp;
   tmp.Write("plain", "not a folder");
   ProfileFile file(tmp.path() / "plain" / "tomebox.ini");
-  EXPECT_FALSE(file.WriteString("OPTITEM", "A", "1"));
+  EXPECT_FALSE(file.writeString("OPTITEM", "A", "1"));
 }
 
 }  // namespace

@@ -57,16 +57,16 @@ TEST(QtUiServicesTest, DialogsCarryTheirIdsAndAnswers) {
     EXPECT_EQ(w->windowTitle(), "Select Drop Point");
     w->findChild<QPushButton*>("1026")->click();
   });
-  EXPECT_EQ(ui.AskDropPoint(), kDropBeforeFolder);
+  EXPECT_EQ(ui.askDropPoint(), kDropBeforeFolder);
 
   WhenModal([](QWidget* w) { w->findChild<QPushButton*>("2")->click(); });
-  EXPECT_EQ(ui.AskDropPoint(), kDialogCancel);
+  EXPECT_EQ(ui.askDropPoint(), kDialogCancel);
 
   WhenModal([](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), "Problem");
     w->findChild<QAbstractButton*>(QString::number(int(MsgAnswer::No)))->click();
   });
-  EXPECT_EQ(ui.MessageBox("Replace it?", "Problem", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
+  EXPECT_EQ(ui.messageBox("Replace it?", "Problem", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
 }
 
 // Paths are the file system's bytes (UTF-8), not the Windows-1252 text of titles: a folder
@@ -87,7 +87,7 @@ TEST(QtUiServicesTest, FileDialogsTakeAndGivePathsAsFileSystemBytes) {
     shown = dialog->directory().absolutePath();
     static_cast<QDialog*>(dialog)->accept();  // as its Save button does
   });
-  const auto chosen = ui.AskFileName({"Export bookmarks", folder, "Bookmark files (*.lkt)", "neu.lkt", true});
+  const auto chosen = ui.askFileName({"Export bookmarks", folder, "Bookmark files (*.lkt)", "neu.lkt", true});
   EXPECT_EQ(shown, QString::fromUtf8(folder.c_str()));
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, folder + "/neu.lkt");
@@ -97,14 +97,14 @@ TEST(QtUiServicesTest, FileDialogsTakeAndGivePathsAsFileSystemBytes) {
 TEST(QtUiServicesTest, WaitCursorNests) {
   UiApp();
   QtUiServices ui;
-  ui.BeginWaitCursor();
-  ui.BeginWaitCursor();
-  ui.EndWaitCursor();
+  ui.beginWaitCursor();
+  ui.beginWaitCursor();
+  ui.endWaitCursor();
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  ui.EndWaitCursor();
+  ui.endWaitCursor();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  ui.EndWaitCursor();  // unmatched: ignored
+  ui.endWaitCursor();  // unmatched: ignored
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

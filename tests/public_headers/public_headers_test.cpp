@@ -1,6 +1,7 @@
 // Built with only the public include folder and platform/ on the include path: the
 // application's header set stands on its own, without engine internals or Qt.
 #include "tomebox/baggage.h"
+#include "tomebox/diagnostics.h"
 #include "tomebox/display.h"
 #include "tomebox/keyword_index.h"
 #include "tomebox/navigation.h"

@@ -15,26 +15,12 @@
 #include <variant>
 #include <vector>
 
+#include "layout/object_format.h"
+
 namespace tb::builder {
 
-// Command bytes of the text object command stream.
-enum : uint8_t {
-  CMD_VFLD = 0x20,
-  CMD_DTYPE = 0x21,
-  CMD_SEARCH_MARK = 0x22,
-  CMD_FONT = 0x80,
-  CMD_LINE_BREAK = 0x81,
-  CMD_PARA_END = 0x82,
-  CMD_TAB = 0x83,
-  CMD_LINE_END_EXTRA = 0x85,
-  CMD_INLINE_OBJECT = 0x86,
-  CMD_LEFT_OBJECT = 0x87,
-  CMD_RIGHT_OBJECT = 0x88,
-  CMD_HOTSPOT_END = 0x89,
-  CMD_NBSP = 0x8B,
-  CMD_SOFT_HYPHEN = 0x8C,
-  CMD_END = 0xFF,
-};
+// Command bytes of the text object command stream, as layout reads them.
+using enum layout::CommandByte;
 
 // Hotspot start bytes, one per kind.
 enum : uint8_t {

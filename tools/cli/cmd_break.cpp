@@ -5,15 +5,9 @@
 #include "cli/command.h"
 #include "cli/fts_tables.h"
 #include "common/cp1252.h"
-#include "fts/query.h"
 
 namespace tb::cli {
 namespace {
-
-struct Term {
-  std::string raw, term;
-  uint32_t offset;
-};
 
 int RunBreak(const Args& args) {
   if (args.positional.size() != 3) return Fail("usage: tomebox-cli break TITLE DTYPE TEXT [--json]");
@@ -21,20 +15,13 @@ int RunBreak(const Args& args) {
   std::string message;
   if (!tables.open(args, &message)) return Fail(message);
   const std::string& d = args.positional[1];
-  if (d.empty() || d.size() > 2 || d.find_first_not_of("0123456789") != std::string::npos || std::stoul(d) >= fts::kDataTypes)
+  if (d.empty() || d.size() > 2 || d.find_first_not_of("0123456789") != std::string::npos || std::stoul(d) >= size_t(diag::FTS_DATA_TYPES))
     return Fail("DTYPE must be a data type from 0 to 16");
-  const fts::BreakerEntry& entry = tables.breakers->entries[std::stoul(d)];
-  if (!entry.breaker) return Fail("the title has no breaker for data type " + d);
+  const int dataType = int(std::stoul(d));
+  if (!diag::FtsHasBreaker(tables.get(), dataType)) return Fail("the title has no breaker for data type " + d);
 
-  std::vector<Term> terms;
-  fts::BreakParams p;
-  p.charTable = entry.charTable ? entry.charTable : &fts::DefaultCharTable();
-  p.stopList = entry.stopList;
-  p.callback = [&](std::string_view raw, std::string_view term, uint32_t offset) {
-    terms.push_back({std::string(raw), std::string(term), offset});
-    return 0;
-  };
-  const int rc = fts::BreakText(entry.breaker, args.text(2), p);
+  std::vector<diag::BrokenWord> terms;
+  const int rc = diag::FtsBreak(tables.get(), dataType, args.text(2), &terms);
 
   if (args.json) {
     if (rc) {
@@ -44,7 +31,7 @@ int RunBreak(const Args& args) {
       return 1;
     }
     Json list = Json::array();
-    for (const Term& t : terms) {
+    for (const diag::BrokenWord& t : terms) {
       Json item = Json::object();
       item.set("raw", Json::Text(t.raw));
       item.set("term", Json::Text(t.term));
@@ -54,8 +41,8 @@ int RunBreak(const Args& args) {
     PrintJson(list);
     return 0;
   }
-  for (const Term& t : terms)
-    std::printf("%u\t%s\t%s\n", t.offset, Cp1252ToUtf8(t.raw).c_str(), Cp1252ToUtf8(fts::DescribeTerm(t.term)).c_str());
+  for (const diag::BrokenWord& t : terms)
+    std::printf("%u\t%s\t%s\n", t.offset, Cp1252ToUtf8(t.raw).c_str(), Cp1252ToUtf8(diag::FtsDescribeTerm(t.term)).c_str());
   if (rc) return Fail("breaking failed with error " + std::to_string(rc));
   return 0;
 }

@@ -3,47 +3,17 @@
 
 #include <cstdio>
 
+#include "cli/chosen_topic.h"
 #include "cli/command.h"
-#include "cli/topic_arg.h"
 #include "common/cp1252.h"
-#include "layout/copy.h"
-#include "platform/recording_device.h"
 #include "tomebox/display.h"
 
 namespace tb::cli {
 namespace {
 
-// Both regions of the topic copied in `format`; nothing (with `error`) on failure.
-std::optional<std::pair<layout::CopyResult, layout::CopyResult>> CopyTopic(const TopicTarget& t,
-                                                                           layout::CopyFormat format,
-                                                                           std::string* error) {
-  platform::RecordingDevice device;
-  layout::LayoutSettings settings;
-  settings.width = 2000;  // copy lays out with no window: a 2,000-pixel rectangle
-  layout::LayoutContext ctx(device, t.fonts, settings);
-  t.AttachSources(ctx);
-  std::pair<layout::CopyResult, layout::CopyResult> out;
-  const struct {
-    RecordAddress from, to;
-    layout::CopyResult* result;
-  } regions[] = {{t.nsr, t.nsrEnd, &out.first}, {t.sr, t.srEnd, &out.second}};
-  for (const auto& r : regions) {
-    if (r.from == kNoAddress) continue;
-    layout::CopySource source{[&t](RecordAddress a) { return t.store->LoadFcObject(a); }, t.fonts, r.from, r.to,
-                              t.windows.get()};
-    auto copied = layout::CopyRange(ctx, source, std::nullopt, format);
-    if (!copied) {
-      *error = copied.status().where + " (error " + std::to_string(copied.code()) + ")";
-      return std::nullopt;
-    }
-    *r.result = std::move(*copied);
-  }
-  return out;
-}
-
 // The plain text of both regions through a display object, as the viewer's copy command gets
 // it; an empty region gives empty text.
-std::optional<std::pair<std::string, std::string>> TopicText(const TopicTarget& t, std::string* error) {
+std::optional<std::pair<std::string, std::string>> TopicText(const ChosenTopic& t, std::string* error) {
   uint16_t code = 0;
   DisplayPtr display = DisplayCreate(t.title.get(), &code);
   if (!display) {
@@ -52,12 +22,13 @@ std::optional<std::pair<std::string, std::string>> TopicText(const TopicTarget& 
   }
   std::pair<std::string, std::string> out;
   const struct {
-    RecordAddress start;
+    uint32_t start;
     int region;
     std::string* text;
-  } regions[] = {{t.nsr, DISPLAY_REGION_NON_SCROLLING, &out.first}, {t.sr, DISPLAY_REGION_SCROLLING, &out.second}};
+  } regions[] = {{t.topic.nonScrolling, DISPLAY_REGION_NON_SCROLLING, &out.first},
+                 {t.topic.scrolling, DISPLAY_REGION_SCROLLING, &out.second}};
   for (const auto& r : regions) {
-    if (r.start == kNoAddress) continue;
+    if (r.start == diag::kNoAddress) continue;
     auto copied = DisplayShowAt(display.get(), r.start, r.region, 0, &code)
                       ? DisplayCopy(display.get(), false, DISPLAY_COPY_TEXT, &code)
                       : std::nullopt;
@@ -74,7 +45,7 @@ std::optional<std::pair<std::string, std::string>> TopicText(const TopicTarget& 
 int RunText(const Args& args) {
   if (args.positional.size() != 2) return Fail("usage: tomebox-cli text TITLE TOPIC [--json]");
   std::string error;
-  auto t = OpenTopic(args.positional[0], args.positional[1], &error);
+  auto t = ChooseTopic(args.positional[0], args.positional[1], &error);
   if (!t) return Fail(error);
   auto copied = TopicText(*t, &error);
   if (!copied) return Fail(error);
@@ -94,15 +65,12 @@ int RunText(const Args& args) {
 int RunRtf(const Args& args) {
   if (args.positional.size() != 2) return Fail("usage: tomebox-cli rtf TITLE TOPIC");
   std::string error;
-  auto t = OpenTopic(args.positional[0], args.positional[1], &error);
+  auto t = ChooseTopic(args.positional[0], args.positional[1], &error);
   if (!t) return Fail(error);
-  auto copied = CopyTopic(*t, layout::CopyFormat::RtfOnly, &error);
-  if (!copied) return Fail(error);
-  // One document for the whole topic: the non-scrolling region, then the scrolling one.
-  layout::RtfFaces faces = copied->first.faces;
-  faces.insert(copied->second.faces.begin(), copied->second.faces.end());
-  const std::string doc = layout::RtfDocument(faces, copied->first.rtfBody + copied->second.rtfBody);
-  std::fwrite(doc.data(), 1, doc.size(), stdout);
+  diag::DiagFailure failure;
+  auto doc = diag::TopicRtfDocument(t->title.get(), t->topic, &failure);
+  if (!doc) return Fail(failure.where + " (error " + std::to_string(failure.code) + ")");
+  std::fwrite(doc->data(), 1, doc->size(), stdout);
   return 0;
 }
 

@@ -6,8 +6,7 @@
 #include "cli/command.h"
 #include "cli/open_title.h"
 #include "common/cp1252.h"
-#include "title/font_loader.h"
-#include "title/title_state.h"
+#include "tomebox/diagnostics.h"
 
 namespace tb::cli {
 namespace {
@@ -38,15 +37,12 @@ int Run(const Args& args) {
   std::string message;
   TitlePtr opened = OpenTitleFor(args.positional[0], Utf8ToCp1252(args.positional[0]), &message);
   if (!opened) return Fail(message);
-  Title* title = opened.release();
-  const FontTable* table = TitleFontTable(title);
-  if (!table) {
-    const int code = title->error.code;
-    TitleClose(title);
-    return Fail(args.positional[0] + ": no usable |FONT (error " + std::to_string(code) + ")");
-  }
+  Title* title = opened.get();
+  uint16_t code = 0;
+  std::optional<diag::TitleFontsView> table = diag::TitleFonts(title, &code);
+  if (!table) return Fail(args.positional[0] + ": no usable |FONT (error " + std::to_string(code) + ")");
   if (args.positional.size() == 1)
-    for (uint32_t n = 0; n < table->descriptors.size(); ++n) numbers.push_back(n);
+    for (uint32_t n = 0; n < table->fontCount; ++n) numbers.push_back(n);
 
   Json faces = Json::array();
   for (const auto& f : table->faces) faces.push(Json::Text(f));
@@ -55,13 +51,13 @@ int Run(const Args& args) {
     for (size_t i = 0; i < table->faces.size(); ++i) std::printf("face %zu: %s\n", i, Cp1252ToUtf8(table->faces[i]).c_str());
   }
   for (uint32_t n : numbers) {
-    auto r = ResolveFont(*table, n);
+    std::optional<diag::ResolvedFontView> r = diag::ResolveTitleFont(title, n);
     if (!r) continue;
-    const FontDescriptor& d = r->descriptor;
+    const diag::ResolvedFontView& d = *r;
     if (args.json) {
       Json o = Json::object();
       o.set("font", Json(n));
-      o.set("face", Json::Text(r->faceName));
+      o.set("face", Json::Text(r->face));
       o.set("height", Json(d.height));
       o.set("weight", Json(d.weight));
       o.set("italic", Json(int(d.italic)));
@@ -76,7 +72,7 @@ int Run(const Args& args) {
       resolved.push(std::move(o));
     } else {
       std::printf("font %u: %s %d pt weight %d%s%s%s colour %s on %s effects %d raise %d spacing %d pf 0x%02x\n", n,
-                  Cp1252ToUtf8(r->faceName).c_str(), d.height, d.weight, d.italic ? " italic" : "",
+                  Cp1252ToUtf8(r->face).c_str(), d.height, d.weight, d.italic ? " italic" : "",
                   d.underline ? " underline" : "", d.strikeOut ? " strike-out" : "", ColourText(d.textColour).c_str(),
                   ColourText(d.backgroundColour).c_str(), d.effects, d.raise, d.letterSpacing, d.pitchAndFamily);
     }
@@ -87,7 +83,6 @@ int Run(const Args& args) {
     doc.set("resolved", std::move(resolved));
     PrintJson(doc);
   }
-  TitleClose(title);
   return 0;
 }
 

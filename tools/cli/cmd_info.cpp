@@ -7,11 +7,8 @@
 
 #include "cli/command.h"
 #include "cli/open_title.h"
-#include "title/topic_title.h"
 #include "common/cp1252.h"
-#include "title/breaker_definition.h"
-#include "title/dll_alias.h"
-#include "title/title_state.h"
+#include "tomebox/diagnostics.h"
 
 namespace tb::cli {
 namespace {
@@ -39,7 +36,7 @@ std::optional<std::string> InfoText(Title* t, int code) {
 
 std::string Quoted(std::string_view cp1252) { return "\"" + Cp1252ToUtf8(cp1252) + "\""; }
 
-std::string Describe(const SystemRecord& r) {
+std::string Describe(const diag::SystemRecordView& r) {
   switch (r.type) {
     case SYSREC_TEXT_1:
     case SYSREC_TEXT_2:
@@ -50,10 +47,10 @@ std::string Describe(const SystemRecord& r) {
       if (r.data.size() >= 4) return std::to_string(uint32_t(r.data[0] | r.data[1] << 8 | r.data[2] << 16 | uint32_t(r.data[3]) << 24));
       return "(too short)";
     case SYSREC_BREAKER: {
-      auto def = ParseBreakerDefinition(r.text());
+      auto def = diag::ParseBreakerRecord(r.text());
       if (!def) return Quoted(r.text()) + " (malformed)";
       std::string s = "data type " + std::to_string(def->dataType) + ", " + Cp1252ToUtf8(def->name);
-      if (def->kind == BreakerKind::Unknown) s += " (unknown breaker)";
+      if (!def->known) s += " (unknown breaker)";
       if (!def->stopList.empty()) s += ", stop list " + Cp1252ToUtf8(def->stopList);
       return s;
     }
@@ -63,7 +60,7 @@ std::string Describe(const SystemRecord& r) {
       return "byte 1 = " + std::to_string(r.data.size() > 1 ? r.data[1] : 0) + ", name " + Quoted(name);
     }
     case SYSREC_DLL_ALIAS: {
-      auto a = ParseDllAlias(r.data);
+      auto a = diag::ParseDllAliasRecord(r.data);
       return a ? Quoted(a->alias) + " -> " + Quoted(a->fileName) : "(empty)";
     }
     default:
@@ -79,12 +76,14 @@ int RunInfo(const Args& args) {
   Title* t = opened.get();
   auto text1 = InfoText(t, SYSREC_TEXT_1);
   auto text2 = InfoText(t, SYSREC_TEXT_2);
-  auto contents = ContentsTopicAddress(t);
-  const SystemRecords& sys = t->system;
+  std::optional<diag::TitleSystemView> system = diag::TitleSystem(t);
+  if (!system) return Fail(args.positional[0] + ": the title has no system information");
+  const diag::TitleSystemView& sys = *system;
+  const std::optional<uint32_t>& contents = sys.contentsTopicAddress;
 
   if (args.json) {
     Json records = Json::array(), groups = Json::array();
-    for (const SystemRecord& r : sys.records()) {
+    for (const diag::SystemRecordView& r : sys.records) {
       Json rec = Json::object();
       rec.set("type", r.type);
       rec.set("length", r.data.size());
@@ -92,13 +91,13 @@ int RunInfo(const Args& args) {
       if (r.type == SYSREC_APP_STRING) groups.push(Json::Text(r.text()));
     }
     Json doc = Json::object();
-    doc.set("flags", sys.flags());
+    doc.set("flags", sys.flags);
     doc.set("topic_count", TitleGetInfo(t, TI_TOPIC_COUNT, 0, nullptr));
-    doc.set("compressed", t->compressed);
+    doc.set("compressed", sys.compressed);
     doc.set("contents_topic_address", contents ? Json(*contents) : Json());
     if (contents) {
-      const uint32_t record = AddressToRecord(t, *contents).first;
-      doc.set("contents_record_address", record == kNoAddress ? Json(-1) : Json(record));
+      const uint32_t record = sys.contentsRecordAddress;
+      doc.set("contents_record_address", record == diag::kNoAddress ? Json(-1) : Json(record));
     }
     doc.set("text1", text1 ? Json::Text(*text1) : Json());
     doc.set("text2", text2 ? Json::Text(*text2) : Json());
@@ -106,18 +105,18 @@ int RunInfo(const Args& args) {
     doc.set("record13", std::move(groups));
     PrintJson(doc);
   } else {
-    std::printf("title file:       %s\n", Cp1252ToUtf8(t->path.path).c_str());
-    std::printf("header flags:     0x%04X%s\n", sys.flags(), t->compressed ? " (compressed topic blocks)" : "");
-    std::printf("topic count:      %u\n", t->topicCount);
+    std::printf("title file:       %s\n", Cp1252ToUtf8(sys.path).c_str());
+    std::printf("header flags:     0x%04X%s\n", sys.flags, sys.compressed ? " (compressed topic blocks)" : "");
+    std::printf("topic count:      %u\n", sys.topicCount);
     std::printf("contents address: %s\n", contents ? std::to_string(*contents).c_str() : "(none)");
     std::printf("information 1:    %s\n", text1 ? Quoted(*text1).c_str() : "(none)");
     std::printf("information 2:    %s\n", text2 ? Quoted(*text2).c_str() : "(none)");
     std::printf("records:\n");
-    std::vector<SystemRecord> byType = sys.records();
+    std::vector<diag::SystemRecordView> byType = sys.records;
     std::stable_sort(byType.begin(), byType.end(), [](auto& a, auto& b) { return a.type < b.type; });
-    for (const SystemRecord& r : byType)
+    for (const diag::SystemRecordView& r : byType)
       std::printf("  %3u %-20s %5zu bytes  %s\n", r.type, RecordName(r.type), r.data.size(), Describe(r).c_str());
-    if (sys.truncated()) std::printf("  (the record list is damaged: a record runs past the end of |SYSTEM)\n");
+    if (sys.truncated) std::printf("  (the record list is damaged: a record runs past the end of |SYSTEM)\n");
   }
   return 0;
 }

@@ -10,54 +10,16 @@
 #include "cli/open_title.h"
 #include "cli/layout_device.h"
 #include "common/cp1252.h"
-#include "layout/layout.h"
-#include "layout/image_window.h"
-#include "layout/picture_source.h"
-#include "title/font_loader.h"
-#include "title/title_state.h"
-#include "title/topic_title.h"
-#include "title/topic_walk.h"
+#include "platform/device.h"
+#include "tomebox/diagnostics.h"
 
 namespace tb::cli {
 namespace {
 
-using layout::Frame;
-using layout::LayoutItem;
+using diag::FrameView;
+using diag::RecordLayoutView;
 
-const char* FrameName(uint8_t type) {
-  switch (type) {
-    case layout::FRAME_TEXT: return "text";
-    case layout::FRAME_PICTURE: return "picture";
-    case layout::FRAME_PICTURE_HOTSPOT: return "picture-hotspot";
-    case layout::FRAME_BORDER: return "border";
-    case layout::FRAME_WINDOW: return "window";
-    case layout::FRAME_PICTURE_REGION: return "picture-region";
-    case layout::FRAME_MARK_PARA_END: return "para-end";
-    case layout::FRAME_MARK_LINE_BREAK: return "line-break";
-    case layout::FRAME_MARK_TAB: return "tab";
-    case layout::FRAME_MARK_LINE_END_EXTRA: return "line-end-extra";
-    case layout::FRAME_MARK_NBSP: return "nbsp";
-    case layout::FRAME_MARK_SOFT_HYPHEN: return "soft-hyphen";
-    case layout::FRAME_MARK_END: return "end";
-    case layout::FRAME_COPY_TAB: return "copy-tab";
-    case layout::FRAME_COPY_PARA_END: return "copy-para-end";
-    case layout::FRAME_COPY_TOPIC_END: return "copy-topic-end";
-    case layout::FRAME_COPY_CELL_END: return "copy-cell-end";
-    case layout::FRAME_COPY_ROW_END: return "copy-row-end";
-    case layout::FRAME_COPY_LINE_BREAK: return "copy-line-break";
-    case layout::FRAME_COPY_NBSP: return "copy-nbsp";
-    default: return "?";
-  }
-}
-
-// The characters of a text frame, from the FC's text block.
-std::string FrameText(const LayoutItem& item, const Frame& f) {
-  const auto text = item.fc.Text();
-  if (f.textOffset > text.size() || f.count > text.size() - f.textOffset) return {};
-  return std::string(reinterpret_cast<const char*>(text.data()) + f.textOffset, f.count);
-}
-
-Json FrameJson(const LayoutItem& item, const Frame& f) {
+Json FrameJson(const FrameView& f) {
   Json o = Json::object();
   o.set("type", f.type);
   o.set("flags", f.flags);
@@ -71,28 +33,27 @@ Json FrameJson(const LayoutItem& item, const Frame& f) {
   o.set("first_pos", f.firstPos);
   o.set("char_pos", f.charPos);
   o.set("last_pos", f.lastPos);
-  if (f.type == layout::FRAME_TEXT) {
+  if (f.isText()) {
     o.set("text_offset", f.textOffset);
     o.set("count", f.count);
     o.set("font", f.font);
-    o.set("text", Json::Text(FrameText(item, f)));
-  } else if (f.type == layout::FRAME_BORDER) {
+    o.set("text", Json::Text(f.text));
+  } else if (f.isBorder()) {
     o.set("border", f.border);
-  } else if (f.type == layout::FRAME_PICTURE_HOTSPOT || f.type == layout::FRAME_PICTURE_REGION) {
+  } else if (f.isPictureRegion()) {
     o.set("kind", f.kind);
   }
   return o;
 }
 
-void PrintFrames(const LayoutItem& item) {
-  std::printf("  record %u: type 0x%02x, count %u: %d x %d, positions %d, hotspots %u\n", item.fc.address,
-              item.fc.object.type, item.fc.object.count, item.width, item.height, item.positions, item.hotspotsEnd);
-  for (const Frame& f : item.frames) {
-    std::printf("    %-16s pos %d..%d", FrameName(f.type), f.charPos, f.lastPos);
-    if (!f.marker()) std::printf("  %d,%d %dx%d asc %d", f.x, f.y, f.width, f.height, f.ascent);
+void PrintFrames(const RecordLayoutView& item) {
+  std::printf("  record %u: type 0x%02x, count %u: %d x %d, positions %d, hotspots %u\n", item.recordAddress,
+              item.type, item.count, item.width, item.height, item.positions, item.hotspots);
+  for (const FrameView& f : item.frames) {
+    std::printf("    %-16s pos %d..%d", f.typeName, f.charPos, f.lastPos);
+    if (!f.marker) std::printf("  %d,%d %dx%d asc %d", f.x, f.y, f.width, f.height, f.ascent);
     if (f.hotspot) std::printf("  hotspot %u", f.hotspot);
-    if (f.type == layout::FRAME_TEXT)
-      std::printf("  font %d \"%s\"", f.font, Cp1252ToUtf8(FrameText(item, f)).c_str());
+    if (f.isText()) std::printf("  font %d \"%s\"", f.font, Cp1252ToUtf8(f.text).c_str());
     std::printf("\n");
   }
 }
@@ -105,22 +66,15 @@ bool ParseInt(const std::string& s, int lo, int hi, int* out) {
   return true;
 }
 
-struct OpenedTitle {
-  Title* title = nullptr;
-  ~OpenedTitle() {
-    if (title) TitleClose(title);
-  }
-};
-
 int RunLayout(const Args& args) {
   if (args.positional.empty()) return Fail("usage: tomebox-cli layout TITLE [TOPIC...] [options] [--json]");
-  layout::LayoutSettings settings;
+  diag::RecordLayoutSettings settings;
   settings.width = 600;
   if (args.has("--width") && !ParseInt(args.value("--width"), 1, 30000, &settings.width))
     return Fail("--width must be a number of pixels (1 to 30000)");
   if (args.has("--zoom") && !ParseInt(args.value("--zoom"), 10, 1000, &settings.zoom))
     return Fail("--zoom must be a percentage (10 to 1000)");
-  const bool extraction = args.has("--extract");
+  settings.extraction = args.has("--extract");
   std::set<uint32_t> wanted;
   for (size_t i = 1; i < args.positional.size(); ++i) {
     int n = 0;
@@ -136,85 +90,62 @@ int RunLayout(const Args& args) {
   std::string message;
   TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), &message);
   if (!opened) return Fail(message);
-  OpenedTitle t{opened.release()};
-  TopicStore* store = TitleTopicStore(t.title);
-  const FontTable* fonts = TitleFontTable(t.title);
-  if (!store || !fonts) return Fail("the title has no topics or no fonts");
-  auto topics = ListTopics(*store);
-  if (!topics) return Fail("|TOPIC: " + topics.status().where + " (error " + std::to_string(topics.code()) + ")");
-
-  layout::LayoutContext ctx(*device, fonts, settings);
-  layout::TitlePictureSource pictures(t.title);
-  ctx.setPictureSource(&pictures);
-  layout::TitleWindowSource windows(t.title);
-  ctx.setWindowSource(&windows);
   Json list = Json::array();
-  for (const TopicEntry& e : *topics) {
-    if (!wanted.empty() && !wanted.count(e.number)) continue;
-    const RecordAddress nsr = e.header.NonScrollingStart(), sr = e.header.ScrollingStart();
-    const RecordAddress end = e.header.TopicEnd();
-    struct Region {
-      const char* name;
-      RecordAddress from, to;
-    };
-    const Region regions[] = {{"nsr", nsr, sr != kNoAddress ? sr : end}, {"sr", sr, end}};
-    Json regionsJson = Json::object();
-    if (!args.json) std::printf("topic %u \"%s\"\n", e.number, Cp1252ToUtf8(e.title).c_str());
-    for (const Region& region : regions) {
-      Json fcs = Json::array();
-      if (region.from != kNoAddress) {
-        auto chain = RecordChain(*store, region.from, region.to);
-        if (!chain) return Fail("|TOPIC: " + chain.status().where);
-        if (!args.json && !chain->empty()) std::printf(" %s\n", region.name);
-        for (RecordAddress r : *chain) {
-          auto fc = store->LoadFcObject(r);
-          if (!fc) return Fail("|TOPIC record " + std::to_string(r) + ": error " + std::to_string(fc.code()));
-          const uint8_t type = fc->object.type;
-          const uint16_t count = fc->object.count;
-          ctx.FreeAllLayoutItems();  // each record alone, in a fresh context
-          const int index = layout::LayOutFC(ctx, std::move(*fc), false, extraction);
-          if (index < 0) {
-            if (args.json) {
-              Json o = Json::object();
-              o.set("record_address", r);
-              o.set("type", type);
-              o.set("count", count);
-              o.set("error", layout::LAYOUT_ERR_OUT_OF_MEMORY);
-              fcs.push(std::move(o));
-            } else {
-              std::printf("  record %u: layout failed (error %u)\n", r, layout::LAYOUT_ERR_OUT_OF_MEMORY);
+  diag::DiagFailure failure;
+  const bool laidOut = diag::LayOutRecordsAlone(
+      opened.get(), *device, settings, wanted, [&](const diag::TopicLayoutView& topic) {
+        if (!args.json) std::printf("topic %u \"%s\"\n", topic.number, Cp1252ToUtf8(topic.title).c_str());
+        const struct {
+          const char* name;
+          const std::vector<RecordLayoutView>* records;
+        } regions[] = {{"nsr", &topic.nonScrolling}, {"sr", &topic.scrolling}};
+        Json regionsJson = Json::object();
+        for (const auto& region : regions) {
+          Json fcs = Json::array();
+          if (!args.json && !region.records->empty()) std::printf(" %s\n", region.name);
+          for (const RecordLayoutView& item : *region.records) {
+            if (item.error) {
+              if (args.json) {
+                Json o = Json::object();
+                o.set("record_address", item.recordAddress);
+                o.set("type", item.type);
+                o.set("count", item.count);
+                o.set("error", item.error);
+                fcs.push(std::move(o));
+              } else {
+                std::printf("  record %u: layout failed (error %u)\n", item.recordAddress, item.error);
+              }
+              continue;
             }
-            continue;
+            if (!args.json) {
+              PrintFrames(item);
+              continue;
+            }
+            Json o = Json::object();
+            o.set("record_address", item.recordAddress);
+            o.set("type", item.type);
+            o.set("count", item.count);
+            o.set("width", item.width);
+            o.set("height", item.height);
+            o.set("end_y", item.endY);
+            o.set("positions", item.positions);
+            o.set("hotspots", item.hotspots);
+            Json frames = Json::array();
+            for (const FrameView& f : item.frames) frames.push(FrameJson(f));
+            o.set("frames", std::move(frames));
+            fcs.push(std::move(o));
           }
-          const LayoutItem& item = *ctx.Item(index);
-          if (!args.json) {
-            PrintFrames(item);
-            continue;
-          }
-          Json o = Json::object();
-          o.set("record_address", r);
-          o.set("type", type);
-          o.set("count", count);
-          o.set("width", item.width);
-          o.set("height", item.height);
-          o.set("end_y", item.endY);
-          o.set("positions", item.positions);
-          o.set("hotspots", item.hotspotsEnd);
-          Json frames = Json::array();
-          for (const Frame& f : item.frames) frames.push(FrameJson(item, f));
-          o.set("frames", std::move(frames));
-          fcs.push(std::move(o));
+          regionsJson.set(region.name, std::move(fcs));
         }
-      }
-      regionsJson.set(region.name, std::move(fcs));
-    }
-    if (args.json) {
-      Json topic = Json::object();
-      topic.set("number", e.number);
-      topic.set("regions", std::move(regionsJson));
-      list.push(std::move(topic));
-    }
-  }
+        if (args.json) {
+          Json t = Json::object();
+          t.set("number", topic.number);
+          t.set("regions", std::move(regionsJson));
+          list.push(std::move(t));
+        }
+      },
+      &failure);
+  if (!laidOut) return Fail(failure.where + " (error " + std::to_string(failure.code) + ")");
   if (args.json) {
     Json doc = Json::object();
     doc.set("topics", std::move(list));

@@ -12,18 +12,19 @@ namespace {
 int RunLs(const Args& args) {
   if (args.positional.size() != 1) return Fail("usage: ls TITLE");
   std::string message;
-  fs::ContainerPtr c = OpenTitleContainer(args.positional[0], &message);
+  diag::TitleContainerPtr c = OpenTitleContainer(args.positional[0], &message);
   if (!c) return Fail(message);
   std::vector<std::string> names;
-  if (!fs::ContainerListSubfiles(c.get(), &names))
-    return Fail(args.positional[0] + ": damaged directory (container error " + std::to_string(fs::GetFsError()) + ")");
+  uint16_t code = 0;
+  if (!diag::TitleContainerList(c.get(), &names, &code))
+    return Fail(args.positional[0] + ": damaged directory (container error " + std::to_string(code) + ")");
   Json list = Json::array();
   for (const std::string& name : names) {
-    fs::SubfilePtr s(fs::SubfileOpen(c.get(), name, fs::SF_READ_ONLY));
+    diag::InternalFilePtr s = diag::InternalFileOpen(c.get(), name, &code);
     if (!s)
       return Fail(args.positional[0] + ": internal file " + Cp1252ToUtf8(name) + " is damaged (container error " +
-                  std::to_string(fs::GetFsError()) + ")");
-    int32_t size = fs::SubfileSize(s.get());
+                  std::to_string(code) + ")");
+    int32_t size = diag::InternalFileSize(s.get());
     if (args.json) {
       Json item = Json::object();
       item.set("name", Json::Text(name));

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/core/app_state.h"
-#include "app/core/page_table_loader.h"
-#include "common/text_line.h"
 #include "cli/command.h"
 #include "cli/title_set.h"
+#include "common/byte_cursor.h"
 #include "common/cp1252.h"
+#include "common/text_line.h"
 #include "platform/paths.h"
-#include "tomebox/title.h"
+#include "titleset/page_table_files.h"
+#include "tomebox/handles.h"
 
 namespace tb::cli {
 namespace {
@@ -24,9 +24,9 @@ app::GroupTable GroupsNamedByPageKeys(const std::string& dir) {
   app::GroupTable groups;
   auto path = platform::ResolvePath(dir + "/vares.000");
   if (!path) return groups;
-  auto in = TextStream::Open(*path);
+  auto in = TextStream::open(*path);
   if (!in) return groups;
-  while (!in->AtEnd()) {
+  while (!in->atEnd()) {
     auto line = ReadTextLine(*in, 64);
     if (!line || line->empty()) break;
     app::DatabaseGroup g;
@@ -36,12 +36,18 @@ app::GroupTable GroupsNamedByPageKeys(const std::string& dir) {
   return groups;
 }
 
-// Loads the page tables of `dir` into `app`; false (after a message) when they are unusable.
-bool Load(app::CtomeboxApp& app, const std::string& dir) {
-  app.TitleSetDir = dir + "/";
-  app::StartupResult r = app::LoadPageTables(app);
+// The groups and the page-table image they point into, as the application keeps them.
+struct PageTables {
+  app::GroupTable groups;
+  std::vector<uint8_t> image;
+  bool available = false;
+};
+
+// Loads the page tables of `dir` into `tables`; false (after a message) when they are unusable.
+bool Load(PageTables& tables, const std::string& dir) {
+  const app::PageTableLoad r = app::ReadPageTables(dir + "/", tables.groups, tables.image, &tables.available);
   if (!r.ok()) {
-    Fail("the page tables of " + dir + " are unusable (exit code " + std::to_string(r.exitCode) + ")");
+    Fail("the page tables of " + dir + " are unusable: " + r.message + " (exit code " + std::to_string(r.code) + ")");
     return false;
   }
   return true;
@@ -52,21 +58,20 @@ int RunPages(const Args& args) {
   if (args.positional.size() != 1) return Fail("usage: pages DIR [--entry RECORD...]");
   std::vector<std::string> entries;
   for (const std::string& e : args.values("--entry")) entries.push_back(Utf8ToCp1252(e));
-  app::CtomeboxApp app{app::Options(platform::DefaultProfile())};
+  PageTables tables;
   if (entries.empty()) {
     auto file = FindTitleFile(args.positional[0]);
     if (!file) return Fail("no title file found in " + args.positional[0]);
-    Title* title = TitleOpen(*file);
+    TitlePtr title(TitleOpen(*file));
     if (!title) return Fail("cannot open the title " + *file);
-    app::LoadGroups(app.GroupTable, GroupEntriesOf(title));
-    TitleClose(title);
+    app::LoadGroups(tables.groups, GroupEntriesOf(title.get()));
   } else {
-    app::LoadGroups(app.GroupTable, app::GroupEntriesFrom(std::move(entries)));
+    app::LoadGroups(tables.groups, app::GroupEntriesFrom(std::move(entries)));
   }
-  if (!Load(app, args.positional[0])) return 1;
+  if (!Load(tables, args.positional[0])) return 1;
 
   Json list = Json::array();
-  for (const auto& [key, g] : app.GroupTable) {
+  for (const auto& [key, g] : tables.groups) {
     Json o = Json::object();
     o.set("key", Json::Text(key));
     o.set("title", Json::Text(g.title));
@@ -96,12 +101,12 @@ int RunPage(const Args& args) {
   unsigned long long address = std::strtoull(args.positional[2].c_str(), &end, 0);
   if (!end || *end || address > 0xFFFFFFFFull) return Fail("ADDRESS must be a 32-bit RecordAddress");
 
-  app::CtomeboxApp app{app::Options(platform::DefaultProfile())};
-  app.GroupTable = GroupsNamedByPageKeys(dir);
-  if (!Load(app, dir)) return 1;
-  if (!app.PagesAvailable) return Fail(dir + " has no page tables (no vares.001)");
-  auto group = app.GroupTable.find(key);
-  if (group == app.GroupTable.end()) return Fail("vares.000 names no group " + args.positional[1]);
+  PageTables tables;
+  tables.groups = GroupsNamedByPageKeys(dir);
+  if (!Load(tables, dir)) return 1;
+  if (!tables.available) return Fail(dir + " has no page tables (no vares.001)");
+  auto group = tables.groups.find(key);
+  if (group == tables.groups.end()) return Fail("vares.000 names no group " + args.positional[1]);
 
   std::optional<int32_t> page;
   if (group->second.pageTable) page = app::PageOfTopic(uint32_t(address), *group->second.pageTable);

@@ -5,34 +5,32 @@
 #include "cli/command.h"
 #include "cli/fts_tables.h"
 #include "common/cp1252.h"
-#include "fts/query.h"
 
 namespace tb::cli {
 namespace {
 
-Json NodeJson(const fts::Query& q, int n) {
+Json NodeJson(const diag::ParsedQueryView& q, int n) {
   if (n < 0) return Json();
-  const fts::QueryNode& node = q.nodes[size_t(n)];
+  const diag::QueryTreeNode& node = q.nodes[size_t(n)];
   switch (node.kind) {
-    case fts::NodeKind::Empty: {
+    case diag::QueryTreeNode::Kind::Empty: {
       Json empty = Json::object();
       empty.set("empty", true);
       return empty;
     }
-    case fts::NodeKind::Operator: {
+    case diag::QueryTreeNode::Kind::Operator: {
       Json op = Json::object();
-      op.set("op", fts::OpTokenName(node.op));
+      op.set("op", node.op);
       op.set("left", NodeJson(q, node.left));
       op.set("right", NodeJson(q, node.right));
       return op;
     }
-    case fts::NodeKind::Term: break;
+    case diag::QueryTreeNode::Kind::Term: break;
   }
-  static constexpr const char* kKinds[] = {"plain", "wildcard", "range"};
   Json term = Json::object();
-  term.set("term", Json::Text(q.words[size_t(node.word)].term));
-  term.set("kind", kKinds[size_t(node.termKind)]);
-  if (node.termKind == fts::TermKind::Range) term.set("upper", Json::Text(q.words[size_t(node.upperWord)].term));
+  term.set("term", Json::Text(node.term));
+  term.set("kind", node.termKind);
+  if (std::string_view(node.termKind) == "range") term.set("upper", Json::Text(node.upper));
   term.set("field", node.field);
   term.set("dtype", node.dataType);
   term.set("position", node.position);
@@ -49,26 +47,24 @@ int RunParse(const Args& args) {
     return Fail("--near takes a number of words from 0 to 65535");
 
   const std::string text = args.text(1);
-  fts::QueryParams p;
-  p.text = text.data();
-  p.length = text.size();
-  p.breakers = tables.breakers;
-  p.operators = tables.operators;
-  p.nearDistance = uint16_t(std::stoul(near));
-  p.flags = uint16_t((args.has("--or") ? 1 : 0) | (args.has("--plain") ? fts::kQueryPlainText : 0));
-  Status error;
-  auto q = fts::ParseQuery(p, error);
+  diag::QueryParseOptions options;
+  options.defaultOr = args.has("--or");
+  options.plainText = args.has("--plain");
+  options.nearDistance = uint16_t(std::stoul(near));
+  uint16_t errorCode = 0;
+  uint32_t errorPosition = 0;
+  auto q = diag::FtsParse(tables.get(), text, options, &errorCode, &errorPosition);
 
   if (args.json) {
     if (!q) {
       Json doc = Json::object();
-      doc.set("error", error.code);
-      doc.set("position", error.position);
+      doc.set("error", errorCode);
+      doc.set("position", errorPosition);
       PrintJson(doc);
       return 1;
     }
     Json words = Json::array();
-    for (const fts::QueryWord& w : q->words) {
+    for (const diag::QueryWordView& w : q->words) {
       Json word = Json::object();
       word.set("term", Json::Text(w.term));
       word.set("count", w.count);
@@ -83,10 +79,10 @@ int RunParse(const Args& args) {
     return 0;
   }
   if (!q) {
-    std::printf("error %u at position %u\n", error.code, error.position);
+    std::printf("error %u at position %u\n", errorCode, errorPosition);
     return 1;
   }
-  std::printf("%s\n", Cp1252ToUtf8(fts::DescribeQuery(*q)).c_str());
+  std::printf("%s\n", Cp1252ToUtf8(q->described).c_str());
   return 0;
 }
 

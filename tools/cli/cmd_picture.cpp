@@ -8,9 +8,9 @@
 #include "cli/command.h"
 #include "cli/open_title.h"
 #include "cli/layout_device.h"
-#include "layout/metafile_player.h"
-#include "layout/picture_source.h"
-#include "title/title_state.h"
+#include "platform/bitmap.h"
+#include "platform/device.h"
+#include "tomebox/diagnostics.h"
 
 #ifdef TOMEBOX_CLI_QT
 #include <QImage>
@@ -19,13 +19,6 @@
 
 namespace tb::cli {
 namespace {
-
-struct OpenedTitle {
-  Title* title = nullptr;
-  ~OpenedTitle() {
-    if (title) TitleClose(title);
-  }
-};
 
 // Opaque RGBA, top row first; monochrome bitmaps in black on white.
 bool WritePng(const platform::Bitmap& bitmap, const std::string& path) {
@@ -63,55 +56,48 @@ int Run(const Args& args) {
   std::string message;
   TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), &message);
   if (!opened) return Fail(message);
-  OpenedTitle t{opened.release()};
-  auto file = layout::ReadPictureFile(t.title, int32_t(number));
-  if (!file) return Fail("the title has no picture file " + std::to_string(number));
-  auto picture = layout::DecodePicture(*file, device->caps());
-  if (!picture) return Fail("picture file " + std::to_string(number) + " cannot be decoded");
-
-  std::optional<platform::Bitmap> pixels = picture->bitmap;
-  if (!pixels) {
+  auto picture = diag::DecodeTitlePicture(opened.get(), int32_t(number), *device, nullptr, &message);
+  if (!picture) return Fail(message);
+  std::unique_ptr<platform::Device> canvas;
+  if (picture->metafile) {
     // Metafiles are played at the display size on an image that can be read back.
-    std::unique_ptr<platform::Device> canvas = deviceName == "qt" ? nullptr : MakeQtMeasuringDevice(&qtSession);
-    platform::Device& on = canvas ? *canvas : *device;
-    const platform::Size size{std::max(1, picture->display.width), std::max(1, picture->display.height)};
-    if (auto memory = on.createMemoryDevice(size)) {
-      layout::DrawMetafile(*memory, picture->metafile, picture->header.mapMode, {0, 0, size.width, size.height});
-      pixels = memory->snapshot();
-    }
-    if (!pixels) return Fail("this build cannot play metafiles into an image (no Qt)");
+    canvas = deviceName == "qt" ? nullptr : MakeQtMeasuringDevice(&qtSession);
+    picture = diag::DecodeTitlePicture(opened.get(), int32_t(number), *device, canvas ? canvas.get() : device.get(),
+                                       &message);
+    if (!picture) return Fail(message);
   }
+  const std::optional<platform::Bitmap>& pixels = picture->pixels;
+  if (!pixels) return Fail("this build cannot play metafiles into an image (no Qt)");
   if (!WritePng(*pixels, args.positional[2])) return Fail("cannot write '" + args.positional[2] + "'");
 
   if (args.json) {
-    const layout::ImageHeader& h = picture->header;
+    const diag::PictureView& h = *picture;
     Json o = Json::object();
     o.set("image", picture->image);
-    o.set("type", int(h.type));
+    o.set("type", h.type);
     o.set("width", h.width);
     o.set("height", h.height);
     o.set("display_width", picture->display.width);
     o.set("display_height", picture->display.height);
     o.set("colours_used", h.coloursUsed);
-    o.set("bits_per_pixel", int(h.bitsPerPixel));
+    o.set("bits_per_pixel", h.bitsPerPixel);
     Json regions = Json::array();
-    for (const layout::HotRegion& r : picture->DisplayRegions()) {
+    for (const diag::PictureRegionView& r : picture->regions) {
       Json g = Json::object();
       g.set("kind", int(r.kind));
       g.set("x", r.x);
       g.set("y", r.y);
       g.set("width", r.width);
       g.set("height", r.height);
-      g.set("target", layout::RegionTarget(picture->hot, r));
-      if (layout::IsTextRegion(r.kind)) g.set("text", Json::Text(layout::RegionText(picture->hot, r)));
+      g.set("target", r.target);
+      if (r.text) g.set("text", Json::Text(*r.text));
       regions.push(std::move(g));
     }
     o.set("regions", std::move(regions));
     PrintJson(o);
   } else {
-    std::printf("image %zu type %d %dx%d shown %dx%d, %zu regions\n", picture->image, int(picture->header.type),
-                picture->header.width, picture->header.height, picture->display.width, picture->display.height,
-                picture->hot.regions.size());
+    std::printf("image %zu type %d %dx%d shown %dx%d, %zu regions\n", picture->image, picture->type, picture->width,
+                picture->height, picture->display.width, picture->display.height, picture->storedRegions);
   }
   return 0;
 }

@@ -6,9 +6,7 @@
 #include "cli/command.h"
 #include "cli/open_title.h"
 #include "common/cp1252.h"
-#include "title/title_state.h"
-#include "title/topic_title.h"
-#include "title/topic_walk.h"
+#include "tomebox/diagnostics.h"
 
 namespace tb::cli {
 namespace {
@@ -20,53 +18,43 @@ Json Obj(std::initializer_list<std::pair<const char*, Json>> fields) {
 }
 
 // Addresses print as numbers, -1 for none.
-long long Address(uint32_t a) { return a == kNoAddress ? -1 : (long long)a; }
+long long Address(uint32_t a) { return a == diag::kNoAddress ? -1 : (long long)a; }
 
-struct OpenedTitle {
-  Title* title = nullptr;
-  ~OpenedTitle() {
-    if (title) TitleClose(title);
-  }
-};
-
-int Open(const Args& args, OpenedTitle* out) {
+int Open(const Args& args, TitlePtr* out) {
   std::string message;
-  TitlePtr title = OpenTitleFor(args.positional[0], args.text(0), &message);
-  if (!title) return Fail(message);
-  out->title = title.release();
-  return 0;
+  *out = OpenTitleFor(args.positional[0], args.text(0), &message);
+  return *out ? 0 : Fail(message);
 }
 
 int RunTopics(const Args& args) {
   if (args.positional.size() != 1) return Fail("usage: tomebox-cli topics TITLE [--json]");
-  OpenedTitle t;
+  TitlePtr t;
   if (int rc = Open(args, &t)) return rc;
-  TopicStore* store = TitleTopicStore(t.title);
-  if (!store) return Fail("the title has no topic storage");
-  auto topics = ListTopics(*store);
-  if (!topics) return Fail("|TOPIC: " + topics.status().where + " (error " + std::to_string(topics.code()) + ")");
+  diag::DiagFailure failure;
+  auto topics = diag::ListTitleTopics(t.get(), &failure);
+  if (!topics) return Fail(failure.where + " (error " + std::to_string(failure.code) + ")");
 
   if (args.json) {
     Json list = Json::array();
-    for (const TopicEntry& e : *topics) {
+    for (const diag::TopicSummary& e : *topics) {
       list.push(Obj({{"number", e.number},
                      {"topic_address", Address(e.topicAddress)},
                      {"record_address", Address(e.recordAddress)},
                      {"header_address", Address(e.headerAddress)},
                      {"title", Json::Text(e.title)},
                      {"context", Json::Text(e.context)},
-                     {"prev", Address(e.header.BrowsePrevious())},
-                     {"next", Address(e.header.BrowseNext())}}));
+                     {"prev", Address(e.browsePrevious)},
+                     {"next", Address(e.browseNext)}}));
     }
     PrintJson(list);
     return 0;
   }
   std::printf("%6s %10s %10s %10s  %-24s %s\n", "number", "topic", "record", "header", "context", "title");
-  for (const TopicEntry& e : *topics) {
+  for (const diag::TopicSummary& e : *topics) {
     std::printf("%6u %10lld %10lld %10lld  %-24s %s\n", e.number, Address(e.topicAddress), Address(e.recordAddress),
                 Address(e.headerAddress), Cp1252ToUtf8(e.context).c_str(), Cp1252ToUtf8(e.title).c_str());
-    std::printf("%6s browse previous %lld, next %lld\n", "", Address(e.header.BrowsePrevious()),
-                Address(e.header.BrowseNext()));
+    std::printf("%6s browse previous %lld, next %lld\n", "", Address(e.browsePrevious),
+                Address(e.browseNext));
   }
   return 0;
 }
@@ -85,56 +73,50 @@ int RunRecords(const Args& args) {
   char* end = nullptr;
   const unsigned long a = std::strtoul(args.positional[1].c_str(), &end, 0);
   if (!end || *end || a > 0xFFFFFFFFul) return Fail("ADDRESS must be a RecordAddress (a number)");
-  OpenedTitle t;
+  TitlePtr t;
   if (int rc = Open(args, &t)) return rc;
-  TopicStore* store = TitleTopicStore(t.title);
-  if (!store) return Fail("the title has no topic storage");
-  TopicInfo info;
-  auto found = store->FindTopic(uint32_t(a), &info);
-  if (!found)
-    return Fail("no topic at " + args.positional[1] + ": " + found.status().where + " (error " +
-                std::to_string(found.code()) + ")");
-  auto chain = RecordChain(*store, info.headerRecord, info.header.TopicEnd());
-  if (!chain) return Fail("|TOPIC: " + chain.status().where);
+  diag::DiagFailure failure;
+  bool noTopic = false;
+  auto info = diag::TopicRecords(t.get(), uint32_t(a), &failure, &noTopic);
+  if (!info && noTopic)
+    return Fail("no topic at " + args.positional[1] + ": " + failure.where + " (error " + std::to_string(failure.code) +
+                ")");
+  if (!info) return Fail(failure.where);
 
   Json records = Json::array();
   if (!args.json) {
     std::printf("topic %u \"%s\" (context \"%s\"), header %u, topic length %d, located record %u\n",
-                info.header.TopicNumber(), Cp1252ToUtf8(info.title).c_str(), Cp1252ToUtf8(info.context).c_str(),
-                info.headerRecord, info.topicLength, info.contentRecord);
+                info->number, Cp1252ToUtf8(info->title).c_str(), Cp1252ToUtf8(info->context).c_str(),
+                info->headerAddress, info->topicLength, info->contentRecord);
     std::printf("%10s %10s %4s %6s %6s %6s %6s %6s %10s %10s %s\n", "record", "topic", "type", "size", "count", "rsize",
                 "tsize", "p2", "previous", "next", "phrases");
   }
-  for (RecordAddress r : *chain) {
-    auto head = store->ReadRecordHead(r);
-    auto ta = store->TopicAddressOfRecord(r);
-    if (!head || !ta) return Fail("|TOPIC record " + std::to_string(r) + " is damaged");
-    const FcHeader& h = head->fc;
-    const ObjectHeader& o = head->object;
+  for (const diag::RecordView& h : info->records) {
     if (args.json) {
-      records.push(Obj({{"record_address", r},
-                        {"topic_address", *ta},
+      records.push(Obj({{"record_address", h.recordAddress},
+                        {"topic_address", h.topicAddress},
                         {"record_size", h.recordSize},
                         {"text_size", h.textSize},
                         {"previous", Address(h.previous)},
                         {"next", Address(h.next)},
                         {"part2_start", h.part2Start},
-                        {"phrase_compressed", h.PhraseCompressed()},
-                        {"type", o.type},
-                        {"size", o.size},
-                        {"count", o.count}}));
+                        {"phrase_compressed", h.phraseCompressed},
+                        {"type", h.type},
+                        {"size", h.size},
+                        {"count", h.count}}));
     } else {
-      std::printf("%10u %10u %4u %6d %6u %6u %6u %6u %10lld %10lld %s\n", r, *ta, o.type, o.size, o.count, h.recordSize,
-                  h.textSize, h.part2Start, Address(h.previous), Address(h.next), h.PhraseCompressed() ? "yes" : "no");
+      std::printf("%10u %10u %4u %6d %6u %6u %6u %6u %10lld %10lld %s\n", h.recordAddress, h.topicAddress, h.type, h.size,
+                  h.count, h.recordSize, h.textSize, h.part2Start, Address(h.previous), Address(h.next),
+                  h.phraseCompressed ? "yes" : "no");
     }
   }
   if (args.json) {
-    PrintJson(Obj({{"number", info.header.TopicNumber()},
-                   {"title", Json::Text(info.title)},
-                   {"context", Json::Text(info.context)},
-                   {"header_address", info.headerRecord},
-                   {"record_address", info.contentRecord},
-                   {"topic_length", info.topicLength},
+    PrintJson(Obj({{"number", info->number},
+                   {"title", Json::Text(info->title)},
+                   {"context", Json::Text(info->context)},
+                   {"header_address", info->headerAddress},
+                   {"record_address", info->contentRecord},
+                   {"topic_length", info->topicLength},
                    {"records", std::move(records)}}));
   }
   return 0;

@@ -1,14 +1,7 @@
 #include "cli/fts_tables.h"
 #include "cli/open_title.h"
 
-#include "fts/title_tables.h"
-#include "title/title_state.h"
-
 namespace tb::cli {
-
-FtsTables::~FtsTables() {
-  if (title_) TitleClose(title_);
-}
 
 bool FtsTables::open(const Args& args, std::string* message) {
   if (args.positional.empty()) {
@@ -16,30 +9,13 @@ bool FtsTables::open(const Args& args, std::string* message) {
     return false;
   }
   if (args.positional[0] == "-") {
-    fts::TitleTableSource source;
-    source.breakerRecords = {"0 0 FBreakWords  ", "1 0 FBreakAndStemWords  ", "2 0 FBreakDate  ",
-                             "3 0 FBreakTime  ",  "4 0 FBreakNumber  ",        "5 0 FBreakEpoch  "};
-    auto table = fts::LoadBreakerTable(source);
-    if (!table) {
-      *message = "built-in tables: " + table.status().where;
-      return false;
-    }
-    own_ = std::move(table.value());
-    breakers = own_.get();
-    operators = &fts::DefaultOpTable();
-    return true;
+    tables_ = diag::FtsTablesBuiltIn(message);
+    return bool(tables_);
   }
-  TitlePtr opened = OpenTitleFor(args.positional[0], args.text(0), message);
-  if (!opened) return false;
-  title_ = opened.release();
-  breakers = fts::TitleWordBreakers(title_);
-  operators = fts::TitleOperators(title_);
-  if (!breakers || !operators) {
-    *message = std::string("the title's ") + (breakers ? "operator table" : "word-breaker table") +
-               " cannot be loaded (an unknown breaker, or a damaged table or stop list)";
-    return false;
-  }
-  return true;
+  title_ = OpenTitleFor(args.positional[0], args.text(0), message);
+  if (!title_) return false;
+  tables_ = diag::FtsTablesOfTitle(title_.get(), message);
+  return bool(tables_);
 }
 
 }  // namespace tb::cli

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "container/container_file.h"
+#include "tomebox/diagnostics.h"
 
 namespace tb::cli {
 
 // Opens `path` read-only; on failure returns null and a message for the user in `message`
 // (missing file, or damaged with the container's error code).
-fs::ContainerPtr OpenTitleContainer(const std::string& path, std::string* message);
+diag::TitleContainerPtr OpenTitleContainer(const std::string& path, std::string* message);
 
 }  // namespace tb::cli

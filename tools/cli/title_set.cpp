@@ -10,7 +10,7 @@ namespace tb::cli {
 
 std::optional<std::string> FindTitleFile(const std::string& dir) {
   if (auto contents = platform::ResolvePath(dir + "/contents.lkt")) {
-    if (auto in = TextStream::Open(*contents)) {
+    if (auto in = TextStream::open(*contents)) {
       if (auto line = ReadTextLine(*in, 260); line && !line->empty()) {
         if (auto p = platform::ResolvePath(dir + "/" + *line)) return p->string();
         if (auto p = platform::ResolvePath(dir + "/" + *line + ".M14")) return p->string();

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/groups.h"
+#include "titleset/groups.h"
 
 namespace tb {
 struct Title;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "app/core/groups.h"
+#include "titleset/groups.h"
 #include "bookmarks/core/db_disp_list.h"
 #include "bookmarks/core/disp_list.h"
 #include "common/byte_cursor.h"

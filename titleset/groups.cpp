@@ -1,4 +1,4 @@
-#include "app/core/groups.h"
+#include "titleset/groups.h"
 
 #include "platform/paths.h"
 

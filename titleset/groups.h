@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/page_table.h"
+#include "titleset/page_table.h"
 
 namespace tb::app {
 

@@ -1,4 +1,4 @@
-#include "app/core/page_table.h"
+#include "titleset/page_table.h"
 
 #include "common/byte_cursor.h"
 
