@@ -89,6 +89,7 @@ int LayoutContext::AddItem(LayoutItem item, bool top) {
     items_.emplace_back();
   }
   item.prev = item.next = -1;
+  item.serial = ++serials_;
   if (top) {
     item.next = first_;
     if (first_ >= 0) items_[size_t(first_)]->prev = index;

@@ -72,6 +72,7 @@ struct LayoutItem {
   int32_t positions = 0;      // the running character position after the object
   uint32_t hotspotsEnd = 0;   // the hotspot counter after the FC
   int prev = -1, next = -1;   // neighbours in the window's list
+  uint64_t serial = 0;        // unique within the context: tells a reused slot's new item apart
 };
 
 class LayoutContext {
@@ -140,6 +141,7 @@ class LayoutContext {
   std::vector<int> freeSlots_;
   int first_ = -1, last_ = -1;
   size_t liveItems_ = 0;
+  uint64_t serials_ = 0;
 };
 
 // Layout items are counted against the array limit as 64-byte records.

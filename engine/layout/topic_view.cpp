@@ -114,6 +114,7 @@ uint16_t TopicView::Paint(const Rect& update, bool pressed) {
     ~Release() { flag->store(false); }
   } release{busy_};
   if (ctx_.firstItem() < 0) return VIEW_ERR_NO_LAYOUT;
+  ForgetFreed();
   platform::Device& dev = Dev();
   platform::DeviceStateSaver saver(dev);
   dev.setBackgroundMode(platform::BackgroundMode::Transparent);
@@ -588,7 +589,34 @@ void TopicView::InvertRange(const Range& range) {
 // ---- hotspot focus ----
 
 TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
-  return {item, frame, ctx_.Item(item)->frames[frame].hotspot};
+  const LayoutItem& it = *ctx_.Item(item);
+  return {item, frame, it.frames[frame].hotspot, it.serial};
+}
+
+bool TopicView::Freed(int item, uint64_t serial) const {
+  const LayoutItem* it = ctx_.Item(item);
+  return !it || it->serial != serial;
+}
+
+// The context frees items on its own (scrolling, a new topic) and reuses their slots, and the
+// hotspot counter restarts when all go: a focus or rectangles kept for a freed item would show
+// on whatever took its place.
+void TopicView::ForgetFreed() {
+  if (focus_.item >= 0 && Freed(focus_.item, focus_.serial)) focus_ = {};
+  for (auto it = rectSerials_.begin(); it != rectSerials_.end();) {
+    if (Freed(it->first, it->second)) {
+      rects_.erase(it->first);
+      hitRects_.erase(it->first);
+      it = rectSerials_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+uint32_t TopicView::focusedHotspot() {
+  ForgetFreed();
+  return focus_.hotspot;
 }
 
 void TopicView::ShowAllHotspots(bool on) {
@@ -601,6 +629,7 @@ void TopicView::ShowAllHotspots(bool on) {
 }
 
 bool TopicView::FocusNext(bool forward, uint16_t* error) {
+  ForgetFreed();
   // Embedded windows take part as one stop each, moving their own focus inside while they can.
   auto windowOf = [&](int item, size_t frame) -> uint32_t {
     const Frame& f = ctx_.Item(item)->frames[frame];
@@ -665,12 +694,14 @@ void TopicView::SetHighlights(std::vector<HighlightEntry> entries) {
   highlights_ = std::move(entries);
   rects_.clear();
   hitRects_.clear();
+  rectSerials_.clear();
   for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) ApplyHighlights(i);
 }
 
 const std::multimap<size_t, Rect>* TopicView::HighlightsOf(int item) const {
   auto it = rects_.find(item);
-  return it == rects_.end() ? nullptr : &it->second;
+  if (it == rects_.end() || Freed(item, rectSerials_.at(item))) return nullptr;
+  return &it->second;
 }
 
 void TopicView::ApplyHighlights(int index) {
@@ -678,6 +709,7 @@ void TopicView::ApplyHighlights(int index) {
   if (!item) return;
   rects_.erase(index);
   hitRects_.erase(index);
+  rectSerials_[index] = item->serial;
   const uint32_t block = RecordBlock(item->fc.address);
   const uint32_t base = item->baseCount;
   // Windows keep their own highlights: they start over, and count the hits made on them.
@@ -735,6 +767,7 @@ void TopicView::ApplyHighlights(int index) {
 
 std::optional<Rect> TopicView::HighlightRect(size_t n, FcSource* source) {
   if (n >= highlights_.size()) return std::nullopt;
+  ForgetFreed();
   // Addresses in (block, character count) order against an item's range of characters.
   const uint32_t address = highlights_[n].address;
   const auto before = [address](const LayoutItem& item) {

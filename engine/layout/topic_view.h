@@ -110,7 +110,7 @@ class TopicView {
   bool FocusNext(bool forward, uint16_t* error = nullptr);
   // Embedded windows are told too (0x7074 with 2 to show, 3 to hide).
   void ShowAllHotspots(bool on);
-  uint32_t focusedHotspot() const { return focus_.hotspot; }
+  uint32_t focusedHotspot();
 
   // Highlights of hits (address order); rectangles are made for every laid-out item now and
   // for items laid out later by ApplyHighlights.
@@ -139,6 +139,7 @@ class TopicView {
     int item = -1;
     size_t frame = 0;
     uint32_t hotspot = 0;
+    uint64_t serial = 0;  // of the item it was set on
   };
   struct Range {
     TextPosition start, end;  // end exclusive
@@ -149,6 +150,9 @@ class TopicView {
   void DrawBorder(const Frame& f, platform::Point at);
   void InvertRange(const Range& r);
   void TellSelectedWindows();
+  // Freed items take their highlight rectangles and the focus with them.
+  void ForgetFreed();
+  bool Freed(int item, uint64_t serial) const;
   std::optional<Place> FrameAt(platform::Point p, bool nearest);
   int32_t PositionIn(const LayoutItem& item, const Frame& f, int x, bool* over);
   int TextWidth(const LayoutItem& item, const Frame& f, size_t chars);
@@ -170,6 +174,7 @@ class TopicView {
   std::set<uint32_t> selectedWindows_;  // windows last told they are selected
   std::vector<HighlightEntry> highlights_;
   std::map<int, std::multimap<size_t, platform::Rect>> rects_;  // item -> frame -> rectangles
+  std::map<int, uint64_t> rectSerials_;  // item -> the serial of the item its rectangles were made for
   std::map<int, std::vector<std::pair<size_t, platform::Rect>>> hitRects_;  // item -> (hit, rect) in hit order
 };
 

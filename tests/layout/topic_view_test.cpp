@@ -222,6 +222,28 @@ TEST_F(ViewTest, FocusMovesOverAHotspotOnTwoLinesOnce) {
   EXPECT_EQ(view_->focusedHotspot(), first);
 }
 
+// Freeing an item takes the focus and highlight rectangles with it, even when its slot and
+// its hotspot numbers come back for the next layout.
+TEST_F(ViewTest, FreedItemsTakeTheirFocusAndHighlightsWithThem) {
+  const TextObject object = TextObject().Font(0).Text("a ").Jump("A").Text("b").HotspotEnd().ParaEnd().End();
+  LayOut({object});
+  const int index = ctx_->firstItem();
+  ASSERT_TRUE(view_->FocusNext(true));
+  const uint32_t focused = view_->focusedHotspot();
+  ASSERT_NE(focused, 0u);
+  const RecordAddress address = ctx_->Item(index)->fc.address;
+  view_->SetHighlights({HighlightEntry{.address = MakeTopicAddress(RecordBlock(address), ctx_->Item(index)->baseCount + 1), .length = 1}});
+  ASSERT_NE(view_->HighlightsOf(index), nullptr);
+
+  ctx_->FreeAllLayoutItems();
+  const int again = LayOutFC(*ctx_, FC(fcs_.at(address)), false, false);
+  ASSERT_EQ(again, index);  // the same slot, and the counter gives the same hotspot numbers
+  EXPECT_EQ(view_->HighlightsOf(again), nullptr);
+  EXPECT_EQ(view_->focusedHotspot(), 0u);
+  ASSERT_TRUE(view_->FocusNext(true));  // from nothing: the first hotspot again
+  EXPECT_EQ(view_->focusedHotspot(), focused);
+}
+
 // A golden topic with the hits of a query: every highlight covers exactly the word searched,
 // as hit testing, word selection and copy read it back.
 TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
