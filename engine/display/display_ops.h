@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
+#include <new>
+#include <stdexcept>
 
-#include "common/guard.h"
 #include "display/display_state.h"
 #include "tomebox/display.h"
 
@@ -14,12 +14,18 @@ namespace tb::display {
 
 void Set(uint16_t* error, uint16_t code);
 
-// Runs an operation in the engine's entry guard: running out of memory becomes 1001 with the
-// operation's failure value.
+// Runs an operation as the engine's entry guard does: running out of memory becomes 1001 with
+// the operation's failure value. Written out rather than through GuardEntry: GCC 12 with the
+// sanitizers takes the optional strings some operations return through it for uninitialised.
 template <typename R, typename F>
 R Guarded(uint16_t* error, R failure, F&& f) {
-  return GuardEntry(std::move(failure), TITLE_ERR_OUT_OF_MEMORY, [error](uint16_t code) { Set(error, code); },
-                    std::forward<F>(f));
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Set(error, TITLE_ERR_OUT_OF_MEMORY);
+  return failure;
 }
 
 // A live display object with its view state, or null.
