@@ -73,7 +73,7 @@ Corpus& Shared() {
     sqlite3_finalize(insert);
     sqlite3_exec(c.db, "COMMIT;", nullptr, nullptr, nullptr);
     auto bytes = writer.finish(kTopics);
-    c.index = std::move(fts::IndexFile::Open(fts::MemorySearchFile(std::move(bytes).value())).value());
+    c.index = std::move(fts::IndexFile::open(fts::MemorySearchFile(std::move(bytes).value())).value());
     c.group.assign((kTopics + 7) / 8, 0);
     for (uint32_t t = 0; t < kGroupTopics; ++t) c.group[t >> 3] |= uint8_t(1u << (t & 7));
     return c;
@@ -82,8 +82,8 @@ Corpus& Shared() {
 }
 
 using Tree = std::unique_ptr<fts::SearchNode>;
-Tree T(const char* w) { return fts::SearchNode::Term(w); }
-Tree Op(uint8_t op, Tree a, Tree b) { return fts::SearchNode::Op(op, std::move(a), std::move(b)); }
+Tree T(const char* w) { return fts::SearchNode::makeTerm(w); }
+Tree Op(uint8_t op, Tree a, Tree b) { return fts::SearchNode::makeOp(op, std::move(a), std::move(b)); }
 
 struct Query {
   const char* name;

@@ -40,12 +40,12 @@ builder::TopicSource ChapterTopic(const kjv::Chapter& chapter) {
   for (const std::string& verse : chapter.verses) {
     const size_t space = verse.find(' ');
     if (space == std::string::npos) {
-      text.Font(0).Text(verse).ParaEnd();
+      text.font(0).addText(verse).paraEnd();
     } else {
-      text.Font(1).Text(std::string_view(verse).substr(0, space + 1)).Font(0).Text(std::string_view(verse).substr(space + 1)).ParaEnd();
+      text.font(1).addText(std::string_view(verse).substr(0, space + 1)).font(0).addText(std::string_view(verse).substr(space + 1)).paraEnd();
     }
   }
-  text.End();
+  text.end();
   t.scrolling.push_back(std::move(text));
   return t;
 }
@@ -127,7 +127,7 @@ void LayOutChapters(benchmark::State& state, bool extraction) {
         state.SkipWithError("a chapter has more frames than an FC may hold");
         return;
       }
-      frames += int64_t(ctx.Item(item)->frames.size());
+      frames += int64_t(ctx.item(item)->frames.size());
     }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(c.decoded.size()));

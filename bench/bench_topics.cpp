@@ -51,9 +51,9 @@ const builder::TopicFile& LargeTitle(int count) {
     t.context = "T_" + std::to_string(i);
     t.browsePrevious = i - 1;
     t.browseNext = i + 1 < count ? i + 1 : -1;
-    t.nonScrolling.push_back(builder::TextObject().Font(1).Text(t.title).ParaEnd().End());
+    t.nonScrolling.push_back(builder::TextObject().font(1).addText(t.title).paraEnd().end());
     for (int p = 0; p < 2; ++p)
-      t.scrolling.push_back(builder::TextObject().Font(0).Text(Words(uint32_t(i * 7 + p), 60 + (i + p) % 50)).ParaEnd().End());
+      t.scrolling.push_back(builder::TextObject().font(0).addText(Words(uint32_t(i * 7 + p), 60 + (i + p) % 50)).paraEnd().end());
   }
   builder::TopicFileOptions options;
   options.compressed = true;

@@ -29,8 +29,8 @@ inline std::vector<builder::TopicSource> ChapterTopics(const std::vector<Book>& 
       t.browsePrevious = n > 0 ? n - 1 : -1;
       t.browseNext = n + 1 < int(kChapters) ? n + 1 : -1;
       builder::TextObject text;
-      for (const std::string& verse : chapter.verses) text.Text(verse).ParaEnd();
-      text.End();
+      for (const std::string& verse : chapter.verses) text.addText(verse).paraEnd();
+      text.end();
       t.scrolling.push_back(std::move(text));
       topics.push_back(std::move(t));
     }
@@ -53,18 +53,18 @@ inline std::vector<builder::TopicSource> VerseTopics(const std::vector<Book>& bo
       t.browsePrevious = n > 0 ? n - 1 : -1;
       t.browseNext = n + 1 < int(kChapters) ? n + 1 : -1;
       builder::TextObject heading;
-      heading.Font(1).Text(chapter.title).ParaEnd().End();
+      heading.font(1).addText(chapter.title).paraEnd().end();
       t.nonScrolling.push_back(std::move(heading));
       for (const std::string& verse : chapter.verses) {
         builder::TextObject text;
         const size_t space = verse.find(' ');
         if (space == std::string::npos) {
-          text.Font(0).Text(verse).ParaEnd();
+          text.font(0).addText(verse).paraEnd();
         } else {
-          text.Font(1).Text(std::string_view(verse).substr(0, space + 1)).Font(0);
-          text.Text(std::string_view(verse).substr(space + 1)).ParaEnd();
+          text.font(1).addText(std::string_view(verse).substr(0, space + 1)).font(0);
+          text.addText(std::string_view(verse).substr(space + 1)).paraEnd();
         }
-        text.End();
+        text.end();
         t.scrolling.push_back(std::move(text));
       }
       if (chapter.verses.size() > most) {

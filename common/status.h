@@ -26,7 +26,7 @@ struct Status {
 
   bool ok() const { return code == 0; }
   explicit operator bool() const { return ok(); }
-  static Status Ok() { return {}; }
+  static Status success() { return {}; }
   // The same failure tied to `at` in the request's text.
   Status& at(uint32_t offset) & {
     position = offset;
@@ -52,19 +52,19 @@ class Result {
   bool ok() const { return value_.has_value() && status_.ok(); }
   explicit operator bool() const { return ok(); }
   bool has_value() const { return value_.has_value(); }
-  T& value() & { return Checked(); }
-  const T& value() const& { return const_cast<Result*>(this)->Checked(); }
-  T&& value() && { return std::move(Checked()); }
+  T& value() & { return checked(); }
+  const T& value() const& { return const_cast<Result*>(this)->checked(); }
+  T&& value() && { return std::move(checked()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  // The failure; Ok() when a value came back without one.
+  // The failure; success() when a value came back without one.
   const Status& status() const { return status_; }
   uint16_t code() const { return status_.code; }
 
  private:
-  T& Checked() {
+  T& checked() {
     // Reading the value of a plain failure is a fault in the caller, as with std::get.
     if (!value_) throw std::bad_optional_access();
     return *value_;

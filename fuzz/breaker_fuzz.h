@@ -19,8 +19,8 @@ inline int FuzzBreaker(BreakerFn fn, const uint8_t* data, size_t size) {
   --size;
   static const StopList stop = [] {
     StopList s;
-    s.Add("the");
-    s.Add("of");
+    s.add("the");
+    s.add("of");
     return s;
   }();
   BreakParams p;

@@ -9,7 +9,7 @@
 #include "fts/search_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto catalog = tb::fts::Catalog::Open(tb::fts::MemorySearchFile(std::vector<uint8_t>(data, data + size)));
+  auto catalog = tb::fts::Catalog::open(tb::fts::MemorySearchFile(std::vector<uint8_t>(data, data + size)));
   if (!catalog.ok()) return 0;
   auto& c = **catalog;
   std::vector<uint8_t> record(c.recordSize());

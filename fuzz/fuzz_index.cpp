@@ -24,23 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t tail = (bytes.size() - kIndexHeaderSize) % kIndexPageSize;
   if (tail || bytes.size() == kIndexHeaderSize) bytes.resize(bytes.size() + kIndexPageSize - tail, 0xFF);
 
-  auto index = IndexFile::Open(MemorySearchFile(std::move(bytes)));
+  auto index = IndexFile::open(MemorySearchFile(std::move(bytes)));
   if (!index.ok()) return 0;
   IndexFile& ix = **index;
-  (void)ix.forEachEntry([](std::string_view, uint32_t, Postings&&) { return tb::Status::Ok(); });
+  (void)ix.forEachEntry([](std::string_view, uint32_t, Postings&&) { return tb::Status::success(); });
 
-  auto a = SearchNode::Term("a");
-  auto any = SearchNode::Term("?*");
-  auto range = SearchNode::Range("0", "z");
-  auto tree = SearchNode::Op(
-      OP_OR, SearchNode::Op(OP_NEAR, SearchNode::Term("a*"), SearchNode::Term("*e")),
-      SearchNode::Op(OP_NOT, SearchNode::Op(OP_PHRASE, SearchNode::Term("b?"), SearchNode::Term("c", 11)),
-                     SearchNode::Op(OP_AND, SearchNode::Term("d"), SearchNode::Range("e", "m"))));
+  auto a = SearchNode::makeTerm("a");
+  auto any = SearchNode::makeTerm("?*");
+  auto range = SearchNode::makeRange("0", "z");
+  auto tree = SearchNode::makeOp(
+      OP_OR, SearchNode::makeOp(OP_NEAR, SearchNode::makeTerm("a*"), SearchNode::makeTerm("*e")),
+      SearchNode::makeOp(OP_NOT, SearchNode::makeOp(OP_PHRASE, SearchNode::makeTerm("b?"), SearchNode::makeTerm("c", 11)),
+                     SearchNode::makeOp(OP_AND, SearchNode::makeTerm("d"), SearchNode::makeRange("e", "m"))));
   for (const SearchNode* q : {a.get(), any.get(), range.get(), tree.get()}) {
     EvalParams p;
     p.maxRecords = 1 << 20;
     auto r = Evaluate(ix, *q, p);
-    if (r.has_value()) (void)HitList::Make(std::move(*r), ix.header().topicCount, false);
+    if (r.has_value()) (void)HitList::make(std::move(*r), ix.header().topicCount, false);
   }
   return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const tb::fts::WordBreakerTable* table = [] {
     static tb::fts::WordBreakerTable t;
     static auto stop = tb::fts::CreateStopList();
-    stop->Add("the");
+    stop->add("the");
     t.entries[0] = {tb::fts::FBreakWords, stop.get(), nullptr};
     t.entries[1] = {tb::fts::FBreakAndStemWords, nullptr, nullptr};
     t.entries[2] = {tb::fts::FBreakDate, nullptr, nullptr};

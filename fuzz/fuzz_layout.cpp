@@ -20,7 +20,7 @@ using namespace tb::layout;
 
 class NumberedPictures : public PictureSource {
  public:
-  std::optional<PictureInfo> Picture(platform::Device&, int, uint16_t kind, uint16_t number) override {
+  std::optional<PictureInfo> picture(platform::Device&, int, uint16_t kind, uint16_t number) override {
     if (kind == 0xFFFF) return std::nullopt;
     PictureInfo p{number, number % 300, (number >> 4) % 300, {}};
     for (int i = 0; i < number % 5; ++i) p.regions.push_back({uint8_t(i == 2 ? 0x8A : 0xE3), i, i, 10, 10});
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ctx.inserted.push_back(o);
   }
   const int index = LayOutFC(ctx, FcOfInput(data, size, 7), false, flags & 1);
-  if (index >= 0 && ctx.Item(index)->frames.size() > kMaxFrames) __builtin_trap();
+  if (index >= 0 && ctx.item(index)->frames.size() > kMaxFrames) __builtin_trap();
   return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   printer.dpiX = printer.dpiY = 600;
   printer.bitsPerPixel = 1;
   for (const auto& caps : {screen, printer}) {
-    if (auto p = tb::layout::DecodePicture(file, caps)) (void)p->DisplayRegions();
+    if (auto p = tb::layout::DecodePicture(file, caps)) (void)p->displayRegions();
   }
   if (auto images = tb::layout::SplitPictureFile(file)) {
     for (auto image : *images) {

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tb::fts::LoadStopList(list, std::span<const uint8_t>(data, size))) return 0;
   const auto saved = tb::fts::SaveStopList(list);
   tb::fts::StopList again;
-  if (tb::fts::LoadStopList(again, saved) || again.WordCount() != list.WordCount()) std::abort();
-  for (const auto& bucket : list.Buckets())
+  if (tb::fts::LoadStopList(again, saved) || again.wordCount() != list.wordCount()) std::abort();
+  for (const auto& bucket : list.buckets())
     for (const auto& word : bucket)
-      if (!again.Contains(word)) std::abort();
+      if (!again.contains(word)) std::abort();
   return 0;
 }

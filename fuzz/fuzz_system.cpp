@@ -9,7 +9,7 @@
 #include "title/system_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto parsed = tb::SystemRecords::Parse(std::span<const uint8_t>(data, size));
+  auto parsed = tb::SystemRecords::parse(std::span<const uint8_t>(data, size));
   if (!parsed) return 0;
   (void)parsed->topicCount();
   (void)parsed->contentsAddress();

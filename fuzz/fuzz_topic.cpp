@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto topics = tb::ListTopics(store);
   // Probe the addresses the block headers name, and a few inside each block.
   for (uint32_t b = 0; b < store.blockCount() && b < 8; ++b) {
-    auto v = store.LoadNormalisedBlock(b);
+    auto v = store.loadNormalisedBlock(b);
     if (!v) continue;
     const tb::TopicBlockHeader h = v->header;
     for (uint32_t a : {h.previous, h.first, h.topicHeader, tb::MakeRecordAddress(b, 40)}) {
       tb::TopicInfo info;
       auto fc = store.FindTopic(a, &info);
-      if (fc) (void)store.LoadAdjacentFc(*fc, tb::Direction::Forward, info.contentRecord, info.header.TopicEnd());
+      if (fc) (void)store.LoadAdjacentFc(*fc, tb::Direction::Forward, info.contentRecord, info.header.topicEnd());
       (void)store.LoadFcObject(a);
     }
     (void)store.AddressToRecord(tb::MakeTopicAddress(b, 5));

@@ -50,22 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutContext ctx(device, &fonts, {.width = 4 * data[1] + 1});
   if (LayOutFC(ctx, fc, false, false) < 0) return 0;
   TopicView view(ctx);
-  view.ShowAllHotspots(data[0] & 1);
-  view.SetHighlights({{MakeTopicAddress(7, data[2] % 32), 0, 0, uint8_t(data[2] % 50 + 1)}});
-  (void)view.HighlightRect(0);
+  view.showAllHotspots(data[0] & 1);
+  view.setHighlights({{MakeTopicAddress(7, data[2] % 32), 0, 0, uint8_t(data[2] % 50 + 1)}});
+  (void)view.highlightRect(0);
   for (int y = 0; y < 120; y += 7) {
     HitTestResult r;
     HotspotRecord h;
-    (void)view.HitTest({(y * 13) % 400, y}, &r, &h);
-    (void)view.SelectAt(1 + y % 5, {(y * 29) % 400, y}, (y / 7) % 2);
+    (void)view.hitTest({(y * 13) % 400, y}, &r, &h);
+    (void)view.selectAt(1 + y % 5, {(y * 29) % 400, y}, (y / 7) % 2);
   }
-  (void)view.FocusNext(true);
-  (void)view.FocusNext(false);
-  (void)view.Paint({0, 0, 400, 300});
+  (void)view.focusNext(true);
+  (void)view.focusNext(false);
+  (void)view.paint({0, 0, 400, 300});
   PrintJob job;
   job.page = {0, 0, 200, 60};
   job.output = job.page;
-  job.selection = view.Selection();
+  job.selection = view.selection();
   device.startDocument("f");
   (void)PrintItems(ctx, view, job);
   return 0;

@@ -32,19 +32,19 @@ bool ParseHeader(const uint8_t (&raw)[kBtreeHeaderSize], BtreeHeader* h) {
   h->magic = cur.u16();
   h->version = cur.u8();
   h->flags = cur.u8();
-  h->page_size = cur.u16();
+  h->pageSize = cur.u16();
   cur.copy(h->format, sizeof h->format);
-  h->first_leaf = cur.i16();
-  h->last_leaf = cur.i16();
+  h->firstLeaf = cur.i16();
+  h->lastLeaf = cur.i16();
   h->root = cur.i16();
-  h->free_page = cur.i16();
-  h->page_count = cur.u16();
+  h->freePage = cur.i16();
+  h->pageCount = cur.u16();
   h->levels = cur.u16();
-  h->entry_count = cur.i32();
+  h->entryCount = cur.i32();
   return cur.ok();
 }
 
-bool PageInRange(const BtreeHeader& h, int32_t page) { return page >= 0 && page < h.page_count; }
+bool PageInRange(const BtreeHeader& h, int32_t page) { return page >= 0 && page < h.pageCount; }
 
 // Leaf-level slot of a non-empty tree.
 uint16_t FetchLeaf(Btree& t, int32_t page, PageSlot** out) {
@@ -68,7 +68,7 @@ uint16_t CopyEntry(const Btree& t, const PageSlot& leaf, size_t i, std::string* 
 size_t LowerBoundInLeaf(const Btree& t, const PageSlot& leaf, std::string_view key, int* cmp) {
   size_t n = leaf.count();
   for (size_t i = 0; i < n; ++i) {
-    int c = CompareKeys(t.key_type, t.tables, key, EntryKey(t, leaf, i));
+    int c = CompareKeys(t.keyType, t.tables, key, EntryKey(t, leaf, i));
     if (c <= 0) {
       *cmp = c;
       return i;
@@ -96,7 +96,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
   int edge_direction = 0;
   auto go = [&](int16_t link, bool forward) -> uint16_t {
     if (!PageInRange(t.header, link)) return FS_BAD_POSITION;
-    if (entered.empty()) entered.assign(t.header.page_count, 0);
+    if (entered.empty()) entered.assign(t.header.pageCount, 0);
     const uint8_t way = forward ? 1 : 2;
     if (entered[size_t(link)] & way) return FS_INVALID;
     entered[size_t(link)] |= way;
@@ -110,7 +110,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
     if (uint16_t err = FetchLeaf(t, link, &leaf)) return err;
     if (leaf->count() > 0 && edge_direction == direction) {
       std::string_view near = EntryKey(t, *leaf, forward ? 0u : leaf->count() - 1u);
-      int order = CompareKeys(t.key_type, t.tables, near, edge);
+      int order = CompareKeys(t.keyType, t.tables, near, edge);
       if (forward ? order <= 0 : order >= 0) return FS_INVALID;
     }
     return FS_OK;
@@ -168,25 +168,25 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
 bool ValidBtree(const Btree* t) { return t && t->stamp == kBtreeStamp; }
 
 int64_t EntryCapacity(const Btree& t) {
-  const int64_t smallest = (t.key_type == 'L' ? 4 : 1) + std::max<int32_t>(t.fixed_record_size, 0);
-  return int64_t(t.header.page_count) * ((t.header.page_size - kLeafHeaderSize) / smallest);
+  const int64_t smallest = (t.keyType == 'L' ? 4 : 1) + std::max<int32_t>(t.fixedRecordSize, 0);
+  return int64_t(t.header.pageCount) * ((t.header.pageSize - kLeafHeaderSize) / smallest);
 }
 
 std::string_view CallerKey(const Btree& t, std::string_view key) {
-  return t.key_type == 'L' ? key : key.substr(0, key.find('\0'));
+  return t.keyType == 'L' ? key : key.substr(0, key.find('\0'));
 }
 
 std::string_view EntryKey(const Btree& t, const PageSlot& slot, size_t i, int32_t* key_size) {
   size_t at = slot.offsets[i];
-  int32_t ks = StoredKeySize(t.key_type, slot.data, at, slot.offsets[i + 1]);
+  int32_t ks = StoredKeySize(t.keyType, slot.data, at, slot.offsets[i + 1]);
   if (key_size) *key_size = ks;
-  return StoredKey(t.key_type, slot.data, at, ks);
+  return StoredKey(t.keyType, slot.data, at, ks);
 }
 
 int16_t EntryChild(const PageSlot& slot, size_t i) { return slot.word(slot.offsets[i + 1] - 2); }
 
 bool ParsePage(const Btree& t, PageSlot& slot) {
-  const int32_t size = t.header.page_size;
+  const int32_t size = t.header.pageSize;
   const int32_t hdr = slot.leaf ? kLeafHeaderSize : kIndexHeaderSize;
   if (int32_t(slot.data.size()) != size) return false;
   const int32_t free_bytes = slot.freeBytes();
@@ -198,10 +198,10 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
   size_t at = size_t(hdr);
   for (size_t i = 0; i < count; ++i) {
     slot.offsets.push_back(uint16_t(at));
-    int32_t ks = StoredKeySize(t.key_type, slot.data, at, end);
+    int32_t ks = StoredKeySize(t.keyType, slot.data, at, end);
     if (ks < 0) return false;
     int32_t rs = !slot.leaf                   ? 2
-                 : t.fixed_record_size >= 0 ? t.fixed_record_size
+                 : t.fixedRecordSize >= 0 ? t.fixedRecordSize
                                             : StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
     if (rs < 0 || at + size_t(ks) + size_t(rs) > end) return false;
     at += size_t(ks) + size_t(rs);
@@ -211,7 +211,7 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
   // Keys rise strictly inside a page. The chain check between leaves compares only the keys
   // at their edges, so an unsorted page could otherwise close a ring that walks never leave.
   for (size_t i = 1; i < count; ++i)
-    if (CompareKeys(t.key_type, t.tables, EntryKey(t, slot, i - 1), EntryKey(t, slot, i)) >= 0) return false;
+    if (CompareKeys(t.keyType, t.tables, EntryKey(t, slot, i - 1), EntryKey(t, slot, i)) >= 0) return false;
   if (slot.leaf) {
     for (int16_t link : {slot.prevLeaf(), slot.nextLeaf()})
       if (link != -1 && !PageInRange(t.header, link)) return false;
@@ -224,7 +224,7 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
 }
 
 uint16_t WritePage(Btree& t, int32_t page, const std::vector<uint8_t>& data) {
-  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.page_size;
+  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.pageSize;
   if (SubfileSeek(t.subfile, int32_t(at), 0) < 0) return FS_SEEK_FAILED;
   if (SubfileWrite(t.subfile, data.data(), int32_t(data.size())) != int32_t(data.size())) {
     uint16_t err = GetFsError();
@@ -245,12 +245,12 @@ uint16_t FetchPage(Btree& t, int level, int32_t page, bool leaf, PageSlot** out)
     if (uint16_t err = WritePage(t, slot.page, slot.data)) return err;
   }
   slot.valid = slot.dirty = false;
-  slot.data.resize(t.header.page_size);
-  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.page_size;
+  slot.data.resize(t.header.pageSize);
+  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.pageSize;
   if (SubfileSeek(t.subfile, int32_t(at), 0) < 0) return FS_SEEK_FAILED;
-  int32_t n = SubfileRead(t.subfile, slot.data.data(), t.header.page_size);
+  int32_t n = SubfileRead(t.subfile, slot.data.data(), t.header.pageSize);
   if (n < 0) return GetFsError() ? GetFsError() : FS_INVALID;
-  if (n != t.header.page_size) return FS_INVALID;
+  if (n != t.header.pageSize) return FS_INVALID;
   slot.page = page;
   slot.leaf = leaf;
   if (!ParsePage(t, slot)) return FS_INVALID;
@@ -275,12 +275,12 @@ uint16_t WriteBtreeHeader(Btree& t) {
   w.u16(h.magic);
   w.u8(h.version);
   w.u8(uint8_t(h.flags & ~BT_HEADER_CHANGED));
-  w.u16(h.page_size);
+  w.u16(h.pageSize);
   w.bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(h.format), sizeof h.format));
-  for (int16_t v : {h.first_leaf, h.last_leaf, h.root, h.free_page}) w.i16(v);
-  w.u16(h.page_count);
+  for (int16_t v : {h.firstLeaf, h.lastLeaf, h.root, h.freePage}) w.i16(v);
+  w.u16(h.pageCount);
   w.u16(h.levels);
-  w.i32(h.entry_count);
+  w.i32(h.entryCount);
   if (SubfileSeek(t.subfile, 0, 0) < 0) return FS_SEEK_FAILED;
   if (SubfileWrite(t.subfile, w.buffer().data(), int32_t(w.size())) != int32_t(w.size())) {
     uint16_t err = GetFsError();
@@ -311,21 +311,21 @@ static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const C
   if (h.version != kBtreeVersion) return fail(FS_BAD_VERSION);
   const char* nul = static_cast<const char*>(std::memchr(h.format, 0, sizeof h.format));
   if (!nul || nul == h.format || !IsKeyType(h.format[0])) return fail(FS_INVALID);
-  t->key_type = h.format[0];
+  t->keyType = h.format[0];
   t->fields.assign(static_cast<const char*>(h.format + 1), nul);
-  if (!ParseRecordFormat(t->fields, &t->fixed_record_size)) return fail(FS_INVALID);
-  if (h.page_size < kMinPageSize || h.page_count > kMaxPages || h.levels > kMaxLevels ||
-      h.levels > h.page_count)
+  if (!ParseRecordFormat(t->fields, &t->fixedRecordSize)) return fail(FS_INVALID);
+  if (h.pageSize < kMinPageSize || h.pageCount > kMaxPages || h.levels > kMaxLevels ||
+      h.levels > h.pageCount)
     return fail(FS_INVALID);
-  if (kBtreeHeaderSize + int64_t(h.page_count) * h.page_size > SubfileSize(s)) return fail(FS_INVALID);
-  if (h.levels > 0 && (!PageInRange(h, h.root) || !PageInRange(h, h.first_leaf) || !PageInRange(h, h.last_leaf)))
+  if (kBtreeHeaderSize + int64_t(h.pageCount) * h.pageSize > SubfileSize(s)) return fail(FS_INVALID);
+  if (h.levels > 0 && (!PageInRange(h, h.root) || !PageInRange(h, h.firstLeaf) || !PageInRange(h, h.lastLeaf)))
     return fail(FS_INVALID);
-  if (h.free_page != -1 && !PageInRange(h, h.free_page)) return fail(FS_INVALID);
+  if (h.freePage != -1 && !PageInRange(h, h.freePage)) return fail(FS_INVALID);
   h.flags &= uint8_t(~BT_HEADER_CHANGED);
   t->subfile = s;
   t->container = c;
   t->tables = tables;
-  t->read_only = (flags & SF_READ_ONLY) || (h.flags & BT_READ_ONLY_BITS);
+  t->readOnly = (flags & SF_READ_ONLY) || (h.flags & BT_READ_ONLY_BITS);
   t->cache.resize(h.levels);
   SetFsError(FS_OK);
   return t.release();
@@ -334,7 +334,7 @@ static Btree* BtOpenImpl(Container* c, std::string_view name, int flags, const C
 static uint16_t BtCloseImpl(Btree* t) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
   uint16_t err = FS_OK;
-  if (!t->read_only) {
+  if (!t->readOnly) {
     err = FlushCache(*t);
     if (!err && (t->header.flags & BT_HEADER_CHANGED)) err = WriteBtreeHeader(*t);
   }
@@ -353,7 +353,7 @@ static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* positio
     return SetFsError(FS_NOT_FOUND);
   }
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->keyType == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
   int32_t page = t->header.root;
   const int levels = t->header.levels;
   for (int level = 0; level < levels - 1; ++level) {
@@ -361,7 +361,7 @@ static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* positio
     if (uint16_t err = FetchPage(*t, level, page, false, &slot)) return SetFsError(err);
     int32_t child = slot->leftmostChild();
     for (size_t i = 0; i < slot->count(); ++i) {
-      if (CompareKeys(t->key_type, t->tables, key, EntryKey(*t, *slot, i)) < 0) break;
+      if (CompareKeys(t->keyType, t->tables, key, EntryKey(*t, *slot, i)) < 0) break;
       child = EntryChild(*slot, i);
     }
     page = child;
@@ -395,9 +395,9 @@ static uint16_t BtReadAtImpl(Btree* t, const BtPosition& position, std::string* 
 
 static uint16_t BtFirstImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
-  if (t->header.levels == 0 || t->header.entry_count <= 0) return SetFsError(FS_NOT_FOUND);
-  if (t->header.first_leaf == -1) return SetFsError(FS_BAD_POSITION);
-  BtPosition pos{t->header.first_leaf, 0, kLeafHeaderSize};
+  if (t->header.levels == 0 || t->header.entryCount <= 0) return SetFsError(FS_NOT_FOUND);
+  if (t->header.firstLeaf == -1) return SetFsError(FS_BAD_POSITION);
+  BtPosition pos{t->header.firstLeaf, 0, kLeafHeaderSize};
   int32_t moved = 0;
   bool end = false;
   if (uint16_t err = Step(*t, pos, 0, &moved, &pos, &end)) return SetFsError(err == FS_NOT_FOUND ? FS_NOT_FOUND : err);
@@ -407,11 +407,11 @@ static uint16_t BtFirstImpl(Btree* t, std::string* key, std::vector<uint8_t>* re
 
 static uint16_t BtLastImpl(Btree* t, std::string* key, std::vector<uint8_t>* record, BtPosition* position) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
-  if (t->header.levels == 0 || t->header.entry_count <= 0) return SetFsError(FS_NOT_FOUND);
-  if (t->header.last_leaf == -1) return SetFsError(FS_BAD_POSITION);
+  if (t->header.levels == 0 || t->header.entryCount <= 0) return SetFsError(FS_NOT_FOUND);
+  if (t->header.lastLeaf == -1) return SetFsError(FS_BAD_POSITION);
   PageSlot* leaf = nullptr;
-  if (uint16_t err = FetchLeaf(*t, t->header.last_leaf, &leaf)) return SetFsError(err);
-  BtPosition pos{t->header.last_leaf, int32_t(leaf->count()), leaf->offsets.back()};
+  if (uint16_t err = FetchLeaf(*t, t->header.lastLeaf, &leaf)) return SetFsError(err);
+  BtPosition pos{t->header.lastLeaf, int32_t(leaf->count()), leaf->offsets.back()};
   int32_t moved = 0;
   bool end = false;
   if (uint16_t err = Step(*t, pos, -1, &moved, &pos, &end)) return SetFsError(err);
@@ -435,9 +435,9 @@ static uint16_t BtMoveImpl(Btree* t, const BtPosition& position, int32_t delta, 
 
 uint16_t BtGetInfo(Btree* t, std::string* format, int32_t* entry_count, uint16_t* page_size) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
-  if (format) format->assign(1, t->key_type).append(t->fields);
-  if (entry_count) *entry_count = t->header.entry_count;
-  if (page_size) *page_size = t->header.page_size;
+  if (format) format->assign(1, t->keyType).append(t->fields);
+  if (entry_count) *entry_count = t->header.entryCount;
+  if (page_size) *page_size = t->header.pageSize;
   return SetFsError(FS_OK);
 }
 
@@ -446,15 +446,15 @@ bool BtKeysEqual(Btree* t, std::string_view a, std::string_view b) {
     SetFsError(FS_BAD_ARGUMENT);
     return false;
   }
-  switch (t->key_type) {
+  switch (t->keyType) {
     case 'z':
     case 'i':
     case 'S':
       SetFsError(FS_OK);
-      return CompareKeys(t->key_type, t->tables, a, b) == 0;
+      return CompareKeys(t->keyType, t->tables, a, b) == 0;
     case 'P':
       SetFsError(FS_OK);
-      return CompareKeys(t->key_type, t->tables, a, b) <= 0;
+      return CompareKeys(t->keyType, t->tables, a, b) <= 0;
     default:
       SetFsError(FS_INVALID);
       return false;

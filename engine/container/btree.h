@@ -44,7 +44,7 @@ struct BtPosition {
 
 struct BtCreateParams {
   std::string format;   // key type then record fields, e.g. "z4", "L4", "Lz"
-  uint16_t page_size = 0;  // 0: 1024
+  uint16_t pageSize = 0;  // 0: 1024
   int flags = 0;            // SF_ALIGNED for 2048-aligned pages
 };
 

@@ -28,15 +28,15 @@ struct BtreeHeader {
   uint16_t magic = kBtreeMagic;
   uint8_t version = kBtreeVersion;
   uint8_t flags = 0;
-  uint16_t page_size = 1024;
+  uint16_t pageSize = 1024;
   char format[16] = {};
-  int16_t first_leaf = -1;
-  int16_t last_leaf = -1;
+  int16_t firstLeaf = -1;
+  int16_t lastLeaf = -1;
   int16_t root = -1;
-  int16_t free_page = -1;
-  uint16_t page_count = 0;
+  int16_t freePage = -1;
+  uint16_t pageCount = 0;
   uint16_t levels = 0;
-  int32_t entry_count = 0;
+  int32_t entryCount = 0;
 };
 
 // One page as loaded and checked: entry i spans offsets[i] .. offsets[i+1].
@@ -65,10 +65,10 @@ struct Btree {
   BtreeHeader header;
   Subfile* subfile = nullptr;
   Container* container = nullptr;
-  char key_type = 'z';
+  char keyType = 'z';
   std::string fields;             // record format (format characters 1..)
-  int32_t fixed_record_size = -1; // -1: variable
-  bool read_only = true;
+  int32_t fixedRecordSize = -1; // -1: variable
+  bool readOnly = true;
   std::vector<PageSlot> cache;    // one slot per level; level 0 is the root
   const CharMapTableList* tables = nullptr;
 };

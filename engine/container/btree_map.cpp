@@ -16,7 +16,7 @@ constexpr uint32_t kBtMapStamp = 0x42544D50;
 struct BtMap {
   uint32_t stamp = kBtMapStamp;
   struct Entry {
-    int32_t count_before;
+    int32_t countBefore;
     int16_t page;
   };
   std::vector<Entry> entries;
@@ -36,7 +36,7 @@ static BtMap* BtMapLoadImpl(Container* c, std::string_view name) {
   map->entries.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
     BtMap::Entry e;
-    e.count_before = cur.i32();
+    e.countBefore = cur.i32();
     e.page = cur.i16();
     map->entries.push_back(e);
   }
@@ -62,7 +62,7 @@ uint16_t BtMapIndexOfKey(Btree* t, BtMap* map, int32_t* ordinal, std::string_vie
   if (err != FS_OK && err != FS_NOT_FOUND) return SetFsError(err);
   for (const auto& e : map->entries) {
     if (e.page == pos.page) {
-      *ordinal = e.count_before + pos.index;
+      *ordinal = e.countBefore + pos.index;
       return SetFsError(err);
     }
   }
@@ -75,12 +75,12 @@ uint16_t BtMapKeyAtIndex(Btree* t, BtMap* map, std::string* key, size_t key_buff
   if (map->entries.empty()) return SetFsError(FS_FAILURE);
   // The last leaf whose first key's ordinal is not beyond the one asked for.
   auto it = std::upper_bound(map->entries.begin(), map->entries.end(), ordinal,
-                             [](int32_t n, const BtMap::Entry& e) { return n < e.count_before; });
+                             [](int32_t n, const BtMap::Entry& e) { return n < e.countBefore; });
   const BtMap::Entry& e = it == map->entries.begin() ? map->entries.front() : *(it - 1);
   BtPosition start{e.page, 0, kLeafHeaderSize};
   BtPosition pos;
   int32_t moved = 0;
-  int64_t delta = int64_t(ordinal) - e.count_before;
+  int64_t delta = int64_t(ordinal) - e.countBefore;
   if (delta < INT32_MIN || delta > INT32_MAX) return SetFsError(FS_NOT_FOUND);
   uint16_t err = BtMove(t, start, int32_t(delta), &moved, &pos);
   if (err == FS_NOT_FOUND || (err == FS_OK && moved != delta)) return SetFsError(FS_NOT_FOUND);

@@ -71,25 +71,25 @@ uint16_t ReadRawPage(Btree& t, int32_t page, std::vector<uint8_t>* data) {
       return FS_OK;
     }
   }
-  data->resize(t.header.page_size);
-  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.page_size;
+  data->resize(t.header.pageSize);
+  int64_t at = kBtreeHeaderSize + int64_t(page) * t.header.pageSize;
   if (SubfileSeek(t.subfile, int32_t(at), 0) < 0) return FS_SEEK_FAILED;
-  if (SubfileRead(t.subfile, data->data(), t.header.page_size) != t.header.page_size) return FS_INVALID;
+  if (SubfileRead(t.subfile, data->data(), t.header.pageSize) != t.header.pageSize) return FS_INVALID;
   return FS_OK;
 }
 
 uint16_t AllocatePage(Btree& t, int32_t* page) {
   BtreeHeader& h = t.header;
-  if (h.free_page != -1) {
+  if (h.freePage != -1) {
     std::vector<uint8_t> data;
-    if (uint16_t err = ReadRawPage(t, h.free_page, &data)) return err;
+    if (uint16_t err = ReadRawPage(t, h.freePage, &data)) return err;
     int16_t next = int16_t(data[0] | data[1] << 8);
-    if (next != -1 && (next < 0 || next >= h.page_count)) return FS_INVALID;
-    *page = h.free_page;
-    h.free_page = next;
+    if (next != -1 && (next < 0 || next >= h.pageCount)) return FS_INVALID;
+    *page = h.freePage;
+    h.freePage = next;
   } else {
-    if (h.page_count >= kMaxPages) return FS_FAILURE;
-    *page = h.page_count++;
+    if (h.pageCount >= kMaxPages) return FS_FAILURE;
+    *page = h.pageCount++;
   }
   h.flags |= BT_HEADER_CHANGED;
   return FS_OK;
@@ -120,7 +120,7 @@ uint16_t Descend(Btree& t, std::string_view key, std::vector<int32_t>* path, Pag
     (*path)[size_t(level)] = page;
     int32_t child = slot->leftmostChild();
     for (size_t i = 0; i < slot->count(); ++i) {
-      if (CompareKeys(t.key_type, t.tables, key, EntryKey(t, *slot, i)) < 0) break;
+      if (CompareKeys(t.keyType, t.tables, key, EntryKey(t, *slot, i)) < 0) break;
       child = EntryChild(*slot, i);
     }
     page = child;
@@ -132,7 +132,7 @@ uint16_t Descend(Btree& t, std::string_view key, std::vector<int32_t>* path, Pag
 size_t LeafInsertIndex(const Btree& t, const PageSlot& leaf, std::string_view key, bool* exists) {
   *exists = false;
   for (size_t i = 0; i < leaf.count(); ++i) {
-    int c = CompareKeys(t.key_type, t.tables, key, EntryKey(t, leaf, i));
+    int c = CompareKeys(t.keyType, t.tables, key, EntryKey(t, leaf, i));
     if (c <= 0) {
       *exists = c == 0;
       return i;
@@ -149,7 +149,7 @@ uint16_t NewRoot(Btree& t, Entry key, int16_t child) {
   key.push_back(uint8_t(child));
   key.push_back(uint8_t(uint16_t(child) >> 8));
   std::vector<Entry> entries{key};
-  auto data = BuildPage(t.header.page_size, false, t.header.root, 0, entries, 0, 1);
+  auto data = BuildPage(t.header.pageSize, false, t.header.root, 0, entries, 0, 1);
   if (uint16_t err = FlushCache(t)) return err;
   if (uint16_t err = WritePage(t, root, data)) return err;
   t.header.root = int16_t(root);
@@ -164,15 +164,15 @@ uint16_t InsertIntoIndex(Btree& t, int level, const std::vector<int32_t>& path, 
   if (level < 0) return NewRoot(t, std::move(key), child);
   PageSlot* slot = nullptr;
   if (uint16_t err = FetchPage(t, level, path[size_t(level)], false, &slot)) return err;
-  std::string_view sep = StoredKey(t.key_type, key, 0, int32_t(key.size()));
+  std::string_view sep = StoredKey(t.keyType, key, 0, int32_t(key.size()));
   size_t at = 0;
-  while (at < slot->count() && CompareKeys(t.key_type, t.tables, sep, EntryKey(t, *slot, at)) >= 0) ++at;
+  while (at < slot->count() && CompareKeys(t.keyType, t.tables, sep, EntryKey(t, *slot, at)) >= 0) ++at;
   auto entries = EntriesOf(*slot);
   Entry e = key;
   e.push_back(uint8_t(child));
   e.push_back(uint8_t(uint16_t(child) >> 8));
   entries.insert(entries.begin() + std::ptrdiff_t(at), std::move(e));
-  const uint16_t page_size = t.header.page_size;
+  const uint16_t page_size = t.header.pageSize;
   const int16_t leftmost = slot->leftmostChild();
   if (kIndexHeaderSize + SizeOf(entries, 0, entries.size()) <= page_size)
     return Install(t, *slot, BuildPage(page_size, false, leftmost, 0, entries, 0, entries.size()));
@@ -196,7 +196,7 @@ static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreatePa
     return nullptr;
   }
   int32_t fixed = 0;
-  uint16_t page_size = params.page_size ? params.page_size : 1024;
+  uint16_t page_size = params.pageSize ? params.pageSize : 1024;
   if (params.format.empty() || params.format.size() > 15 || !IsKeyType(params.format[0]) ||
       !ParseRecordFormat(std::string_view(params.format).substr(1), &fixed) || page_size < kMinPageSize ||
       params.format.find('\0') != std::string::npos) {
@@ -208,14 +208,14 @@ static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreatePa
   auto t = std::make_unique<Btree>();
   BtreeHeader& h = t->header;
   h.flags = uint8_t(((params.flags & SF_ALIGNED) ? BT_ALIGNED : 0) | BT_HEADER_CHANGED);
-  h.page_size = page_size;
+  h.pageSize = page_size;
   std::memcpy(h.format, params.format.data(), params.format.size());
   t->subfile = s;
   t->container = c;
-  t->key_type = params.format[0];
+  t->keyType = params.format[0];
   t->fields = params.format.substr(1);
-  t->fixed_record_size = fixed;
-  t->read_only = false;
+  t->fixedRecordSize = fixed;
+  t->readOnly = false;
   if (uint16_t err = WriteBtreeHeader(*t)) {
     SubfileClose(s);
     SetFsError(err);
@@ -228,21 +228,21 @@ static Btree* BtCreateImpl(Container* c, std::string_view name, const BtCreatePa
 
 static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uint8_t> record) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
-  if (t->read_only) return SetFsError(FS_NO_PERMISSION);
+  if (t->readOnly) return SetFsError(FS_NO_PERMISSION);
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->keyType == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
   if (StoredRecordSize(t->fields, record, 0, record.size()) != int32_t(record.size())) return SetFsError(FS_BAD_ARGUMENT);
   Entry entry(key.begin(), key.end());
-  if (t->key_type != 'L') entry.push_back(0);
+  if (t->keyType != 'L') entry.push_back(0);
   entry.insert(entry.end(), record.begin(), record.end());
-  const uint16_t page_size = t->header.page_size;
+  const uint16_t page_size = t->header.pageSize;
   if (entry.size() > page_size / 2u) return SetFsError(FS_FAILURE);
   BtreeHeader& h = t->header;
   if (h.levels == 0) {
     int32_t page = 0;
     if (uint16_t err = AllocatePage(*t, &page)) return SetFsError(err);
     if (uint16_t err = WritePage(*t, page, BuildPage(page_size, true, -1, -1, {}, 0, 0))) return SetFsError(err);
-    h.root = h.first_leaf = h.last_leaf = int16_t(page);
+    h.root = h.firstLeaf = h.lastLeaf = int16_t(page);
     h.levels = 1;
     t->cache.assign(1, PageSlot{});
   }
@@ -254,7 +254,7 @@ static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uin
   if (exists) return SetFsError(FS_EXISTS);
   auto entries = EntriesOf(*leaf);
   entries.insert(entries.begin() + std::ptrdiff_t(at), std::move(entry));
-  h.entry_count++;
+  h.entryCount++;
   h.flags |= BT_HEADER_CHANGED;
   const int16_t prev = leaf->prevLeaf(), next = leaf->nextLeaf();
   if (kLeafHeaderSize + SizeOf(entries, 0, entries.size()) <= page_size)
@@ -264,12 +264,12 @@ static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uin
   int32_t right = 0;
   if (uint16_t err = AllocatePage(*t, &right)) return SetFsError(err);
   const int32_t left = path.back();
-  Entry separator(entries[k].begin(), entries[k].begin() + std::ptrdiff_t(StoredKeySize(t->key_type, entries[k], 0, entries[k].size())));
+  Entry separator(entries[k].begin(), entries[k].begin() + std::ptrdiff_t(StoredKeySize(t->keyType, entries[k], 0, entries[k].size())));
   auto right_data = BuildPage(page_size, true, int16_t(left), next, entries, k, entries.size());
   if (uint16_t err = Install(*t, *leaf, BuildPage(page_size, true, prev, int16_t(right), entries, 0, k))) return SetFsError(err);
   if (uint16_t err = StorePage(*t, right, right_data)) return SetFsError(err);
   if (next == -1) {
-    h.last_leaf = int16_t(right);
+    h.lastLeaf = int16_t(right);
   } else {
     std::vector<uint8_t> data;
     if (uint16_t err = ReadRawPage(*t, next, &data)) return SetFsError(err);
@@ -282,10 +282,10 @@ static uint16_t BtInsertImpl(Btree* t, std::string_view key, std::span<const uin
 
 static uint16_t BtDeleteImpl(Btree* t, std::string_view key) {
   if (!ValidBtree(t)) return SetFsError(FS_BAD_ARGUMENT);
-  if (t->read_only) return SetFsError(FS_NO_PERMISSION);
+  if (t->readOnly) return SetFsError(FS_NO_PERMISSION);
   if (t->header.levels == 0) return SetFsError(FS_NOT_FOUND);
   key = CallerKey(*t, key);
-  if (t->key_type == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
+  if (t->keyType == 'L' && key.size() != 4) return SetFsError(FS_BAD_ARGUMENT);
   std::vector<int32_t> path;
   PageSlot* leaf = nullptr;
   if (uint16_t err = Descend(*t, key, &path, &leaf)) return SetFsError(err);
@@ -294,10 +294,10 @@ static uint16_t BtDeleteImpl(Btree* t, std::string_view key) {
   if (!exists) return SetFsError(FS_NOT_FOUND);
   auto entries = EntriesOf(*leaf);
   entries.erase(entries.begin() + std::ptrdiff_t(at));
-  t->header.entry_count--;
+  t->header.entryCount--;
   t->header.flags |= BT_HEADER_CHANGED;
   return SetFsError(Install(*t, *leaf,
-                      BuildPage(t->header.page_size, true, leaf->prevLeaf(), leaf->nextLeaf(), entries, 0, entries.size())));
+                      BuildPage(t->header.pageSize, true, leaf->prevLeaf(), leaf->nextLeaf(), entries, 0, entries.size())));
 }
 
 // Public entry points: no exception leaves the container layer.

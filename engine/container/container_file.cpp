@@ -72,10 +72,10 @@ Container* OpenWith(std::unique_ptr<Storage> storage, PathName path, int flags) 
   // must not make a read-write open refuse every subfile.
   h.flags = uint8_t((cur.u8() & ~(CF_READ_ONLY | CF_DIRECTORY_OPEN | CF_HEADER_CHANGED)));
   h.directory = cur.i32();
-  h.free_head = cur.i32();
+  h.freeHead = cur.i32();
   h.size = cur.i32();
   if (!c->writable) h.flags |= CF_READ_ONLY;
-  bool free_ok = h.free_head == -1 || (h.free_head >= kContainerHeaderSize && h.free_head <= h.size);
+  bool free_ok = h.freeHead == -1 || (h.freeHead >= kContainerHeaderSize && h.freeHead <= h.size);
   if (h.magic != kContainerMagic || h.directory < kContainerHeaderSize || h.directory > h.size || !free_ok) {
     SetFsError(FS_INVALID);
     return nullptr;
@@ -125,7 +125,7 @@ uint16_t WriteContainerHeader(Container* c, const ContainerHeader& h) {
   raw[3] = uint8_t(h.flags & ~(CF_DIRECTORY_OPEN | CF_HEADER_CHANGED | CF_READ_ONLY));
   for (int i = 0; i < 4; ++i) {
     raw[4 + i] = uint8_t(uint32_t(h.directory) >> (8 * i));
-    raw[8 + i] = uint8_t(uint32_t(h.free_head) >> (8 * i));
+    raw[8 + i] = uint8_t(uint32_t(h.freeHead) >> (8 * i));
     raw[12 + i] = uint8_t(uint32_t(h.size) >> (8 * i));
   }
   return WriteAt(*c->storage, 0, raw, kContainerHeaderSize);
@@ -236,10 +236,10 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   }
   auto s = std::make_unique<Subfile>();
   s->container = c;
-  s->header_offset = offset;
-  s->block_size = block_size;
+  s->headerOffset = offset;
+  s->blockSize = block_size;
   s->size = used;
-  s->stored_flags = stored;
+  s->storedFlags = stored;
   s->flags = flags & ~(SF_TEMPORARY | SF_NEW);
   s->name = std::string(name);
   if (directory) c->header.flags |= CF_DIRECTORY_OPEN;
@@ -267,7 +267,7 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
       return -1;
     }
   }
-  int64_t at = int64_t(temporary ? 0 : s->header_offset) + s->position + kSubfileHeaderSize;
+  int64_t at = int64_t(temporary ? 0 : s->headerOffset) + s->position + kSubfileHeaderSize;
   if (!storage->seek(at)) {
     // The medium may have been away for a moment: reopen once and try again.
     if (temporary || (c->storage->close(), c->storage->open(c->writable)) != FS_OK || !storage->seek(at)) {
@@ -353,7 +353,7 @@ int32_t SubfileHeaderOffset(Subfile* s) {
     return -1;
   }
   SetFsError(FS_OK);
-  return (s->flags & SF_NEW) ? -1 : s->header_offset;
+  return (s->flags & SF_NEW) ? -1 : s->headerOffset;
 }
 
 static bool SubfileExistsImpl(Container* c, std::string_view name) {

@@ -36,7 +36,7 @@ struct ContainerHeader {
   uint8_t version = kContainerVersion;
   uint8_t flags = 0;
   int32_t directory = 0;
-  int32_t free_head = -1;
+  int32_t freeHead = -1;
   int32_t size = kContainerHeaderSize;
 };
 
@@ -55,16 +55,16 @@ struct Container {
 struct Subfile {
   uint32_t stamp = kSubfileStamp;
   Container* container = nullptr;
-  int32_t header_offset = -1;  // -1 while new
-  int32_t block_size = 0;      // of the block in the container, 0 while new
+  int32_t headerOffset = -1;  // -1 while new
+  int32_t blockSize = 0;      // of the block in the container, 0 while new
   int32_t size = 0;
   int32_t position = 0;
   int flags = 0;
-  uint8_t stored_flags = 0;
+  uint8_t storedFlags = 0;
   std::unique_ptr<FileStorage> temp;  // contents while being written
   std::string name;
   std::function<int()> progress;
-  bool write_failed = false;
+  bool writeFailed = false;
 };
 
 bool ValidContainer(const Container* c);

@@ -57,7 +57,7 @@ uint16_t WriteZeros(Container* c, int64_t at, int32_t count) {
 
 // Finds a block of `need` bytes. Caller holds the lock.
 uint16_t AllocateBlock(Container* c, int32_t need, bool aligned, int32_t bias, int32_t* offset, int32_t* block) {
-  int32_t prev = -1, cur = c->header.free_head;
+  int32_t prev = -1, cur = c->header.freeHead;
   while (cur != -1) {
     if (!FreeLinkOk(c, cur, prev)) return FS_INVALID;
     int32_t size, next;
@@ -65,7 +65,7 @@ uint16_t AllocateBlock(Container* c, int32_t need, bool aligned, int32_t bias, i
     int32_t pad = aligned ? AlignPadding(cur, bias) : 0;
     if (int64_t(size) >= int64_t(need) + pad) {
       if (prev == -1) {
-        c->header.free_head = next;
+        c->header.freeHead = next;
       } else {
         int32_t prev_size, prev_next;
         if (uint16_t err = ReadI32Pair(c, prev, &prev_size, &prev_next)) return err;
@@ -97,7 +97,7 @@ uint16_t FreeBlock(Container* c, int32_t offset, int32_t size) {
   if (int64_t(offset) + size == c->header.size) {
     c->header.size = offset;
     // The last free block may now end at the container's end too: absorb it.
-    int32_t before = -1, last = -1, cur = c->header.free_head, last_size = 0;
+    int32_t before = -1, last = -1, cur = c->header.freeHead, last_size = 0;
     while (cur != -1) {
       if (!FreeLinkOk(c, cur, last)) return FS_INVALID;
       int32_t sz, next;
@@ -110,7 +110,7 @@ uint16_t FreeBlock(Container* c, int32_t offset, int32_t size) {
     if (last != -1 && int64_t(last) + last_size == c->header.size) {
       c->header.size = last;
       if (before == -1) {
-        c->header.free_head = -1;
+        c->header.freeHead = -1;
       } else {
         int32_t sz, next;
         if (uint16_t err = ReadI32Pair(c, before, &sz, &next)) return err;
@@ -119,7 +119,7 @@ uint16_t FreeBlock(Container* c, int32_t offset, int32_t size) {
     }
     return FS_OK;
   }
-  int32_t prev = -1, prev_size = 0, next = c->header.free_head;
+  int32_t prev = -1, prev_size = 0, next = c->header.freeHead;
   while (next != -1 && next < offset) {
     if (!FreeLinkOk(c, next, prev)) return FS_INVALID;
     int32_t sz, link;
@@ -140,7 +140,7 @@ uint16_t FreeBlock(Container* c, int32_t offset, int32_t size) {
     return WriteI32Pair(c, prev, prev_size + size, link);
   if (uint16_t err = WriteI32Pair(c, offset, size, link)) return err;
   if (prev == -1) {
-    c->header.free_head = offset;
+    c->header.freeHead = offset;
     return FS_OK;
   }
   return WriteI32Pair(c, prev, prev_size, offset);
@@ -185,7 +185,7 @@ std::vector<uint8_t> SubfileHeaderBytes(int32_t block, int32_t used, uint8_t fla
 
 uint16_t StartTemporary(Subfile* s) {
   uint16_t err = FS_OK;
-  s->temp = FileStorage::CreateTemporary(TempPrefix(s->name), &err);
+  s->temp = FileStorage::createTemporary(TempPrefix(s->name), &err);
   return s->temp ? FS_OK : (err ? err : FS_CANT_CREATE);
 }
 
@@ -245,12 +245,12 @@ static Subfile* SubfileCreateImpl(Container* c, std::string_view name, int flags
   s->container = c;
   s->name = std::string(name);
   s->flags = (flags & ~SF_READ_ONLY) | SF_TEMPORARY | SF_NEW;
-  s->stored_flags = uint8_t(flags & (SUBFILE_READ_ONLY | SF_ALIGNED));
+  s->storedFlags = uint8_t(flags & (SUBFILE_READ_ONLY | SF_ALIGNED));
   if (uint16_t err = StartTemporary(s.get())) {
     SetFsError(err);
     return nullptr;
   }
-  auto raw = SubfileHeaderBytes(kSubfileHeaderSize, 0, s->stored_flags);
+  auto raw = SubfileHeaderBytes(kSubfileHeaderSize, 0, s->storedFlags);
   if (uint16_t err = WriteAt(*s->temp, 0, raw.data(), kSubfileHeaderSize)) {
     s->temp->remove();
     SetFsError(err);
@@ -280,7 +280,7 @@ static int32_t SubfileWriteImpl(Subfile* s, const void* buffer, int32_t count) {
     // First write into a stored subfile: work on a copy until it is closed.
     uint16_t err = StartTemporary(s);
     if (!err && !c->storage->isOpen()) err = c->storage->open(true);
-    if (!err) err = CopyBytes(*c->storage, s->header_offset, *s->temp, 0, s->size + kSubfileHeaderSize, nullptr);
+    if (!err) err = CopyBytes(*c->storage, s->headerOffset, *s->temp, 0, s->size + kSubfileHeaderSize, nullptr);
     if (err) {
       if (s->temp) s->temp->remove();
       s->temp.reset();
@@ -290,7 +290,7 @@ static int32_t SubfileWriteImpl(Subfile* s, const void* buffer, int32_t count) {
     s->flags |= SF_TEMPORARY;
   }
   if (uint16_t err = WriteAt(*s->temp, int64_t(s->position) + kSubfileHeaderSize, buffer, count)) {
-    s->write_failed = true;
+    s->writeFailed = true;
     SetFsError(err);
     return -1;
   }
@@ -307,18 +307,18 @@ void SubfileSetProgress(Subfile* s, std::function<int()> progress) {
 uint16_t CommitSubfile(Subfile* s, int32_t bias) {
   Container* c = s->container;
   std::lock_guard lock(c->mutex);
-  if (s->write_failed) return FS_DISK_FULL;
+  if (s->writeFailed) return FS_DISK_FULL;
   if (!c->storage->isOpen()) {
     if (uint16_t err = c->storage->open(true)) return err;
   }
   const int32_t need = s->size + kSubfileHeaderSize;
   const bool is_new = s->flags & SF_NEW;
-  const bool aligned = s->stored_flags & SF_ALIGNED;
+  const bool aligned = s->storedFlags & SF_ALIGNED;
   // Always into a new block, even when the old one is large enough: a copy stopped by the
   // progress callback or a full disk must leave the stored subfile as it was.
   int32_t offset = 0, block = 0;
   if (uint16_t err = AllocateBlock(c, need, aligned, bias, &offset, &block)) return err;
-  auto raw = SubfileHeaderBytes(block, s->size, s->stored_flags);
+  auto raw = SubfileHeaderBytes(block, s->size, s->storedFlags);
   uint16_t err = WriteAt(*s->temp, 0, raw.data(), kSubfileHeaderSize);
   if (!err) err = CopyBytes(*s->temp, 0, *c->storage, offset, need, s->progress);
   if (err) {
@@ -351,7 +351,7 @@ uint16_t CommitSubfile(Subfile* s, int32_t bias) {
     }
     if (uint16_t e = BtInsert(c->directory, s->name, OffsetRecord(offset))) return e;
   }
-  if (!is_new) return FreeBlock(c, s->header_offset, s->block_size);
+  if (!is_new) return FreeBlock(c, s->headerOffset, s->blockSize);
   return FS_OK;
 }
 

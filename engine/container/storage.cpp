@@ -41,7 +41,7 @@ uint16_t FileStorage::create() {
   return error_;
 }
 
-std::unique_ptr<FileStorage> FileStorage::CreateTemporary(const std::string& prefix, uint16_t* error) {
+std::unique_ptr<FileStorage> FileStorage::createTemporary(const std::string& prefix, uint16_t* error) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) dir = "/tmp";

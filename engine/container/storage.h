@@ -42,7 +42,7 @@ class FileStorage final : public Storage {
   uint16_t create();
   // Creates an exclusive temporary file (mode 0600, unpredictable name) in the system's
   // temporary folder; the name starts with `prefix`. The caller removes it with remove().
-  static std::unique_ptr<FileStorage> CreateTemporary(const std::string& prefix, uint16_t* error);
+  static std::unique_ptr<FileStorage> createTemporary(const std::string& prefix, uint16_t* error);
   uint16_t remove();
   const std::string& path() const { return path_; }
 

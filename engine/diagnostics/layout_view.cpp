@@ -67,7 +67,7 @@ FrameView ViewOf(const layout::LayoutItem& item, const layout::Frame& f) {
   v.kind = f.kind;
   if (f.type == layout::FRAME_TEXT) {
     // The characters of the frame, from the FC's text block.
-    const auto text = item.fc.Text();
+    const auto text = item.fc.text();
     if (f.textOffset <= text.size() && f.count <= text.size() - f.textOffset)
       v.text.assign(reinterpret_cast<const char*>(text.data()) + f.textOffset, f.count);
   }
@@ -134,7 +134,7 @@ bool LayOutRecordsAlone(Title* title, platform::Device& device, const RecordLayo
           region.out->push_back(std::move(rec));
           continue;
         }
-        const layout::LayoutItem& item = *ctx.Item(index);
+        const layout::LayoutItem& item = *ctx.item(index);
         rec.width = item.width;
         rec.height = item.height;
         rec.endY = item.endY;
@@ -206,7 +206,7 @@ std::optional<PictureView> DecodeTitlePicture(Title* title, int32_t number, plat
   v.bitsPerPixel = picture->header.bitsPerPixel;
   v.display = picture->display;
   v.storedRegions = picture->hot.regions.size();
-  for (const layout::HotRegion& r : picture->DisplayRegions()) {
+  for (const layout::HotRegion& r : picture->displayRegions()) {
     PictureRegionView g{r.kind, r.x, r.y, r.width, r.height, layout::RegionTarget(picture->hot, r), std::nullopt};
     if (layout::IsTextRegion(r.kind)) g.text = std::string(layout::RegionText(picture->hot, r));
     v.regions.push_back(std::move(g));

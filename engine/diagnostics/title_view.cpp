@@ -76,11 +76,11 @@ std::optional<std::vector<TopicSummary>> ListTitleTopics(Title* title, DiagFailu
     s.headerAddress = e.headerAddress;
     s.title = e.title;
     s.context = e.context;
-    s.browsePrevious = e.header.BrowsePrevious();
-    s.browseNext = e.header.BrowseNext();
-    s.nonScrolling = e.header.NonScrollingStart();
-    s.scrolling = e.header.ScrollingStart();
-    s.topicEnd = e.header.TopicEnd();
+    s.browsePrevious = e.header.browsePrevious();
+    s.browseNext = e.header.browseNext();
+    s.nonScrolling = e.header.nonScrollingStart();
+    s.scrolling = e.header.scrollingStart();
+    s.topicEnd = e.header.topicEnd();
     s.nonScrollingEnd = s.scrolling != kNoAddress ? s.scrolling : s.topicEnd;
     out.push_back(std::move(s));
   }
@@ -99,28 +99,28 @@ std::optional<TopicRecordsView> TopicRecords(Title* title, uint32_t recordAddres
     Failed(found, "", failure);
     return std::nullopt;
   }
-  auto chain = RecordChain(*store, info.headerRecord, info.header.TopicEnd());
+  auto chain = RecordChain(*store, info.headerRecord, info.header.topicEnd());
   if (!chain) {
     Failed(chain, "|TOPIC: ", failure);
     return std::nullopt;
   }
   TopicRecordsView v;
-  v.number = info.header.TopicNumber();
+  v.number = info.header.topicNumber();
   v.title = info.title;
   v.context = info.context;
   v.headerAddress = info.headerRecord;
   v.contentRecord = info.contentRecord;
   v.topicLength = info.topicLength;
   for (RecordAddress r : *chain) {
-    auto head = store->ReadRecordHead(r);
-    auto ta = store->TopicAddressOfRecord(r);
+    auto head = store->readRecordHead(r);
+    auto ta = store->topicAddressOfRecord(r);
     if (!head || !ta) {
       if (failure) *failure = {head ? ta.code() : head.code(), "|TOPIC record " + std::to_string(r) + " is damaged"};
       return std::nullopt;
     }
     const FcHeader& h = head->fc;
     const ObjectHeader& o = head->object;
-    v.records.push_back({r, *ta, h.recordSize, h.textSize, h.previous, h.next, h.part2Start, h.PhraseCompressed(),
+    v.records.push_back({r, *ta, h.recordSize, h.textSize, h.previous, h.next, h.part2Start, h.phraseCompressed(),
                          o.type, o.size, o.count});
   }
   return v;

@@ -47,19 +47,19 @@ namespace {
 // The end (exclusive) of the shown region: the scrolling region's start for the non-scrolling
 // region, the topic's end otherwise.
 RecordAddress RegionEnd(const TopicInfo& info, int region) {
-  const RecordAddress s = info.header.ScrollingStart();
+  const RecordAddress s = info.header.scrollingStart();
   if (region == DISPLAY_REGION_NON_SCROLLING && s != kNoAddress) return s;
-  return info.header.TopicEnd();
+  return info.header.topicEnd();
 }
 
 RecordAddress RegionStart(const TopicInfo& info, int region) {
-  return region == DISPLAY_REGION_NON_SCROLLING ? info.header.NonScrollingStart() : info.header.ScrollingStart();
+  return region == DISPLAY_REGION_NON_SCROLLING ? info.header.nonScrollingStart() : info.header.scrollingStart();
 }
 
 // The record of [from, end) that holds `a`: the last one starting at or before it.
 Result<FC> RecordHolding(TopicStore& store, RecordAddress a, RecordAddress from, RecordAddress end) {
   if (a <= from) return store.LoadFcObject(from);
-  auto block = store.LoadNormalisedBlock(RecordBlock(a));
+  auto block = store.loadNormalisedBlock(RecordBlock(a));
   if (!block) return block.status();
   RecordAddress r = block->header.first;
   if (r == kNoAddress || r > a) r = block->header.previous;
@@ -94,13 +94,13 @@ bool LaidOut(const DisplayObject& d, const DisplayView& v) {
 // The view is at the region's top when the region's first record starts at the window top or
 // below, and at its bottom when the last laid-out record ends the region inside the window.
 bool AtRegionTop(const DisplayView& v) {
-  const layout::LayoutItem* first = v.ctx->Item(v.ctx->firstItem());
+  const layout::LayoutItem* first = v.ctx->item(v.ctx->firstItem());
   return first && first->fc.address <= v.region.start && first->y >= 0;
 }
 
 bool AtRegionBottom(const DisplayView& v) {
   if (v.fill->atBottom()) return true;
-  const layout::LayoutItem* last = v.ctx->Item(v.ctx->lastItem());
+  const layout::LayoutItem* last = v.ctx->item(v.ctx->lastItem());
   if (!last) return true;
   const bool lastRecord = last->fc.next == kNoAddress || last->fc.next >= v.region.end || last->fc.next <= last->fc.address;
   return lastRecord && last->y + last->height <= v.fill->windowHeight();
@@ -109,16 +109,16 @@ bool AtRegionBottom(const DisplayView& v) {
 // Keeps the display's position (first visible record and its hidden fraction) after a layout
 // or a scroll, and gives items laid out since the highlights their rectangles.
 void AfterFill(DisplayObject& d, DisplayView& v) {
-  if (const layout::LayoutItem* first = v.ctx->Item(v.ctx->firstItem())) d.start = first->fc.address;
+  if (const layout::LayoutItem* first = v.ctx->item(v.ctx->firstItem())) d.start = first->fc.address;
   d.scrollOffset = v.fill->scrollFraction();
-  if (v.highlights) v.view->SetHighlights(v.highlights->entries);
+  if (v.highlights) v.view->setHighlights(v.highlights->entries);
 }
 
 platform::Size Extent(const DisplayView& v) {
   int right = 0, bottom = -1;
   bool any = false;
-  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->Item(i)->next) {
-    const layout::LayoutItem& item = *v.ctx->Item(i);
+  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->item(i)->next) {
+    const layout::LayoutItem& item = *v.ctx->item(i);
     for (const layout::Frame& f : item.frames) {
       any = true;
       right = std::max(right, f.right());
@@ -167,7 +167,7 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
   v.fill = std::make_unique<layout::WindowFill>(*ctx, *v.source, rect.height());
   auto fc = RecordHolding(*store, std::max(d.start, from), from, to);
   if (!fc) return TITLE_ERR_NO_LAYOUT;
-  const uint16_t code = v.fill->Start(std::move(*fc), d.scrollOffset);
+  const uint16_t code = v.fill->start(std::move(*fc), d.scrollOffset);
   if (code == layout::LAYOUT_ERR_OUT_OF_MEMORY || ctx->firstItem() < 0) {
     ctx->FreeAllLayoutItems();
     return TITLE_ERR_OUT_OF_MEMORY;
@@ -182,7 +182,7 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
     if (pictures)
       v.view->drawPicture = [pictures, owner](platform::Device& dev, const layout::LayoutItem&, const layout::Frame& f,
                                               Point at) {
-        pictures->Draw(dev, f.handle, at, false, owner->textColour, owner->backgroundColour);
+        pictures->draw(dev, f.handle, at, false, owner->textColour, owner->backgroundColour);
       };
     if (selection) v.view->setSelectionState(*selection);
   }
@@ -198,8 +198,8 @@ uint16_t LayOut(DisplayObject& d, DisplayView& v, const Rect& rect) {
 
 // The pixels the content moved up in the last fill, from the items that stayed.
 int32_t Moved(const DisplayView& v, const std::map<RecordAddress, int32_t>& before, int32_t asked) {
-  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->Item(i)->next) {
-    const layout::LayoutItem& item = *v.ctx->Item(i);
+  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->item(i)->next) {
+    const layout::LayoutItem& item = *v.ctx->item(i);
     auto it = before.find(item.fc.address);
     if (it != before.end()) return it->second - item.y;
   }
@@ -208,7 +208,7 @@ int32_t Moved(const DisplayView& v, const std::map<RecordAddress, int32_t>& befo
 
 std::map<RecordAddress, int32_t> Positions(const DisplayView& v) {
   std::map<RecordAddress, int32_t> at;
-  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->Item(i)->next) at[v.ctx->Item(i)->fc.address] = v.ctx->Item(i)->y;
+  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->item(i)->next) at[v.ctx->item(i)->fc.address] = v.ctx->item(i)->y;
   return at;
 }
 
@@ -216,7 +216,7 @@ std::map<RecordAddress, int32_t> Positions(const DisplayView& v) {
 // window's pixels are the caller's to move, by the amount reported.
 int32_t ScrollBy(DisplayObject& d, DisplayView& v, int32_t delta) {
   const auto before = Positions(v);
-  v.fill->Scroll(delta);  // a fill stopped early keeps the position reached
+  v.fill->scroll(delta);  // a fill stopped early keeps the position reached
   const int32_t moved = Moved(v, before, delta);
   AfterFill(d, v);
   return moved;
@@ -226,7 +226,7 @@ int32_t ScrollBy(DisplayObject& d, DisplayView& v, int32_t delta) {
 
 namespace {
 
-std::optional<layout::CopySelection> Selection(DisplayView& v) { return v.view ? v.view->Selection() : std::nullopt; }
+std::optional<layout::CopySelection> Selection(DisplayView& v) { return v.view ? v.view->selection() : std::nullopt; }
 
 // A context of its own for copying and printing, so the display's layout stays as it is.
 struct Duplicate {
@@ -248,7 +248,7 @@ void DisplayDestroy(DisplayObject* display) {
     v->fill.reset();
   }
   // The layout context measures on the view's device: it goes first.
-  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
+  if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->dropContext();
   Title* title = d->title;
   delete d;
   if (title) TitleClose(title);  // the display's own hold on it
@@ -278,7 +278,7 @@ void DisplayAttachWindow(DisplayObject* display, platform::Window* window, uint1
       v.view.reset();
       v.fill.reset();
       v.ctx = nullptr;
-      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->DropContext();
+      if (layout::DisplayLayout* l = layout::DisplayLayoutOf(*d)) l->dropContext();
       v.device.reset();
       d->window = window;
       d->layoutValid = false;
@@ -348,7 +348,7 @@ bool DisplayShowAt(DisplayObject* display, RecordAddress address, int region, in
     TopicInfo info;
     auto found = FindTopic(d->title, address, &info);
     if (!found) return Set(error, TITLE_ERR_NO_LAYOUT), false;
-    const RecordAddress n = info.header.NonScrollingStart(), s = info.header.ScrollingStart();
+    const RecordAddress n = info.header.nonScrollingStart(), s = info.header.scrollingStart();
     RecordAddress start;
     int32_t offset = scrollOffset;
     if (address == s || address == n) {
@@ -420,9 +420,9 @@ platform::Size DisplayEstimatedExtent(DisplayObject* display) {
   platform::Size e = Extent(v);
   if (AtRegionTop(v) && AtRegionBottom(v)) return e;
   int64_t heights = 0, sizes = 0;
-  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->Item(i)->next) {
-    heights += v.ctx->Item(i)->height;
-    sizes += v.ctx->Item(i)->fc.recordSize;
+  for (int i = v.ctx->firstItem(); i >= 0; i = v.ctx->item(i)->next) {
+    heights += v.ctx->item(i)->height;
+    sizes += v.ctx->item(i)->fc.recordSize;
   }
   const int64_t h = int64_t(d->topic->topicLength) * heights / std::max<int64_t>(sizes, 1);
   e.height = int(std::clamp<int64_t>(h, 0, INT32_MAX));
@@ -432,21 +432,21 @@ platform::Size DisplayEstimatedExtent(DisplayObject* display) {
 int64_t DisplayPrevTopic(DisplayObject* display) {
   DisplayObject* d = Live(display);
   if (!d || !d->topic) return -1;
-  const TopicAddress a = d->topic->header.BrowsePrevious();
+  const TopicAddress a = d->topic->header.browsePrevious();
   return a == kNoAddress ? -1 : int64_t(a);
 }
 
 int64_t DisplayNextTopic(DisplayObject* display) {
   DisplayObject* d = Live(display);
   if (!d || !d->topic) return -1;
-  const TopicAddress a = d->topic->header.BrowseNext();
+  const TopicAddress a = d->topic->header.browseNext();
   return a == kNoAddress ? -1 : int64_t(a);
 }
 
 int32_t DisplayTopicNumber(DisplayObject* display) {
   DisplayObject* d = Live(display);
   if (!d || !d->topic) return -1;
-  const uint32_t n = d->topic->header.TopicNumber();
+  const uint32_t n = d->topic->header.topicNumber();
   return n > uint32_t(INT32_MAX) ? -1 : int32_t(n);
 }
 
@@ -472,7 +472,7 @@ bool DisplaySelectAt(DisplayObject* display, int action, int x, int y, bool exte
     if (!LaidOut(*d, v)) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     if (action < DISPLAY_SELECT_CHAR || action > DISPLAY_SELECT_ALL) return Set(error, TITLE_ERR_BAD_ARGUMENT), false;
     // The change shows at the next paint: layout's device is off-screen.
-    const uint16_t code = v.view->SelectAt(action, {x - d->layoutRect.left, y - d->layoutRect.top}, extend, false);
+    const uint16_t code = v.view->selectAt(action, {x - d->layoutRect.left, y - d->layoutRect.top}, extend, false);
     if (d->window) d->window->invalidate(d->layoutRect);
     Set(error, code);
     return code == 0;
@@ -485,7 +485,7 @@ void DisplayClearSelection(DisplayObject* display, uint16_t* error) {
   Guarded(error, 0, [&] {
     DisplayView& v = *ViewOf(*d);
     if (v.view && v.view->HasSelection()) {
-      v.view->ClearSelection(false);
+      v.view->clearSelection(false);
       if (d->window && LaidOut(*d, v)) d->window->invalidate(d->layoutRect);
     }
     Set(error, 0);
@@ -587,7 +587,7 @@ HighlightList* DisplaySetHighlights(DisplayObject* display, HighlightList* list,
     DisplayView& v = *ViewOf(*d);
     HighlightList* old = v.highlights;
     v.highlights = list;
-    if (v.view) v.view->SetHighlights(list ? list->entries : std::vector<HighlightEntry>{});
+    if (v.view) v.view->setHighlights(list ? list->entries : std::vector<HighlightEntry>{});
     // The old highlights go and the new ones come at the next paint.
     if (redraw && d->topic && d->window) d->window->invalidate();
     Set(error, 0);
@@ -609,7 +609,7 @@ bool DisplayScrollToHit(DisplayObject* display, uint32_t highlight, uint16_t* er
     if (!busy.acquired()) return Set(error, TITLE_ERR_BUSY), false;
     if (!LaidOut(*d, v)) return Set(error, TITLE_ERR_NO_LAYOUT), false;
     if (!v.highlights || highlight >= v.highlights->entries.size()) return Set(error, TITLE_ERR_HIGHLIGHT_NOT_FOUND), false;
-    std::optional<Rect> r = v.view->HighlightRect(highlight);
+    std::optional<Rect> r = v.view->highlightRect(highlight);
     if (!r) {
       // Not laid out: lay the region out from the hit's record, when it is in the region.
       const RecordAddress rec = AddressToRecord(d->title, v.highlights->entries[highlight].address).first;
@@ -623,7 +623,7 @@ bool DisplayScrollToHit(DisplayObject* display, uint32_t highlight, uint16_t* er
         d->scrollOffset = oldOffset;
         return Set(error, code), false;
       }
-      r = v.view->HighlightRect(highlight);
+      r = v.view->highlightRect(highlight);
       if (!r) return Set(error, TITLE_ERR_HIGHLIGHT_NOT_FOUND), false;
     }
     const int height = d->layoutRect.height(), width = d->layoutRect.width();
@@ -665,7 +665,7 @@ bool DisplayPaint(DisplayObject* display, platform::Device& device, const Rect& 
     const Rect& lr = d->layoutRect;
     platform::DeviceStateSaver saver(device);
     if (lr.left || lr.top) device.setViewportOrg({lr.left, lr.top});
-    const uint16_t code = v.view->Paint(update.translated(-lr.left, -lr.top));
+    const uint16_t code = v.view->paint(update.translated(-lr.left, -lr.top));
     Set(error, code);
     return code == 0;
   });
@@ -713,8 +713,8 @@ bool DisplayPrint(DisplayObject* display, platform::Device& printer, bool select
       const RecordAddress next = fc->next;
       const int index = layout::LayOutFC(ctx, std::move(*fc), false, false);
       if (index < 0) return Set(error, TITLE_ERR_OUT_OF_MEMORY), false;
-      ctx.Item(index)->y = y;
-      y += ctx.Item(index)->height;
+      ctx.item(index)->y = y;
+      y += ctx.item(index)->height;
       if (a == last || next <= a) break;
       a = next;
     }
@@ -723,7 +723,7 @@ bool DisplayPrint(DisplayObject* display, platform::Device& printer, bool select
     view.regionStart = from;
     view.windows = &windows;
     view.drawPicture = [&pictures](platform::Device& dev, const layout::LayoutItem&, const layout::Frame& f, Point at) {
-      pictures.Draw(dev, f.handle, at, false, platform::kBlack, platform::kWhite);
+      pictures.draw(dev, f.handle, at, false, platform::kBlack, platform::kWhite);
     };
     layout::PrintJob job;
     job.page = page;
@@ -749,7 +749,7 @@ bool DisplayHitTest(DisplayObject* display, int x, int y, DisplayHitResult* resu
     layout::HitTestResult r;
     layout::HotspotRecord h;
     const int dx = d->layoutRect.left, dy = d->layoutRect.top;
-    const bool over = v.view->HitTest({x - dx, y - dy}, &r, &h);
+    const bool over = v.view->hitTest({x - dx, y - dy}, &r, &h);
     if (result) *result = {r.flags, int(r.what), r.style, r.fc, r.pos, r.window};
     if (hotspot && over) *hotspot = {h.rect.translated(dx, dy), int(h.kind), h.target, h.text, h.leadByte};
     Set(error, 0);

@@ -34,7 +34,7 @@ namespace {
 
 int VerticalPosition(const DisplayObject& d, const DisplayView& v) {
   if (!d.canScrollVertically) return 0;
-  const layout::LayoutItem* first = v.ctx->Item(v.ctx->firstItem());
+  const layout::LayoutItem* first = v.ctx->item(v.ctx->firstItem());
   display::FirstItem f;
   if (first) f = {first->fc.address, first->height, first->fc.recordSize, std::max(-first->y, 0)};
   return display::AddressToPosition(v.region, AtRegionTop(v), AtRegionBottom(v), f);
@@ -94,7 +94,7 @@ int DisplayVScroll(DisplayObject* display, Point* scrolled, Rect* updateA, Rect*
       }
       // The end's last record may be taller than the window: the bottom shows its end.
       if (p > 32765) {
-        v.fill->Scroll(1 << 24);
+        v.fill->scroll(1 << 24);
         AfterFill(*d, v);
       }
       if (d->start != oldStart || d->scrollOffset != oldOffset) {

@@ -26,7 +26,7 @@ namespace tb::fts {
 struct Coding {
   uint8_t scheme = 0;
   uint8_t param = 0;
-  static Coding FromRaw(uint16_t raw) { return {uint8_t(raw & 0xFF), uint8_t(raw >> 8)}; }
+  static Coding fromRaw(uint16_t raw) { return {uint8_t(raw & 0xFF), uint8_t(raw >> 8)}; }
   uint16_t raw() const { return uint16_t(scheme | (param << 8)); }
   bool operator==(const Coding&) const = default;
 };

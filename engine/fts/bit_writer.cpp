@@ -44,7 +44,7 @@ std::vector<uint8_t> BitWriter::finish() {
   return std::move(bytes_);
 }
 
-uint64_t BitWriter::Cost(Coding coding, uint32_t v) {
+uint64_t BitWriter::cost(Coding coding, uint32_t v) {
   switch (coding.scheme) {
     case 0:
       return uint64_t(v) + 1;
@@ -58,7 +58,7 @@ uint64_t BitWriter::Cost(Coding coding, uint32_t v) {
   }
 }
 
-bool BitWriter::Fits(Coding coding, uint32_t v) {
+bool BitWriter::fits(Coding coding, uint32_t v) {
   switch (coding.scheme) {
     case 0:
       return v < (1u << 20);  // a unary value this long is never the cheapest choice

@@ -19,8 +19,8 @@ class BitWriter {
   std::vector<uint8_t> finish();
   uint64_t bitCount() const { return bitCount_; }
 
-  static uint64_t Cost(Coding coding, uint32_t v);
-  static bool Fits(Coding coding, uint32_t v);
+  static uint64_t cost(Coding coding, uint32_t v);
+  static bool fits(Coding coding, uint32_t v);
 
  private:
   std::vector<uint8_t> bytes_;

@@ -39,7 +39,7 @@ struct BreakerBuffer {
   uint16_t trailNorm = 0;
   bool lastDecimal = false;
 
-  void Reset() { *this = BreakerBuffer(); }
+  void reset() { *this = BreakerBuffer(); }
 };
 
 using WordCallback = std::function<int(std::string_view raw, std::string_view term, uint32_t offset)>;

@@ -9,7 +9,7 @@
 
 namespace tb::fts {
 
-Result<std::unique_ptr<Catalog>> Catalog::Open(std::unique_ptr<SearchFile> file) {
+Result<std::unique_ptr<Catalog>> Catalog::open(std::unique_ptr<SearchFile> file) {
   if (!file) return Fail(ERR_NO_FILE, "|CATALOG not open");
   std::array<uint8_t, 14> raw{};
   if (file->size() < kCatalogHeaderSize) return Fail(ERR_READ, "|CATALOG shorter than its header");
@@ -44,7 +44,7 @@ Status Catalog::record(uint32_t n, std::span<uint8_t> out) {
   }
   size_t n_ = std::min<size_t>(out.size(), size_);
   std::memcpy(out.data(), window_.data() + size_t(i - windowStart_) * size_, n_);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::fts

@@ -30,7 +30,7 @@ constexpr uint32_t kCatalogWindow = 100;
 class Catalog {
  public:
   // ERR_BAD_OPERATOR for a file that is not a catalog, ERR_BAD_FORMAT for another version.
-  static Result<std::unique_ptr<Catalog>> Open(std::unique_ptr<SearchFile> file);
+  static Result<std::unique_ptr<Catalog>> open(std::unique_ptr<SearchFile> file);
 
   // Copies record n into `out` (at most recordSize bytes); ERR_CATALOG_RANGE outside the records.
   Status record(uint32_t n, std::span<uint8_t> out);

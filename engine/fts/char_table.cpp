@@ -126,7 +126,7 @@ CharTable MakeDefault() {
 
   t.ligatureMode = 1;
   t.ligatures.assign(std::begin(kBuiltinLigatures), std::end(kBuiltinLigatures));
-  t.BuildQuickTable();
+  t.buildQuickTable();
   return t;
 }
 
@@ -134,7 +134,7 @@ CharTable MakeDefault() {
 
 std::span<const Ligature> BuiltinLigatures() { return kBuiltinLigatures; }
 
-void CharTable::BuildQuickTable() {
+void CharTable::buildQuickTable() {
   for (unsigned c = 0; c < 256; ++c) {
     if (c < entries.size()) {
       cls[c] = entries[c].cls;
@@ -146,7 +146,7 @@ void CharTable::BuildQuickTable() {
   }
 }
 
-const Ligature* CharTable::FindLigature(uint8_t c) const {
+const Ligature* CharTable::findLigature(uint8_t c) const {
   for (const Ligature& l : ligatures)
     if (l.ch == c) return &l;
   return nullptr;
@@ -214,7 +214,7 @@ Result<CharTable> LoadCharTable(std::span<const uint8_t> file) {
     }
   }
   if (!d.ok()) return Corrupt(ERR_BAD_FORMAT, "|MVCHARTAB data block");
-  t.BuildQuickTable();
+  t.buildQuickTable();
   return t;
 }
 

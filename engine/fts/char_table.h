@@ -64,13 +64,13 @@ struct CharTable {
   std::array<uint8_t, 256> norm{};
 
   // Rebuilds the quick table from `entries` (codes past the declared entries are separators).
-  void BuildQuickTable();
+  void buildQuickTable();
   // The ligature entry of `c`, or null.
-  const Ligature* FindLigature(uint8_t c) const;
+  const Ligature* findLigature(uint8_t c) const;
   // Appends the normalized form of `c` (one character, two for a ligature) to `out`.
   template <typename Out>
-  void AppendNormalized(uint8_t c, Out& out) const {
-    if (const Ligature* l = FindLigature(c)) {
+  void appendNormalized(uint8_t c, Out& out) const {
+    if (const Ligature* l = findLigature(c)) {
       out.push_back(char(norm[l->first]));
       out.push_back(char(norm[l->second]));
     } else {

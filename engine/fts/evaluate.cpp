@@ -74,7 +74,7 @@ class Evaluator {
     if (depth > kMaxDepth) return Corrupt(ERR_BAD_OPERATOR, "query tree too deep");
     switch (n.kind) {
       case SearchNode::Kind::Empty:
-        return Status::Ok();
+        return Status::success();
       case SearchNode::Kind::Term:
         return readTerm(n, out);
       case SearchNode::Kind::Operator:
@@ -94,10 +94,10 @@ class Evaluator {
           if (s.code == ERR_HIT_MEMORY && i + 1 == items.size()) out = CombinePhrase(parts);
           return s;
         }
-        if (parts[i].empty()) return Status::Ok();  // an empty operand empties the phrase
+        if (parts[i].empty()) return Status::success();  // an empty operand empties the phrase
       }
       out = CombinePhrase(parts);
-      return Status::Ok();
+      return Status::success();
     }
     // A term operand is read straight into its operator: for AND, NEAR and NOT only the
     // topics the other operand has matter, and NOT needs no occurrences of its right side.
@@ -111,7 +111,7 @@ class Evaluator {
       if (s.code == ERR_HIT_MEMORY && n.op == OP_OR) out = std::move(a);
       return s;
     }
-    if (a.empty() && narrows) return Status::Ok();
+    if (a.empty() && narrows) return Status::success();
     Status s = narrows && IsTerm(*second) ? readTerm(*second, b, &a.hits, n.op == OP_NOT)
                                           : eval(*second, depth + 1, b);
     if (!s && s.code != ERR_HIT_MEMORY) return s;
@@ -153,7 +153,7 @@ class Evaluator {
     std::vector<Postings> parts;
     Status s = index_.lookup(n.term, o, [&](std::string_view, uint32_t, Postings&& p) -> Status {
       if (!p.empty()) parts.push_back(std::move(p));
-      return Status::Ok();
+      return Status::success();
     });
     while (parts.size() > 1) {
       std::vector<Postings> joined;

@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kWriteChunk = 64 * 1024;
 }
 
-Result<std::unique_ptr<HitList>> HitList::Make(Postings hits, uint32_t titleTopicCount, bool spill) {
+Result<std::unique_ptr<HitList>> HitList::make(Postings hits, uint32_t titleTopicCount, bool spill) {
   auto list = std::unique_ptr<HitList>(new HitList());
   list->titleTopics_ = titleTopicCount;
   list->count_ = uint32_t(hits.size());
@@ -30,9 +30,9 @@ Result<std::unique_ptr<HitList>> HitList::Make(Postings hits, uint32_t titleTopi
     list->memory_ = std::move(hits);
     return list;
   }
-  auto topicFile = SpillFile::Create("Doc");
+  auto topicFile = SpillFile::create("Doc");
   if (!topicFile.ok()) return topicFile.status();
-  auto occFile = SpillFile::Create("occ");
+  auto occFile = SpillFile::create("occ");
   if (!occFile.ok()) return occFile.status();
   ByteWriter t, o;
   for (size_t i = 0; i < hits.size(); ++i) {
@@ -71,7 +71,7 @@ Result<std::unique_ptr<HitList>> HitList::Make(Postings hits, uint32_t titleTopi
 }
 
 Status HitList::load(const SpillFile& file, Window& w, uint32_t record, uint32_t total) {
-  if (!w.bytes.empty() && record >= w.start && record < w.start + w.count) return Status::Ok();
+  if (!w.bytes.empty() && record >= w.start && record < w.start + w.count) return Status::success();
   uint32_t n = std::min(kSpillWindow, total - record);
   w.bytes.assign(size_t(n) * kSpillRecordSize, 0);
   w.count = 0;
@@ -82,7 +82,7 @@ Status HitList::load(const SpillFile& file, Window& w, uint32_t record, uint32_t
   w.start = record;
   w.count = n;
   ++windowReads_;
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<HitTopic> HitList::topicAt(uint32_t i) {

@@ -35,7 +35,7 @@ class HitList {
  public:
   // Takes the ranked hits. With `spill`, writes them to temporary files and frees them (a list
   // of more than 65,535 topics stays in memory).
-  static Result<std::unique_ptr<HitList>> Make(Postings hits, uint32_t titleTopicCount, bool spill);
+  static Result<std::unique_ptr<HitList>> make(Postings hits, uint32_t titleTopicCount, bool spill);
 
   uint32_t topicCount() const { return count_; }
   uint32_t titleTopicCount() const { return titleTopics_; }

@@ -80,7 +80,7 @@ bool WildcardMatch(std::string_view p, std::string_view t) {
   return pi == p.size();
 }
 
-Result<std::unique_ptr<IndexFile>> IndexFile::Open(std::unique_ptr<SearchFile> file) {
+Result<std::unique_ptr<IndexFile>> IndexFile::open(std::unique_ptr<SearchFile> file) {
   if (!file) return Fail(ERR_NO_FILE, "|MVINDEX not open");
   std::array<uint8_t, 56> raw{};
   if (file->size() < kIndexHeaderSize) return Fail(ERR_READ, "|MVINDEX shorter than its header");
@@ -97,13 +97,13 @@ Result<std::unique_ptr<IndexFile>> IndexFile::Open(std::unique_ptr<SearchFile> f
   h.weightFlags = c.u8();
   h.rootPage = c.u32();
   h.levels = c.u16();
-  h.topicCountCoding = Coding::FromRaw(c.u16());
-  h.occurrenceCountCoding = Coding::FromRaw(c.u16());
-  h.wordGapCoding = Coding::FromRaw(c.u16());
+  h.topicCountCoding = Coding::fromRaw(c.u16());
+  h.occurrenceCountCoding = Coding::fromRaw(c.u16());
+  h.wordGapCoding = Coding::fromRaw(c.u16());
   c.skip(4);
-  h.addressGapCoding = Coding::FromRaw(c.u16());
-  h.lengthCoding = Coding::FromRaw(c.u16());
-  h.lengthRunCoding = Coding::FromRaw(c.u16());
+  h.addressGapCoding = Coding::fromRaw(c.u16());
+  h.lengthCoding = Coding::fromRaw(c.u16());
+  h.lengthRunCoding = Coding::fromRaw(c.u16());
   uint64_t pages = (file->size() - kIndexHeaderSize) / kIndexPageSize;
   if (pages > UINT32_MAX) pages = UINT32_MAX;
   if (h.rootPage >= pages || h.levels == 0 || h.levels > pages)
@@ -112,12 +112,12 @@ Result<std::unique_ptr<IndexFile>> IndexFile::Open(std::unique_ptr<SearchFile> f
 }
 
 Status IndexFile::loadPage(uint32_t page) {
-  if (page == loaded_) return Status::Ok();
+  if (page == loaded_) return Status::success();
   if (page >= pageCount_) return Damaged("page number outside the file", page);
   loaded_ = UINT32_MAX;
   if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, page_); !s) return s;
   loaded_ = page;
-  return Status::Ok();
+  return Status::success();
 }
 
 Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found) {
@@ -143,11 +143,11 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
       }
     }
     if (!c.ok()) return Damaged("first-entry offset", page);
-    if (!chosen) return Status::Ok();  // the key is above every term
+    if (!chosen) return Status::success();  // the key is above every term
   }
   *leaf = page;
   *found = true;
-  return Status::Ok();
+  return Status::success();
 }
 
 // Moves the cursor to the next leaf page: to its first entry, or to offset 2 when a stream
@@ -159,7 +159,7 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
                   uint32_t(page_[kLeafNextOffset + 2]) << 16 | uint32_t(page_[kLeafNextOffset + 3]) << 24;
   if (next == UINT32_MAX) {
     *end = true;
-    return Status::Ok();
+    return Status::success();
   }
   if (++leafSteps_ > pageCount_) return Damaged("leaf chain loops", current);
   if (Status s = loadPage(next); !s) return s;
@@ -167,7 +167,7 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   c.seek(atFirstEntry ? c.u16() : 2);
   if (!c.ok()) return Damaged("first-entry offset", next);
   previous.clear();
-  return Status::Ok();
+  return Status::success();
 }
 
 // `br` is restrict-qualified: only it reaches its state here, so the bit buffer stays in
@@ -219,7 +219,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
     topic = uint32_t(next);
     if (topic > lastTopic) {
       *cut = true;
-      return Status::Ok();
+      return Status::success();
     }
     uint16_t weight = weights ? uint16_t(br.bits(16)) : 0;
     uint32_t occCount = 1;
@@ -282,7 +282,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
     }
     if (storeOccurrences) out->hits.back().count = stored;
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage) {
@@ -295,7 +295,7 @@ Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage)
     if (end) return Damaged("stream runs past the last leaf", entryPage);
   }
   c.skip(left);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
@@ -309,10 +309,10 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     size_t n = options.group.size();
     while (n && options.group[n - 1] == 0) --n;
     lastTopic = n ? uint32_t((n - 1) * 8 + size_t(std::bit_width(unsigned(options.group[n - 1]))) - 1) : 0;
-    if (!n) return Status::Ok();
+    if (!n) return Status::success();
   }
   if (options.keepOnly) {
-    if (options.keepOnly->empty()) return Status::Ok();
+    if (options.keepOnly->empty()) return Status::success();
     lastTopic = std::min(lastTopic, options.keepOnly->back().topic);
   }
   if (Status s = loadPage(leaf); !s) return s;
@@ -324,7 +324,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     if (c.atEnd() || c.data()[c.position()] == 0xFF) {
       bool end = false;
       if (Status s = nextLeaf(c, term, true, &end); !s) return s;
-      if (end) return Status::Ok();
+      if (end) return Status::success();
       continue;
     }
     uint32_t entryPage = loaded_;
@@ -338,7 +338,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     uint32_t field = header_.hasFields() ? c.varint32() : 0;
     if (!c.ok()) return Damaged("leaf entry head", entryPage);
     Action action = decide(term, field);
-    if (action == Action::Stop) return Status::Ok();
+    if (action == Action::Stop) return Status::success();
     if (action == Action::Skip && dataLength != 0) {
       if (Status s = skipStream(c, dataLength, entryPage); !s) return s;
       if (loaded_ != entryPage) term.clear();
@@ -372,7 +372,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     if (!s) return s;
     if (cut) {
       if (Status v = visit(term, field, std::move(postings)); !v) return v;
-      if (action == Action::ReadLast) return Status::Ok();
+      if (action == Action::ReadLast) return Status::success();
       // Go on from where decoding stopped: going back to the entry's page would walk (and
       // count) the same page boundaries a second time.
       br.alignToByte();
@@ -386,7 +386,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
       return Damaged("data length disagrees with the stream", entryPage);
     if (reading) {
       if (Status v = visit(term, field, std::move(postings)); !v) return v;
-      if (action == Action::ReadLast) return Status::Ok();
+      if (action == Action::ReadLast) return Status::success();
     }
     if (crossed) term.clear();
   }
@@ -446,7 +446,7 @@ const IndexFile::CachedTerm* IndexFile::cachedTerm(const TermQuery& q, const Dec
       p.occ.shrink_to_fit();
       bytes += sizeof(CachedEntry) + t.size() + p.hits.size() * sizeof(TopicHit) + p.occ.size() * sizeof(Occurrence);
       term.entries.push_back({std::string(t), field, std::move(p)});
-      return Status::Ok();
+      return Status::success();
     });
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -476,7 +476,7 @@ Status IndexFile::lookup(const TermQuery& q, const DecodeOptions& options, const
     size_t lo = 0, hi = options.group.size();
     while (lo < hi && options.group[lo] == 0) ++lo;
     while (hi > lo && options.group[hi - 1] == 0) --hi;
-    if (lo == hi) return Status::Ok();  // an empty group keeps nothing
+    if (lo == hi) return Status::success();  // an empty group keeps nothing
     groupFirst = uint32_t(lo * 8 + size_t(std::countr_zero(unsigned(options.group[lo]))));
     groupLast = uint32_t((hi - 1) * 8 + size_t(std::bit_width(unsigned(options.group[hi - 1]))) - 1);
   }
@@ -525,7 +525,7 @@ Status IndexFile::lookup(const TermQuery& q, const DecodeOptions& options, const
     }
     if (Status v = visit(e.term, e.field, std::move(out)); !v) return v;
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options, const EntryVisitor& visit) {
@@ -543,7 +543,7 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
   uint32_t leaf = 0;
   bool found = false;
   if (Status s = descend(key, keyField, first, &leaf, &found); !s) return s;
-  if (!found) return Status::Ok();
+  if (!found) return Status::success();
   auto fieldOk = [&](uint32_t f) { return !fields || f == q.field; };
   Decider decide = [&](std::string_view term, uint32_t field) -> Action {
     switch (q.kind) {
@@ -569,7 +569,7 @@ Status IndexFile::forEachEntry(const EntryVisitor& visit) {
   uint32_t leaf = 0;
   bool found = false;
   if (Status s = descend({}, 0, true, &leaf, &found); !s) return s;
-  if (!found) return Status::Ok();
+  if (!found) return Status::success();
   DecodeOptions all;
   return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit);
 }

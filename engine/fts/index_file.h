@@ -111,7 +111,7 @@ class IndexFile {
  public:
   // Reads and checks the header: ERR_BAD_FORMAT for a wrong version or marker, ERR_READ when
   // the file is too short, ERR_BAD_OPERATOR for a root or level count outside the file.
-  static Result<std::unique_ptr<IndexFile>> Open(std::unique_ptr<SearchFile> file);
+  static Result<std::unique_ptr<IndexFile>> open(std::unique_ptr<SearchFile> file);
 
   const IndexHeader& header() const { return header_; }
   uint32_t pageCount() const { return pageCount_; }

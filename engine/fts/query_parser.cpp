@@ -48,12 +48,12 @@ class Parser {
  public:
   Parser(const QueryParams& p, Status& e) : p_(p), err_(e) {}
 
-  std::unique_ptr<Query> Run() {
-    err_ = Status::Ok();
-    if (!p_.text || p_.length == 0) return Error(ERR_EMPTY_QUERY, 0);
-    if (!p_.breakers) return Error(ERR_NO_BREAKERS, 0);
+  std::unique_ptr<Query> run() {
+    err_ = Status::success();
+    if (!p_.text || p_.length == 0) return error(ERR_EMPTY_QUERY, 0);
+    if (!p_.breakers) return error(ERR_NO_BREAKERS, 0);
     const uint16_t defaultOp = p_.flags & 0x7FFF;
-    if (defaultOp > 1) return Error(ERR_BAD_ARGUMENT, 0);
+    if (defaultOp > 1) return error(ERR_BAD_ARGUMENT, 0);
     plain_ = (p_.flags & kQueryPlainText) != 0;
     queryOp_ = plain_ || defaultOp == 1 ? OP_OR : OP_AND;
     defaultOp_ = queryOp_;
@@ -67,34 +67,34 @@ class Parser {
     // every position still points into the caller's text.
     text_.assign(p_.text, p_.length);
     text_.push_back(' ');
-    SelectDataType(0);
-    if (!table_) return Error(ERR_NO_CHARTABLE, 0);
-    if (!plain_) ReplaceOperatorWords();
-    if (!ReadTokens()) return nullptr;
-    if (!BuildTree()) return nullptr;
+    selectDataType(0);
+    if (!table_) return error(ERR_NO_CHARTABLE, 0);
+    if (!plain_) replaceOperatorWords();
+    if (!readTokens()) return nullptr;
+    if (!buildTree()) return nullptr;
     uint32_t pos = 0;
-    if (uint16_t rc = BuildRanges(*q_, pos)) return Error(rc, pos);
+    if (uint16_t rc = BuildRanges(*q_, pos)) return error(rc, pos);
     SimplifyQuery(*q_, !explicitSyntax_);
     q_->depth = std::max(TreeDepth(*q_, q_->root), 15);
-    AssignWeights();
+    assignWeights();
     return std::move(q_);
   }
 
  private:
   // The record names the line of the parser that refused the text.
-  std::nullptr_t Error(uint16_t code, uint32_t position,
+  std::nullptr_t error(uint16_t code, uint32_t position,
                        std::source_location raised = std::source_location::current()) {
     err_ = tb::Fail(code, {}, raised).at(position);
     q_.reset();
     return nullptr;
   }
-  bool Fail(uint16_t code, uint32_t position, std::source_location raised = std::source_location::current()) {
-    Error(code, position, raised);
+  bool fail(uint16_t code, uint32_t position, std::source_location raised = std::source_location::current()) {
+    error(code, position, raised);
     return false;
   }
 
   // The table a data type breaks with, with '*' and '?' made wildcards.
-  const CharTable* WildcardTable(const CharTable* base) {
+  const CharTable* wildcardTable(const CharTable* base) {
     if (!base) base = &DefaultCharTable();
     auto it = tables_.find(base);
     if (it == tables_.end()) {
@@ -106,23 +106,23 @@ class Parser {
     return &it->second;
   }
 
-  void SelectDataType(uint8_t dtype) {
+  void selectDataType(uint8_t dtype) {
     dataType_ = dtype;
     entry_ = &p_.breakers->entries[dtype];
-    if (dtype == 0 || entry_->charTable) table_ = WildcardTable(entry_->charTable);
+    if (dtype == 0 || entry_->charTable) table_ = wildcardTable(entry_->charTable);
   }
 
   // Outside quotes, a blank-delimited run that spells an operator name (in any letter case)
   // becomes that operator's code byte followed by spaces. The number after VFLD or DTYPE is
   // never replaced, and the four raw bytes after a GROUP code are not text at all.
-  void ReplaceOperatorWords() {
+  void replaceOperatorWords() {
     const size_t n = p_.length;
     bool inQuotes = false, keepNext = false;
     size_t i = 0;
     auto delimiter = [&](uint8_t c) { return IsBlank(c) || c == '(' || c == ')' || c == '"' || IsOpCodeByte(c); };
     while (i < n) {
       uint8_t c = uint8_t(text_[i]);
-      if (c == kGroupCode && !inQuotes && !WordClass(c)) {
+      if (c == kGroupCode && !inQuotes && !wordClass(c)) {
         i += 5;
         continue;
       }
@@ -149,55 +149,55 @@ class Parser {
     }
   }
 
-  bool WordClass(uint8_t c) const {
+  bool wordClass(uint8_t c) const {
     uint8_t cls = table_->cls[c];
     return cls == CC_WORD || cls == CC_NORMALIZE || cls == CC_DIGIT;
   }
 
-  bool Special(uint8_t c) const {
+  bool special(uint8_t c) const {
     if (plain_) return false;
     if (inQuotes_) return c == '"';
     if (c == '(' || c == ')') return true;
-    if (WordClass(c)) return false;
+    if (wordClass(c)) return false;
     return IsOpCodeByte(c) || c == '"';
   }
 
-  bool ReadTokens() {
+  bool readTokens() {
     const size_t n = p_.length;
     size_t i = 0;
     while (i < n) {
       const uint8_t c = uint8_t(text_[i]);
       const uint32_t pos = uint32_t(i);
       if (!plain_ && !inQuotes_ && (c == '(' || c == ')')) {
-        if (!(c == '(' ? Open(pos) : Close(pos))) return false;
+        if (!(c == '(' ? open(pos) : close(pos))) return false;
         ++i;
         continue;
       }
-      if (!plain_ && !inQuotes_ && !WordClass(c) && IsOpCodeByte(c)) {
-        if (!Operator(c, i)) return false;
+      if (!plain_ && !inQuotes_ && !wordClass(c) && IsOpCodeByte(c)) {
+        if (!readOperator(c, i)) return false;
         continue;
       }
-      if (!plain_ && c == '"' && (inQuotes_ || !WordClass(c))) {
-        if (!Quote(pos)) return false;
+      if (!plain_ && c == '"' && (inQuotes_ || !wordClass(c))) {
+        if (!quote(pos)) return false;
         ++i;
         continue;
       }
       size_t start = i++;
-      while (i < n && !Special(uint8_t(text_[i]))) ++i;
-      if (!WordRun(start, i)) return false;
+      while (i < n && !special(uint8_t(text_[i]))) ++i;
+      if (!wordRun(start, i)) return false;
     }
-    return End();
+    return end();
   }
 
   // Operators read from a code byte at text_[i]; advances i past the operator and its argument.
-  bool Operator(uint8_t code, size_t& i) {
+  bool readOperator(uint8_t code, size_t& i) {
     const uint32_t pos = uint32_t(i);
     OpToken t = *TokenOfCode(code);
     ++i;
     explicitSyntax_ = true;
-    if (IsBinary(t)) return Binary(t, pos);
+    if (IsBinary(t)) return binary(t, pos);
     if (t == OP_GROUP) {
-      if (p_.length - i < 4) return Fail(ERR_SYNTAX, pos);
+      if (p_.length - i < 4) return fail(ERR_SYNTAX, pos);
       uint32_t ref = 0;
       for (int k = 0; k < 4; ++k) ref |= uint32_t(uint8_t(text_[i + size_t(k)])) << (8 * k);
       i += 4;
@@ -214,125 +214,125 @@ class Parser {
       v = std::min<uint32_t>(v * 10 + uint32_t(text_[i] - '0'), 100000);
       ++i;
     }
-    if (i == start) return Fail(ERR_FIELD_VALUE_RANGE, pos);
+    if (i == start) return fail(ERR_FIELD_VALUE_RANGE, pos);
     if (t == OP_VFLD) {
-      if (v > 0xFFFF) return Fail(ERR_FIELD_VALUE_RANGE, pos);
+      if (v > 0xFFFF) return fail(ERR_FIELD_VALUE_RANGE, pos);
       field_ = uint16_t(v);
       return true;
     }
-    if (v >= kDataTypes || !p_.breakers->entries[v].breaker) return Fail(ERR_FIELD_VALUE_RANGE, pos);
-    SelectDataType(uint8_t(v));
+    if (v >= kDataTypes || !p_.breakers->entries[v].breaker) return fail(ERR_FIELD_VALUE_RANGE, pos);
+    selectDataType(uint8_t(v));
     return true;
   }
 
-  bool Push(int kind, uint32_t pos) {
-    if (stack_.size() >= kMaxOperatorStack) return Fail(ERR_QUERY_TOO_COMPLEX, pos);
+  bool push(int kind, uint32_t pos) {
+    if (stack_.size() >= kMaxOperatorStack) return fail(ERR_QUERY_TOO_COMPLEX, pos);
     stack_.push_back({kind, pos});
     return true;
   }
 
   // Equal precedence, grouping from the left: pending operators above the nearest mark go out
   // before the next one is pushed.
-  bool PushBinary(OpToken t, uint32_t pos) {
+  bool pushBinary(OpToken t, uint32_t pos) {
     while (!stack_.empty() && stack_.back().kind < kOpenMark) {
-      if (!EmitOperator(stack_.back())) return false;
+      if (!emitOperator(stack_.back())) return false;
       stack_.pop_back();
     }
-    return Push(t, pos);
+    return push(t, pos);
   }
 
-  bool Binary(OpToken t, uint32_t pos) {
-    if (!c_) return Fail(ERR_SYNTAX, pos);
-    if (!PushBinary(t, pos)) return false;
+  bool binary(OpToken t, uint32_t pos) {
+    if (!c_) return fail(ERR_SYNTAX, pos);
+    if (!pushBinary(t, pos)) return false;
     c_ = false;
     e_ = true;
     return true;
   }
 
-  bool Open(uint32_t pos) {
-    if (c_ && !PushBinary(defaultOp_, pos)) return false;
-    if (!Push(kOpenMark, pos)) return false;
+  bool open(uint32_t pos) {
+    if (c_ && !pushBinary(defaultOp_, pos)) return false;
+    if (!push(kOpenMark, pos)) return false;
     ++depth_;
     c_ = false;
     e_ = true;
     return true;
   }
 
-  bool PopToMark(int mark) {
+  bool popToMark(int mark) {
     while (!stack_.empty() && stack_.back().kind != mark) {
-      if (!EmitOperator(stack_.back())) return false;
+      if (!emitOperator(stack_.back())) return false;
       stack_.pop_back();
     }
     if (!stack_.empty()) stack_.pop_back();
     return true;
   }
 
-  bool Close(uint32_t pos) {
-    if (depth_ == 0) return Fail(ERR_UNMATCHED_CLOSE, pos);
-    if (e_) return Fail(ERR_SYNTAX, pos);
-    if (!PopToMark(kOpenMark)) return false;
+  bool close(uint32_t pos) {
+    if (depth_ == 0) return fail(ERR_UNMATCHED_CLOSE, pos);
+    if (e_) return fail(ERR_SYNTAX, pos);
+    if (!popToMark(kOpenMark)) return false;
     --depth_;
     c_ = true;
     return true;
   }
 
-  bool Quote(uint32_t pos) {
+  bool quote(uint32_t pos) {
     explicitSyntax_ = true;
     if (!inQuotes_) {
-      if (c_ && !PushBinary(defaultOp_, pos)) return false;
-      if (!Push(kQuoteMark, pos)) return false;
+      if (c_ && !pushBinary(defaultOp_, pos)) return false;
+      if (!push(kQuoteMark, pos)) return false;
       defaultOp_ = OP_PHRASE;
       inQuotes_ = true;
       c_ = false;
       e_ = true;
       return true;
     }
-    if (e_) return Fail(ERR_SYNTAX, pos);
-    if (!PopToMark(kQuoteMark)) return false;
+    if (e_) return fail(ERR_SYNTAX, pos);
+    if (!popToMark(kQuoteMark)) return false;
     defaultOp_ = queryOp_;
     inQuotes_ = false;
     c_ = true;
     return true;
   }
 
-  bool End() {
+  bool end() {
     const uint32_t end = uint32_t(p_.length);
     if (depth_ > 0) {
       for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-        if (it->kind == kOpenMark) return Fail(ERR_UNCLOSED_PAREN, it->position);
+        if (it->kind == kOpenMark) return fail(ERR_UNCLOSED_PAREN, it->position);
     }
-    if (e_) return Fail(ERR_SYNTAX, end);
+    if (e_) return fail(ERR_SYNTAX, end);
     if (inQuotes_) {
       for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-        if (it->kind == kQuoteMark) return Fail(ERR_UNCLOSED_QUOTE, it->position);
+        if (it->kind == kQuoteMark) return fail(ERR_UNCLOSED_QUOTE, it->position);
     }
     while (!stack_.empty()) {
-      if (stack_.back().kind < kOpenMark && !EmitOperator(stack_.back())) return false;
+      if (stack_.back().kind < kOpenMark && !emitOperator(stack_.back())) return false;
       stack_.pop_back();
     }
-    if (postfix_.empty()) return Fail(ERR_EMPTY_QUERY, 0);
+    if (postfix_.empty()) return fail(ERR_EMPTY_QUERY, 0);
     return true;
   }
 
-  bool NewNode(QueryNode node) {
-    if (q_->nodes.size() >= kMaxQueryNodes) return Fail(ERR_QUERY_TOO_LONG, node.position);
+  bool newNode(QueryNode node) {
+    if (q_->nodes.size() >= kMaxQueryNodes) return fail(ERR_QUERY_TOO_LONG, node.position);
     q_->nodes.push_back(std::move(node));
     postfix_.push_back(int(q_->nodes.size() - 1));
     return true;
   }
 
-  bool EmitOperator(const StackEntry& e) {
+  bool emitOperator(const StackEntry& e) {
     QueryNode node;
     node.kind = NodeKind::Operator;
     node.op = OpToken(e.kind);
     node.position = e.position;
-    return NewNode(std::move(node));
+    return newNode(std::move(node));
   }
 
-  bool WordRun(size_t start, size_t end) {
+  bool wordRun(size_t start, size_t end) {
     std::string_view run(text_.data() + start, end - start);
     if (std::all_of(run.begin(), run.end(), [](char c) { return IsBlank(uint8_t(c)); })) return true;
-    if (!entry_->breaker) return Fail(ERR_NO_BREAKERS, uint32_t(start));
+    if (!entry_->breaker) return fail(ERR_NO_BREAKERS, uint32_t(start));
     std::vector<BrokenTerm> terms;
     BreakParams bp;
     bp.baseOffset = uint32_t(start);
@@ -346,13 +346,13 @@ class Parser {
     BreakerBuffer buffer;
     int rc = entry_->breaker(buffer, reinterpret_cast<const uint8_t*>(run.data()), run.size(), bp);
     if (!rc) rc = entry_->breaker(buffer, nullptr, 0, bp);
-    if (rc) return Fail(uint16_t(rc), uint32_t(start));
+    if (rc) return fail(uint16_t(rc), uint32_t(start));
     for (const BrokenTerm& t : terms)
-      if (!Term(t)) return false;
+      if (!term(t)) return false;
     return true;
   }
 
-  bool Term(const BrokenTerm& t) {
+  bool term(const BrokenTerm& t) {
     const bool outside = !inQuotes_ && !plain_;
     if (outside) {
       // A broken word that spells an operator name exactly is that operator.
@@ -361,7 +361,7 @@ class Parser {
         auto token = TokenOfCode(op.code);
         if (token && IsBinary(*token)) {
           explicitSyntax_ = true;
-          return Binary(*token, t.offset);
+          return binary(*token, t.offset);
         }
       }
     }
@@ -370,25 +370,25 @@ class Parser {
       const bool star = t.term.find('*') != std::string::npos;
       const bool wild = star || t.term.find('?') != std::string::npos;
       if (star && t.term.find_first_not_of("*?") == std::string::npos)
-        return Fail(ERR_WILDCARD_ONLY, t.offset);
+        return fail(ERR_WILDCARD_ONLY, t.offset);
       if (wild) kind = TermKind::Wildcard;
     }
-    if (c_ && !PushBinary(defaultOp_, t.offset)) return false;
+    if (c_ && !pushBinary(defaultOp_, t.offset)) return false;
     QueryNode node;
     node.kind = NodeKind::Term;
-    node.word = AddWord(t.term);
+    node.word = addWord(t.term);
     node.termKind = kind;
     node.field = field_;
     node.dataType = dataType_;
     node.group = group_;
     node.position = t.offset;
-    if (!NewNode(std::move(node))) return false;
+    if (!newNode(std::move(node))) return false;
     c_ = true;
     e_ = false;
     return true;
   }
 
-  int AddWord(const std::string& term) {
+  int addWord(const std::string& term) {
     auto [it, inserted] = wordIndex_.emplace(term, int(q_->words.size()));
     if (inserted) q_->words.push_back({term, 0, 0});
     QueryWord& w = q_->words[size_t(it->second)];
@@ -397,12 +397,12 @@ class Parser {
   }
 
   // Postfix to tree: the last operator emitted is the root.
-  bool BuildTree() {
+  bool buildTree() {
     std::vector<int> stack;
     for (int n : postfix_) {
       QueryNode& node = q_->nodes[size_t(n)];
       if (node.kind == NodeKind::Operator) {
-        if (!IsBinary(node.op) || stack.size() < 2) return Fail(ERR_BAD_OPERATOR, node.position);
+        if (!IsBinary(node.op) || stack.size() < 2) return fail(ERR_BAD_OPERATOR, node.position);
         node.right = stack.back();
         stack.pop_back();
         node.left = stack.back();
@@ -410,12 +410,12 @@ class Parser {
       }
       stack.push_back(n);
     }
-    if (stack.size() != 1) return Fail(ERR_BAD_OPERATOR, 0);
+    if (stack.size() != 1) return fail(ERR_BAD_OPERATOR, 0);
     q_->root = stack.back();
     return true;
   }
 
-  void AssignWeights() {
+  void assignWeights() {
     uint16_t most = 0;
     for (const QueryWord& w : q_->words) most = std::max(most, w.count);
     if (!most) return;
@@ -468,7 +468,7 @@ const char* OpTokenName(OpToken op) {
 }
 
 std::unique_ptr<Query> ParseQuery(const QueryParams& params, Status& error) {
-  return Parser(params, error).Run();
+  return Parser(params, error).run();
 }
 
 }  // namespace tb::fts

@@ -47,7 +47,7 @@ Status Convert(const Query& q, int index, size_t depth, std::unique_ptr<SearchNo
       break;
   }
   out = std::move(node);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace

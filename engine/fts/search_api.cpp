@@ -26,14 +26,14 @@ void SetBit(std::vector<uint8_t>& bits, uint32_t topic) {
 
 Index* OpenIndex(fs::Container* container, std::string_view name, SearchCallback callback, uintptr_t value,
                  Status* error) {
-  Report(error, Status::Ok());
+  Report(error, Status::success());
   auto file = OpenSearchFile(container, name, "|MVINDEX");
   if (!file.ok()) {
     Report(error, file.status());
     return nullptr;
   }
   if (callback) (*file)->setCallback(std::move(callback), value);
-  auto index = IndexFile::Open(std::move(file).value());
+  auto index = IndexFile::open(std::move(file).value());
   if (!index.ok()) {
     Report(error, index.status());
     return nullptr;
@@ -55,7 +55,7 @@ void CloseIndex(Index* index) {
 
 HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flags, std::vector<uint8_t>* setGroup,
                            Status* error, size_t maxRecords) {
-  Report(error, Status::Ok());
+  Report(error, Status::success());
   if (!Valid(index)) {
     Report(error, Fail(ERR_NO_FILE, "no open index"));
     return nullptr;
@@ -82,7 +82,7 @@ HitListHandle* SearchIndex(Index* index, const SearchQuery& query, uint32_t flag
     if (setGroup->size() < (topics + 7) / 8) setGroup->resize((topics + 7) / 8, 0);
     for (const TopicHit& h : result->hits) SetBit(*setGroup, h.topic);
   }
-  auto list = HitList::Make(std::move(*result), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
+  auto list = HitList::make(std::move(*result), index->file->header().topicCount, !(flags & SEARCH_IN_MEMORY));
   if (!list.ok()) {
     Report(error, list.status());
     return nullptr;
@@ -145,13 +145,13 @@ void FreeHitList(HitListHandle* hits) {
 }
 
 CatalogHandle* OpenCatalog(fs::Container* container, std::string_view name, Status* error) {
-  Report(error, Status::Ok());
+  Report(error, Status::success());
   auto file = OpenSearchFile(container, name, "|CATALOG");
   if (!file.ok()) {
     Report(error, file.status());
     return nullptr;
   }
-  auto catalog = Catalog::Open(std::move(file).value());
+  auto catalog = Catalog::open(std::move(file).value());
   if (!catalog.ok()) {
     Report(error, catalog.status());
     return nullptr;

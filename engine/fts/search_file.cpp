@@ -24,7 +24,7 @@ class MemoryFile final : public SearchFile {
  protected:
   Status readRaw(uint64_t offset, std::span<uint8_t> out) override {
     std::copy_n(bytes_.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
-    return Status::Ok();
+    return Status::success();
   }
 
  private:
@@ -43,7 +43,7 @@ class DiskFile final : public SearchFile {
     if (!in_) return Fail(ERR_SEEK, "search file: seek");
     in_.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
     if (size_t(in_.gcount()) != out.size()) return Fail(ERR_READ, "search file: short read");
-    return Status::Ok();
+    return Status::success();
   }
 
  private:
@@ -67,7 +67,7 @@ class SubfileSearchFile final : public SearchFile {
       return Fail(ERR_SEEK, "search file: seek");
     if (fs::SubfileRead(subfile_.get(), out.data(), int32_t(out.size())) != int32_t(out.size()))
       return Fail(ERR_READ, "search file: short read");
-    return Status::Ok();
+    return Status::success();
   }
 
  private:

@@ -21,7 +21,7 @@ struct SearchNode {
   uint16_t wordWeight = 65535;
   int32_t position = 0;  // where the node was read in the query text
 
-  static std::unique_ptr<SearchNode> Term(std::string word, uint32_t field = 0) {
+  static std::unique_ptr<SearchNode> makeTerm(std::string word, uint32_t field = 0) {
     auto n = std::make_unique<SearchNode>();
     n->kind = Kind::Term;
     n->term.term = std::move(word);
@@ -29,13 +29,13 @@ struct SearchNode {
     if (n->term.term.find_first_of("*?") != std::string::npos) n->term.kind = TermQuery::Kind::Wildcard;
     return n;
   }
-  static std::unique_ptr<SearchNode> Range(std::string lower, std::string upper, uint32_t field = 0) {
-    auto n = Term(std::move(lower), field);
+  static std::unique_ptr<SearchNode> makeRange(std::string lower, std::string upper, uint32_t field = 0) {
+    auto n = makeTerm(std::move(lower), field);
     n->term.kind = TermQuery::Kind::Range;
     n->term.upper = std::move(upper);
     return n;
   }
-  static std::unique_ptr<SearchNode> Op(uint8_t op, std::unique_ptr<SearchNode> l, std::unique_ptr<SearchNode> r) {
+  static std::unique_ptr<SearchNode> makeOp(uint8_t op, std::unique_ptr<SearchNode> l, std::unique_ptr<SearchNode> r) {
     auto n = std::make_unique<SearchNode>();
     n->kind = Kind::Operator;
     n->op = op;

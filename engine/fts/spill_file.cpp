@@ -12,7 +12,7 @@
 
 namespace tb::fts {
 
-Result<SpillFile> SpillFile::Create(const std::string& prefix) {
+Result<SpillFile> SpillFile::create(const std::string& prefix) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) dir = "/tmp";
@@ -47,7 +47,7 @@ Status SpillFile::append(std::span<const uint8_t> bytes) {
     if (n <= 0) return Fail(ERR_WRITE, "temporary file: write failed");
     done += size_t(n);
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 Status SpillFile::readAt(uint64_t offset, std::span<uint8_t> out) const {
@@ -58,7 +58,7 @@ Status SpillFile::readAt(uint64_t offset, std::span<uint8_t> out) const {
     if (n <= 0) return Fail(ERR_READ, "temporary file: read failed");
     done += size_t(n);
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::fts

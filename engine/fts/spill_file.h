@@ -14,7 +14,7 @@ namespace tb::fts {
 class SpillFile {
  public:
   // `prefix` begins the name ("Doc", "occ"). ERR_CREATE when the file cannot be made.
-  static Result<SpillFile> Create(const std::string& prefix);
+  static Result<SpillFile> create(const std::string& prefix);
   SpillFile(SpillFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
   SpillFile& operator=(SpillFile&& o) noexcept;
   SpillFile(const SpillFile&) = delete;

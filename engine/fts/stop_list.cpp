@@ -10,34 +10,34 @@
 
 namespace tb::fts {
 
-uint32_t StopList::Hash(std::string_view word) {
+uint32_t StopList::hash(std::string_view word) {
   uint32_t h = 0;
   for (unsigned char c : word) h = ((h >> 15) | (h << 1)) ^ c;
   return h;
 }
 
-uint16_t StopList::Add(std::string_view word) {
+uint16_t StopList::add(std::string_view word) {
   if (word.size() > 255) return ERR_WORD_TOO_LONG;  // words are stored behind a length byte
   if (used_ + word.size() + 1 > kStopListCapacity) return ERR_STOPLIST_FULL;
-  buckets_[Hash(word) % kStopBuckets].emplace_back(word);
+  buckets_[hash(word) % kStopBuckets].emplace_back(word);
   used_ += word.size() + 1;
   return 0;
 }
 
-bool StopList::Contains(std::string_view word) const {
-  const auto& bucket = buckets_[Hash(word) % kStopBuckets];
+bool StopList::contains(std::string_view word) const {
+  const auto& bucket = buckets_[hash(word) % kStopBuckets];
   return std::find(bucket.begin(), bucket.end(), word) != bucket.end();
 }
 
-size_t StopList::WordCount() const {
+size_t StopList::wordCount() const {
   size_t n = 0;
   for (const auto& b : buckets_) n += b.size();
   return n;
 }
 
 std::unique_ptr<StopList> CreateStopList() { return std::make_unique<StopList>(); }
-uint16_t AddStopWord(StopList& list, std::string_view word) { return list.Add(word); }
-bool IsStopWord(const StopList& list, std::string_view word) { return list.Contains(word); }
+uint16_t AddStopWord(StopList& list, std::string_view word) { return list.add(word); }
+bool IsStopWord(const StopList& list, std::string_view word) { return list.contains(word); }
 
 uint16_t LoadStopList(StopList& list, std::span<const uint8_t> file) {
   ByteCursor c(file);
@@ -51,7 +51,7 @@ uint16_t LoadStopList(StopList& list, std::span<const uint8_t> file) {
     uint8_t len = c.u8();
     auto word = c.bytes(len);
     if (!c.ok()) return ERR_READ;
-    if (uint16_t rc = staged.Add(std::string_view(reinterpret_cast<const char*>(word.data()), word.size())))
+    if (uint16_t rc = staged.add(std::string_view(reinterpret_cast<const char*>(word.data()), word.size())))
       return rc;
   }
   list = std::move(staged);
@@ -65,7 +65,7 @@ uint16_t LoadStopListFromText(StopList& list, std::string_view text, BreakerFn b
   BreakParams params;
   params.charTable = &table;
   params.callback = [&](std::string_view, std::string_view term, uint32_t) -> int {
-    addError = staged.Add(term);
+    addError = staged.add(term);
     return addError;
   };
   size_t pos = 0;
@@ -94,10 +94,10 @@ std::vector<uint8_t> SaveStopList(const StopList& list) {
   ByteWriter w;
   w.u16(0x2222);
   w.u16(8);
-  w.u32(uint32_t(list.WordCount()));
+  w.u32(uint32_t(list.wordCount()));
   w.zeros(32);
   for (size_t b = kStopBuckets; b-- > 0;)
-    for (const std::string& word : list.Buckets()[b]) {
+    for (const std::string& word : list.buckets()[b]) {
       w.u8(uint8_t(word.size()));
       w.bytes(word);
     }

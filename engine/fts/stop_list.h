@@ -27,14 +27,14 @@ inline constexpr size_t kStopListCapacity = 5120;  // sum of (length + 1) over a
 
 class StopList {
  public:
-  static uint32_t Hash(std::string_view word);
+  static uint32_t hash(std::string_view word);
 
   // 0, or ERR_STOPLIST_FULL when the word would pass the capacity.
-  uint16_t Add(std::string_view word);
-  bool Contains(std::string_view word) const;
-  size_t WordCount() const;
-  size_t BytesUsed() const { return used_; }
-  const std::array<std::vector<std::string>, kStopBuckets>& Buckets() const { return buckets_; }
+  uint16_t add(std::string_view word);
+  bool contains(std::string_view word) const;
+  size_t wordCount() const;
+  size_t bytesUsed() const { return used_; }
+  const std::array<std::vector<std::string>, kStopBuckets>& buckets() const { return buckets_; }
 
  private:
   std::array<std::vector<std::string>, kStopBuckets> buckets_;

@@ -179,7 +179,7 @@ int BreakTyped(BreakerBuffer& b, const uint8_t* text, size_t length, const Break
     if (b.raw.empty()) b.offset = p.baseOffset;
     // The collected text must stay under the raw-word limit.
     if (length >= kMaxWordLength - b.raw.size()) {
-      b.Reset();
+      b.reset();
       return ERR_WORD_TOO_LONG;
     }
     b.raw.append(reinterpret_cast<const char*>(text), length);
@@ -187,7 +187,7 @@ int BreakTyped(BreakerBuffer& b, const uint8_t* text, size_t length, const Break
   }
   std::string collected = std::move(b.raw);
   uint32_t base = b.offset;
-  b.Reset();
+  b.reset();
   if (collected.find('*') != std::string::npos) return ERR_WILDCARD_IN_FIELD;
   size_t i = 0;
   while (i < collected.size()) {

@@ -24,7 +24,7 @@ int EndToken(BreakerBuffer& b, const BreakParams& p, bool stem) {
   std::string raw = std::move(b.raw);
   std::string norm = std::move(b.norm);
   uint32_t offset = b.offset;
-  b.Reset();
+  b.reset();
   if (norm.empty()) return 0;
   if (p.stopList && IsStopWord(*p.stopList, norm)) return 0;
   if (stem) norm = StemWord(norm);
@@ -48,11 +48,11 @@ int Break(BreakerBuffer& b, const uint8_t* text, size_t length, const BreakParam
   auto normalized = [&](uint8_t ch) {
     if (!put(b.raw, char(ch), kMaxWordLength)) return false;
     const size_t before = b.norm.size();
-    t.AppendNormalized(ch, b.norm);
+    t.appendNormalized(ch, b.norm);
     return b.norm.size() <= kNormLimit || (b.norm.resize(before), false);
   };
   auto fail = [&]() {
-    b.Reset();
+    b.reset();
     return int(ERR_WORD_TOO_LONG);
   };
 
@@ -65,7 +65,7 @@ int Break(BreakerBuffer& b, const uint8_t* text, size_t length, const BreakParam
       again = false;
       if (b.state == kIdle) {
         if (!StartsToken(cls)) break;
-        b.Reset();
+        b.reset();
         b.offset = p.baseOffset + uint32_t(i);
         b.state = cls == CC_DIGIT ? kNumber : kWord;
       }

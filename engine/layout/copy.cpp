@@ -40,15 +40,15 @@ class RtfWriter {
  public:
   explicit RtfWriter(const FontTable* fonts) : fonts_(fonts) {}
 
-  void ParagraphHeader(const ParagraphFormat& p) {
+  void paragraphHeader(const ParagraphFormat& p) {
     const char q = p.alignment() == Alignment::Right ? 'r' : p.alignment() == Alignment::Centred ? 'c' : 'l';
     body += Printf("\\pard\\q%c\\fi%d\\li%d\\ri%d\\sb%d\\sa%d\\sl%d\\plain", q, p.firstIndent, p.leftIndent,
                    p.rightIndent, p.spaceBefore, p.spaceAfter, p.lineSpacing);
   }
 
-  void Run(int32_t font, std::string_view chars) {
+  void run(int32_t font, std::string_view chars) {
     if (chars.empty()) return;
-    const ResolvedFont* r = Resolve(font);
+    const ResolvedFont* r = resolve(font);
     FontDescriptor d = r ? r->descriptor : FontDescriptor{};
     body += Printf("{\\f%d\\fs%d", d.faceIndex, 2 * std::abs(d.height));
     if (d.weight == 700) body += "\\b";
@@ -65,8 +65,8 @@ class RtfWriter {
 
   // Plain text shows each character as the character map of the run's face says (the
   // built-in map keeps every code).
-  void PlainRun(std::string& out, int32_t font, std::string_view chars) {
-    const ResolvedFont* r = Resolve(font);
+  void plainRun(std::string& out, int32_t font, std::string_view chars) {
+    const ResolvedFont* r = resolve(font);
     if (!r) {
       out += chars;
       return;
@@ -79,7 +79,7 @@ class RtfWriter {
   RtfFaces faces;
 
  private:
-  const ResolvedFont* Resolve(int32_t font) {
+  const ResolvedFont* resolve(int32_t font) {
     if (!fonts_) return nullptr;
     const uint32_t n = font < 0 ? 0 : uint32_t(font);
     if (lastNumber_ == n && last_) return &*last_;  // runs mostly repeat the font before them
@@ -232,7 +232,7 @@ void CopyWindowData(EmbeddedWindows& windows, uint32_t handle, CopyFormat format
   EwCopyData data;
   // Rich text asks for everything: a window's bitmap goes into it as a picture.
   const intptr_t asked = format == CopyFormat::PlainOnly ? CLIP_TEXT : 0;
-  if (!windows.Send(handle, EW_COPY_DATA, asked, &data)) return;
+  if (!windows.send(handle, EW_COPY_DATA, asked, &data)) return;
   // A bitmap also goes into the rich text, as a metafile that stretches it: the window's
   // device-independent bitmap when it gives one, else its drawn bitmap.
   const bool hasDib = std::any_of(data.items.begin(), data.items.end(),
@@ -279,12 +279,12 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
       ParagraphFormat para;
       bool header = false;
       if (kind == ObjectKind::Text) {
-        ByteCursor c(fc->Part1());
+        ByteCursor c(fc->part1());
         ObjectHeader h;
         header = ReadObjectHeader(c, &h) && ReadParagraphFormat(c, &para);
       }
       if (header)
-        rtf.ParagraphHeader(para);
+        rtf.paragraphHeader(para);
       else
         rtf.body += "\\pard";
     }
@@ -292,10 +292,10 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
     ctx.FreeAllLayoutItems();
     const int index = LayOutFC(ctx, std::move(*fc), false, true);
     if (index < 0) return Fail(COPY_ERR_FAILED, "copy: layout of record " + std::to_string(at));
-    const LayoutItem& item = *ctx.Item(index);
+    const LayoutItem& item = *ctx.item(index);
     const int32_t lo = item.fc.address == from.fc ? from.pos : 0;
     const int32_t hi = item.fc.address == to.fc ? to.pos : kEndOfRegion;  // exclusive
-    const auto text = item.fc.Text();
+    const auto text = item.fc.text();
     bool afterWindow = false;
     for (const Frame& f : item.frames) {
       if (f.lastPos < lo || f.charPos >= hi) {
@@ -310,8 +310,8 @@ Result<CopyResult> CopyRange(LayoutContext& ctx, const CopySource& source,
           const size_t skip = size_t(first - f.charPos);
           const size_t n = std::min<size_t>(size_t(last - first + 1), text.size() - f.textOffset - skip);
           const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset + skip, n);
-          if (wantPlain) rtf.PlainRun(out.plain, f.font, chars);
-          if (wantRtf) rtf.Run(f.font, chars);
+          if (wantPlain) rtf.plainRun(out.plain, f.font, chars);
+          if (wantRtf) rtf.run(f.font, chars);
           break;
         }
         case FRAME_COPY_TAB:

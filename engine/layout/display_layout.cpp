@@ -26,7 +26,7 @@ LayoutContext* DisplayLayoutContext(DisplayObject& display, platform::Device& de
                     o.textColour == s.textColour && o.backgroundColour == s.backgroundColour &&
                     o.kerningThreshold == s.kerningThreshold;
   if (!same) {
-    state->DropContext();
+    state->dropContext();
     state->context = std::make_unique<LayoutContext>(device, display.fonts, s);
     if (display.title) {
       if (!state->pictures) state->pictures = std::make_unique<TitlePictureSource>(display.title);

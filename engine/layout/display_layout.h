@@ -12,10 +12,10 @@
 namespace tb::layout {
 
 struct DisplayLayout : DisplayPart {
-  ~DisplayLayout() override { DropContext(); }
+  ~DisplayLayout() override { dropContext(); }
   // Frees the context's items first, so that their embedded windows hear of it while the
   // windows still exist, then the context.
-  void DropContext() {
+  void dropContext() {
     if (context) context->FreeAllLayoutItems();
     context.reset();
   }

@@ -31,7 +31,7 @@ EmbeddedWindows::EmbeddedWindows(Title* title, platform::Window* parent)
 
 EmbeddedWindows::~EmbeddedWindows() = default;
 
-WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
+WindowInfo EmbeddedWindows::window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
                                    std::string_view, std::string_view windowClass, std::string_view data) {
   const auto key = std::make_pair(fc, objectOffset);
   uint32_t handle = 0;
@@ -47,15 +47,15 @@ WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, u
     c.printer = printer;
     c.caps = device.caps();
     c.device = &device;
-    if (auto w = Make(windowClass, c)) {
+    if (auto w = make(windowClass, c)) {
       Entry e;
       e.window = std::move(w);
       if (parent_) {
         e.child = parent_->createChild();
         if (e.child) {
           EmbeddedWindow* target = e.window.get();
-          e.child->setMessageHandler([target](uint32_t m, intptr_t w, void* l) { return target->Message(m, w, l); });
-          e.child->setPaintHandler([target](platform::Device& d, const platform::Rect& r) { target->Paint(d, r); });
+          e.child->setMessageHandler([target](uint32_t m, intptr_t w, void* l) { return target->message(m, w, l); });
+          e.child->setPaintHandler([target](platform::Device& d, const platform::Rect& r) { target->paint(d, r); });
         }
       }
       entries_.push_back(std::move(e));
@@ -66,33 +66,33 @@ WindowInfo EmbeddedWindows::Window(platform::Device& device, RecordAddress fc, u
   if (!handle) return {0, kPlaceholderWindowWidth, kPlaceholderWindowHeight};
   EwSize size{&device, {}};
   platform::Size s{kPlaceholderWindowWidth, kPlaceholderWindowHeight};
-  if (Send(handle, EW_SIZE, 0, &size)) s = size.size;
-  else if (EmbeddedWindow* w = Get(handle)) s = {w->geometry.width(), w->geometry.height()};
+  if (send(handle, EW_SIZE, 0, &size)) s = size.size;
+  else if (EmbeddedWindow* w = get(handle)) s = {w->geometry.width(), w->geometry.height()};
   return {handle, s.width, s.height};
 }
 
-std::unique_ptr<EmbeddedWindow> EmbeddedWindows::Make(std::string_view windowClass, const EwCreate& create) {
-  if (platform::EqualsNoCase(windowClass, "MVIMAGE")) return ImageWindow::Create(create);
+std::unique_ptr<EmbeddedWindow> EmbeddedWindows::make(std::string_view windowClass, const EwCreate& create) {
+  if (platform::EqualsNoCase(windowClass, "MVIMAGE")) return ImageWindow::create(create);
   return nullptr;
 }
 
-EmbeddedWindow* EmbeddedWindows::Get(uint32_t handle) const {
+EmbeddedWindow* EmbeddedWindows::get(uint32_t handle) const {
   if (handle >> kIndexBits != stamp_) return nullptr;
   const uint32_t index = handle & ((1u << kIndexBits) - 1);
   if (index == 0 || index > entries_.size()) return nullptr;
   return entries_[index - 1].window.get();
 }
 
-intptr_t EmbeddedWindows::Send(uint32_t handle, uint32_t message, intptr_t wParam, void* lParam) const {
-  EmbeddedWindow* w = Get(handle);
-  return w ? w->Message(message, wParam, lParam) : 0;
+intptr_t EmbeddedWindows::send(uint32_t handle, uint32_t message, intptr_t wParam, void* lParam) const {
+  EmbeddedWindow* w = get(handle);
+  return w ? w->message(message, wParam, lParam) : 0;
 }
 
-void EmbeddedWindows::Show(uint32_t handle, platform::Device& device, const platform::Rect& rect) {
-  EmbeddedWindow* w = Get(handle);
+void EmbeddedWindows::show(uint32_t handle, platform::Device& device, const platform::Rect& rect) {
+  EmbeddedWindow* w = get(handle);
   if (!w) return;
   EwShow show{&device, rect};
-  if (w->Message(EW_SHOW, 1, &show)) {
+  if (w->message(EW_SHOW, 1, &show)) {
     w->visible = false;
     return;
   }
@@ -107,23 +107,23 @@ void EmbeddedWindows::Show(uint32_t handle, platform::Device& device, const plat
     platform::DeviceStateSaver s(device);
     device.intersectClip(rect);
     device.setViewportOrg(device.toDevice({rect.left, rect.top}));
-    w->Paint(device, {0, 0, rect.width(), rect.height()});
+    w->paint(device, {0, 0, rect.width(), rect.height()});
   }
-  w->Message(EW_SHOW, 0, &show);
+  w->message(EW_SHOW, 0, &show);
 }
 
-void EmbeddedWindows::Removed(uint32_t handle) {
-  EmbeddedWindow* w = Get(handle);
+void EmbeddedWindows::removed(uint32_t handle) {
+  EmbeddedWindow* w = get(handle);
   if (!w) return;
-  w->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
-  w->Message(EW_FOCUS, 3, nullptr);
+  w->message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
+  w->message(EW_FOCUS, 3, nullptr);
   w->visible = false;
   if (const Entry& e = entries_[(handle & ((1u << kIndexBits) - 1)) - 1]; e.child) e.child->setVisible(false);
 }
 
-intptr_t EmbeddedWindows::Query(uint32_t handle, platform::Device& device) const {
+intptr_t EmbeddedWindows::query(uint32_t handle, platform::Device& device) const {
   EwShow query{&device, {}};
-  return Send(handle, EW_QUERY, 1, &query);
+  return send(handle, EW_QUERY, 1, &query);
 }
 
 }  // namespace tb::layout

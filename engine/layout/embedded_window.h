@@ -84,9 +84,9 @@ struct EwCreate {
 class EmbeddedWindow {
  public:
   virtual ~EmbeddedWindow() = default;
-  virtual intptr_t Message(uint32_t message, intptr_t wParam, void* lParam) = 0;
+  virtual intptr_t message(uint32_t message, intptr_t wParam, void* lParam) = 0;
   // Paints the client area's `update` part with its top-left corner at the device's origin.
-  virtual void Paint(platform::Device& device, const platform::Rect& update) = 0;
+  virtual void paint(platform::Device& device, const platform::Rect& update) = 0;
 
   platform::Rect geometry;  // in the topic window
   bool visible = false;
@@ -102,21 +102,21 @@ class EmbeddedWindows : public WindowSource {
   explicit EmbeddedWindows(Title* title, platform::Window* parent = nullptr);
   ~EmbeddedWindows() override;
 
-  WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset, std::string_view library,
+  WindowInfo window(platform::Device& device, RecordAddress fc, uint32_t objectOffset, std::string_view library,
                     std::string_view windowClass, std::string_view data) override;
 
-  EmbeddedWindow* Get(uint32_t handle) const;
+  EmbeddedWindow* get(uint32_t handle) const;
   // 0 for a handle that names no window.
-  intptr_t Send(uint32_t handle, uint32_t message, intptr_t wParam = 0, void* lParam = nullptr) const;
+  intptr_t send(uint32_t handle, uint32_t message, intptr_t wParam = 0, void* lParam = nullptr) const;
   // Moves the window to `rect` (topic window coordinates) and shows it, unless it asks to stay
   // hidden; without a parent window it is painted on `device` there.
-  void Show(uint32_t handle, platform::Device& device, const platform::Rect& rect);
+  void show(uint32_t handle, platform::Device& device, const platform::Rect& rect);
   // The item holding the window was freed: it gets 0x7079, then 0x7074 with 3, and is hidden.
   // It stays made, for the item's next layout, until the registry goes.
-  void Removed(uint32_t handle) override;
+  void removed(uint32_t handle) override;
   // Asks the window 0x7070 (wParam 1, the device and an empty rectangle) and returns its answer
   // as it stands; 0 for a handle that names no window.
-  intptr_t Query(uint32_t handle, platform::Device& device) const;
+  intptr_t query(uint32_t handle, platform::Device& device) const;
 
   // Whether windows are made for a printer (their creation then sees the printer flag).
   bool printer = false;
@@ -125,7 +125,7 @@ class EmbeddedWindows : public WindowSource {
  protected:
   // The window of a class, or null when the class has none (a placeholder shows). Built in:
   // "MVIMAGE", the image window; a title never names code that is loaded.
-  virtual std::unique_ptr<EmbeddedWindow> Make(std::string_view windowClass, const EwCreate& create);
+  virtual std::unique_ptr<EmbeddedWindow> make(std::string_view windowClass, const EwCreate& create);
 
  private:
   struct Entry {

@@ -7,14 +7,14 @@
 
 namespace tb::layout {
 
-int KerningTable::Amount(uint8_t first, uint8_t second) const {
+int KerningTable::amount(uint8_t first, uint8_t second) const {
   if (lookup) return lookup(first, second);
   for (size_t i = start[first]; i < start[size_t(first) + 1]; ++i)
     if (pairs[i].second == second) return pairs[i].amount;
   return 0;
 }
 
-KerningTable KerningTable::From(std::vector<platform::KerningPair> pairs) {
+KerningTable KerningTable::from(std::vector<platform::KerningPair> pairs) {
   KerningTable t;
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second < b.second;
@@ -30,7 +30,7 @@ KerningTable KerningTable::From(std::vector<platform::KerningPair> pairs) {
   return t;
 }
 
-void FontCache::Measure(CachedFont& entry) {
+void FontCache::measure(CachedFont& entry) {
   device_.selectFont(entry.font);
   entry.metrics = device_.textMetrics();
   entry.hasWidths = settings_.widthTable;
@@ -42,12 +42,12 @@ void FontCache::Measure(CachedFont& entry) {
     if (pixelHeight > (settings_.kerningThreshold == 0 ? 0 : threshold)) {
       // Where finding every pair is dear, only the pairs the text meets are asked for.
       if (platform::KerningLookup lookup = device_.kerningLookup()) entry.kerning.lookup = std::move(lookup);
-      else entry.kerning = KerningTable::From(device_.kerningPairs());
+      else entry.kerning = KerningTable::from(device_.kerningPairs());
     }
   }
 }
 
-std::shared_ptr<const CachedFont> FontCache::Lookup(const ResolvedFont& font) {
+std::shared_ptr<const CachedFont> FontCache::lookup(const ResolvedFont& font) {
   for (auto& s : slots_)
     if (s.entry) ++s.age;
   for (auto& s : slots_) {
@@ -71,21 +71,21 @@ std::shared_ptr<const CachedFont> FontCache::Lookup(const ResolvedFont& font) {
   entry->resolved = font;
   entry->font = device_.createFont(TitleLogFont(device_, font, settings_.zoom));
   ++created_;
-  Measure(*entry);
+  measure(*entry);
   target->entry = std::move(entry);
   target->age = 0;
   return target->entry;
 }
 
-std::shared_ptr<const CachedFont> FontCache::System() {
+std::shared_ptr<const CachedFont> FontCache::system() {
   if (!system_) {
     system_ = std::make_shared<CachedFont>();
-    Measure(*system_);
+    measure(*system_);
   }
   return system_;
 }
 
-void FontCache::Clear() {
+void FontCache::clear() {
   for (auto& s : slots_) s = Slot{};
   system_.reset();
 }

@@ -27,8 +27,8 @@ struct KerningTable {
   // Or, on a device that finds pairs one at a time, the device's answer for each pair met.
   platform::KerningLookup lookup;
   bool empty() const { return pairs.empty() && !lookup; }
-  int Amount(uint8_t first, uint8_t second) const;
-  static KerningTable From(std::vector<platform::KerningPair> pairs);
+  int amount(uint8_t first, uint8_t second) const;
+  static KerningTable from(std::vector<platform::KerningPair> pairs);
 };
 
 // A created font and its measurements.
@@ -53,16 +53,16 @@ class FontCache {
   FontCache(platform::Device& device, FontCacheSettings settings) : device_(device), settings_(settings) {}
 
   // The entry for a resolved font, created on a miss.
-  std::shared_ptr<const CachedFont> Lookup(const ResolvedFont& font);
+  std::shared_ptr<const CachedFont> lookup(const ResolvedFont& font);
   // The device's system font (font -1, or a font that cannot be resolved).
-  std::shared_ptr<const CachedFont> System();
-  void Clear();
+  std::shared_ptr<const CachedFont> system();
+  void clear();
   const FontCacheSettings& settings() const { return settings_; }
   // Fonts created so far (for tests of the cache).
   int created() const { return created_; }
 
  private:
-  void Measure(CachedFont& entry);
+  void measure(CachedFont& entry);
 
   struct Slot {
     std::shared_ptr<CachedFont> entry;

@@ -64,7 +64,7 @@ RegionStore::RegionStore(int width, int height, int layers, int indexSize)
   trees_.resize(size_t(layers_ > 1 ? layers_ - 1 : 0));
 }
 
-void RegionStore::Insert(Node& node, const ImageRegion* r, int x0, int x1, int y0, int y1, bool vertical, int depth) {
+void RegionStore::insert(Node& node, const ImageRegion* r, int x0, int x1, int y0, int y1, bool vertical, int depth) {
   const int a = vertical ? x0 : y0, c = vertical ? x1 : y1;
   const int m = a + (c - a + 1) / 2;
   const int lo = vertical ? r->bounds.left : r->bounds.top;
@@ -77,15 +77,15 @@ void RegionStore::Insert(Node& node, const ImageRegion* r, int x0, int x1, int y
   auto& child = hi < m ? node.low : node.high;
   if (!child) child = std::make_unique<Node>();
   if (vertical) {
-    if (hi < m) Insert(*child, r, x0, m - 1, y0, y1, false, depth + 1);
-    else Insert(*child, r, m, x1, y0, y1, false, depth + 1);
+    if (hi < m) insert(*child, r, x0, m - 1, y0, y1, false, depth + 1);
+    else insert(*child, r, m, x1, y0, y1, false, depth + 1);
   } else {
-    if (hi < m) Insert(*child, r, x0, x1, y0, m - 1, true, depth + 1);
-    else Insert(*child, r, x0, x1, m, y1, true, depth + 1);
+    if (hi < m) insert(*child, r, x0, x1, y0, m - 1, true, depth + 1);
+    else insert(*child, r, x0, x1, m, y1, true, depth + 1);
   }
 }
 
-bool RegionStore::Add(ImageRegion region) {
+bool RegionStore::add(ImageRegion region) {
   if (region.layer <= 0 || region.layer > layers_ || region.bounds.left >= width_ || region.bounds.right <= 0)
     return false;
   all_.push_back(std::make_unique<ImageRegion>(std::move(region)));
@@ -100,11 +100,11 @@ bool RegionStore::Add(ImageRegion region) {
   const size_t tree = size_t(r->layer - 2);
   if (auto at = std::lower_bound(used_.begin(), used_.end(), tree); at == used_.end() || *at != tree)
     used_.insert(at, tree);
-  Insert(trees_[tree], r, 0, width_ - 1, 0, height_ - 1, true, 0);
+  insert(trees_[tree], r, 0, width_ - 1, 0, height_ - 1, true, 0);
   return true;
 }
 
-const ImageRegion* RegionStore::HitTest(platform::Point p) const {
+const ImageRegion* RegionStore::hitTest(platform::Point p) const {
   for (const size_t tree : used_) {  // a file may declare thousands of layers and fill a few
     const Node* node = &trees_[tree];
     int x0 = 0, x1 = width_ - 1, y0 = 0, y1 = height_ - 1;
@@ -126,17 +126,17 @@ const ImageRegion* RegionStore::HitTest(platform::Point p) const {
   return nullptr;
 }
 
-const ImageRegion* RegionStore::Numbered(int n) const {
+const ImageRegion* RegionStore::numbered(int n) const {
   return n >= 0 && size_t(n) < index_.size() ? index_[size_t(n)] : nullptr;
 }
 
-const ImageRegion* RegionStore::LayerOne(size_t n) const { return n < layerOne_.size() ? layerOne_[n] : nullptr; }
+const ImageRegion* RegionStore::layerOne(size_t n) const { return n < layerOne_.size() ? layerOne_[n] : nullptr; }
 
-void RegionStore::CopyFrom(const RegionStore& other) {
+void RegionStore::copyFrom(const RegionStore& other) {
   for (const auto& r : other.all_) {
     ImageRegion copy = *r;
     copy.bounds = copy.bounds.intersected({0, 0, width_, height_});
-    Add(std::move(copy));
+    add(std::move(copy));
   }
 }
 
@@ -147,7 +147,7 @@ RegionStore HotMacroStore(std::string_view macro) {
   r.bounds = {0, 0, 32000, 32000};
   r.kind = 0;
   r.text = std::string(macro);
-  store.Add(std::move(r));
+  store.add(std::move(r));
   return store;
 }
 
@@ -168,7 +168,7 @@ RegionStore PictureRegionStore(const DecodedPicture& picture, platform::Size sho
     if (h.kind == kRegionNotHot) {
       r.layer = 1;
       r.kind = 3;
-      store.Add(std::move(r));
+      store.add(std::move(r));
       continue;
     }
     r.layer = 2;
@@ -192,7 +192,7 @@ RegionStore PictureRegionStore(const DecodedPicture& picture, platform::Size sho
       const uint32_t target = RegionTarget(picture.hot, h);
       for (int b = 0; b < 4; ++b) r.text.push_back(char(target >> (8 * b)));
     }
-    store.Add(std::move(r));
+    store.add(std::move(r));
   }
   return store;
 }
@@ -245,7 +245,7 @@ std::optional<RegionStore> ReadHotRegionFile(std::span<const uint8_t> file) {
       }
     }
     if (!c.ok()) break;
-    store.Add(std::move(r));
+    store.add(std::move(r));
   }
   return store;
 }

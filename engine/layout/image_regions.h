@@ -41,16 +41,16 @@ class RegionStore {
 
   // False (and nothing stored) for a layer of 0 or past the store's layers, a left edge at or
   // past the width, or a right edge at 0 or less.
-  bool Add(ImageRegion region);
+  bool add(ImageRegion region);
   // Adds every region of `other` (in the order it added them) with its rectangle cut to this
   // store's region space.
-  void CopyFrom(const RegionStore& other);
+  void copyFrom(const RegionStore& other);
   // The region under a point: layers from 2 upwards, the first found wins; layer 1 never answers.
-  const ImageRegion* HitTest(platform::Point p) const;
+  const ImageRegion* hitTest(platform::Point p) const;
   // Region `n` of the index, when there is one.
-  const ImageRegion* Numbered(int n) const;
+  const ImageRegion* numbered(int n) const;
   // The n-th layer-1 region (from 0), for highlights.
-  const ImageRegion* LayerOne(size_t n) const;
+  const ImageRegion* layerOne(size_t n) const;
   // Regions outside layer 1, and the focus range (highest number outside layer 1, plus one).
   int hotCount() const { return hotCount_; }
   int focusRange() const { return focusRange_; }
@@ -63,7 +63,7 @@ class RegionStore {
     std::vector<const ImageRegion*> regions;  // the last added first
     std::unique_ptr<Node> low, high;
   };
-  void Insert(Node& node, const ImageRegion* r, int x0, int x1, int y0, int y1, bool vertical, int depth);
+  void insert(Node& node, const ImageRegion* r, int x0, int x1, int y0, int y1, bool vertical, int depth);
 
   int width_, height_, layers_;
   std::vector<std::unique_ptr<ImageRegion>> all_;

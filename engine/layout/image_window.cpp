@@ -203,19 +203,19 @@ std::shared_ptr<const std::vector<uint8_t>> SharedImageFile(
   return shared;
 }
 
-std::unique_ptr<ImageWindow> ImageWindow::Create(const EwCreate& create) {
+std::unique_ptr<ImageWindow> ImageWindow::create(const EwCreate& create) {
   std::unique_ptr<ImageWindow> w(new ImageWindow());
   w->props_ = ParseImageWindowProperties(create.text);
   w->printer_ = create.printer;
   if (w->printer_ && w->props_.noPrint) return nullptr;
   w->text_ = create.textColour;
   w->background_ = create.backgroundColour;
-  w->Load(create);
-  w->Lay(create.device);
+  w->load(create);
+  w->lay(create.device);
   return w;
 }
 
-std::optional<std::vector<uint8_t>> ImageWindow::ReadFile(const EwCreate& create, const std::string& name) const {
+std::optional<std::vector<uint8_t>> ImageWindow::readFile(const EwCreate& create, const std::string& name) const {
   if (name.empty()) return std::nullopt;
   if (name[0] == '+') return std::nullopt;  // the program's module carries no bitmap resources
   std::string key;
@@ -255,10 +255,10 @@ std::optional<std::vector<uint8_t>> ImageWindow::ReadFile(const EwCreate& create
   return *shared;
 }
 
-void ImageWindow::Load(const EwCreate& create) {
+void ImageWindow::load(const EwCreate& create) {
   std::string name = props_.fileName;
   if (!props_.file16Colour.empty() && create.caps.planes * create.caps.bitsPerPixel < 8) name = props_.file16Colour;
-  auto bytes = ReadFile(create, name);
+  auto bytes = readFile(create, name);
   if (bytes) {
     const std::span<const uint8_t> file(*bytes);
     // Type codes are four characters, short ones padded with blanks.
@@ -305,16 +305,16 @@ void ImageWindow::Load(const EwCreate& create) {
   if (!regions_ && picture_ && !printer_ && !picture_->hot.regions.empty())
     regions_ = std::make_unique<RegionStore>(PictureRegionStore(*picture_, shown_));
   if (!props_.hotSpots.empty()) {
-    if (auto ply = ReadFile(create, props_.hotSpots)) {
+    if (auto ply = readFile(create, props_.hotSpots)) {
       if (auto store = ReadHotRegionFile(*ply)) {
-        if (regions_) store->CopyFrom(*regions_);
+        if (regions_) store->copyFrom(*regions_);
         regions_ = std::make_unique<RegionStore>(std::move(*store));
       }
     }
   }
 }
 
-void ImageWindow::Lay(platform::Device* device) {
+void ImageWindow::lay(platform::Device* device) {
   caption_.clear();
   notice_.clear();
   if (!found_) {
@@ -340,7 +340,7 @@ void ImageWindow::Lay(platform::Device* device) {
   if (printer_) grow(notice_);
 }
 
-void ImageWindow::DrawImage(platform::Device& device, Point at) const {
+void ImageWindow::drawImage(platform::Device& device, Point at) const {
   const Rect dest{at.x, at.y, at.x + shown_.width, at.y + shown_.height};
   if (bitmap_) {
     platform::DeviceStateSaver s(device);
@@ -356,7 +356,7 @@ void ImageWindow::DrawImage(platform::Device& device, Point at) const {
   }
 }
 
-void ImageWindow::DrawTexts(platform::Device& device, bool notice) const {
+void ImageWindow::drawTexts(platform::Device& device, bool notice) const {
   platform::DeviceStateSaver s(device);
   device.selectFont(nullptr);
   device.setTextColour(platform::kBlack);
@@ -374,7 +374,7 @@ void ImageWindow::DrawTexts(platform::Device& device, bool notice) const {
   if (notice) lines(notice_);
 }
 
-void ImageWindow::DrawRegions(platform::Device& device) const {
+void ImageWindow::drawRegions(platform::Device& device) const {
   if (!regions_) return;
   auto draw = [&](const ImageRegion& r, bool highlighted) {
     platform::DeviceStateSaver s(device);
@@ -402,15 +402,15 @@ void ImageWindow::DrawRegions(platform::Device& device) const {
   };
   if (showAll_) {
     for (int n = regions_->focusRange() - 1; n >= 0; --n)
-      if (const ImageRegion* r = regions_->Numbered(n); r && r->layer != 1) draw(*r, false);
+      if (const ImageRegion* r = regions_->numbered(n); r && r->layer != 1) draw(*r, false);
   } else if (focus_ >= 0) {
-    if (const ImageRegion* r = regions_->Numbered(focus_)) draw(*r, false);
+    if (const ImageRegion* r = regions_->numbered(focus_)) draw(*r, false);
   }
   for (const int n : highlights_)
-    if (const ImageRegion* r = regions_->LayerOne(size_t(n))) draw(*r, true);
+    if (const ImageRegion* r = regions_->layerOne(size_t(n))) draw(*r, true);
 }
 
-void ImageWindow::Paint(platform::Device& device, const Rect&) {
+void ImageWindow::paint(platform::Device& device, const Rect&) {
   if (!found_) {
     device.fillRect({0, 0, total_.width, total_.height}, {platform::BrushStyle::Solid, platform::kWhite});
     platform::FontPtr smaller;  // outlives the saver, which selects the previous font again
@@ -442,22 +442,22 @@ void ImageWindow::Paint(platform::Device& device, const Rect&) {
       y += lineHeight;
     }
   } else {
-    DrawImage(device, {0, 0});
-    DrawTexts(device, printer_);
-    if (!printer_ && !device.caps().printer) DrawRegions(device);
+    drawImage(device, {0, 0});
+    drawTexts(device, printer_);
+    if (!printer_ && !device.caps().printer) drawRegions(device);
   }
   if (focused_) device.invertRect({0, 0, total_.width, total_.height});
 }
 
-intptr_t ImageWindow::HitTest(intptr_t which, EwHotspot* record) const {
+intptr_t ImageWindow::hitTest(intptr_t which, EwHotspot* record) const {
   if (!regions_ || !record) return 0;
   const ImageRegion* r = nullptr;
   if (which == -1)
-    r = regions_->HitTest({record->rect.left, record->rect.top});
+    r = regions_->hitTest({record->rect.left, record->rect.top});
   else if (which == -2)
-    r = focus_ >= 0 ? regions_->Numbered(focus_) : nullptr;
+    r = focus_ >= 0 ? regions_->numbered(focus_) : nullptr;
   else if (which >= 0)
-    r = regions_->Numbered(int(which));
+    r = regions_->numbered(int(which));
   if (!r) return 0;
   record->rect = r->bounds;
   record->kind = r->kind;
@@ -470,7 +470,7 @@ intptr_t ImageWindow::HitTest(intptr_t which, EwHotspot* record) const {
   return 1;
 }
 
-intptr_t ImageWindow::Focus(intptr_t how) {
+intptr_t ImageWindow::focus(intptr_t how) {
   if (how == 2 || how == 3) {
     showAll_ = how == 2;
     focus_ = -1;
@@ -484,7 +484,7 @@ intptr_t ImageWindow::Focus(intptr_t how) {
   const int range = regions_->focusRange();
   int n = focus_ < 0 ? (how == 1 ? 0 : range - 1) : focus_ + (how == 1 ? 1 : -1);
   for (; n >= 0 && n < range; n += how == 1 ? 1 : -1) {
-    const ImageRegion* r = regions_->Numbered(n);
+    const ImageRegion* r = regions_->numbered(n);
     if (r && r->layer != 1 && r->bounds.intersects(visible)) {
       focus_ = n;
       return 1;
@@ -494,7 +494,7 @@ intptr_t ImageWindow::Focus(intptr_t how) {
   return 0;
 }
 
-void ImageWindow::CopyData(intptr_t format, EwCopyData* out) const {
+void ImageWindow::copyData(intptr_t format, EwCopyData* out) const {
   if (!out || !found_) return;
   std::vector<platform::Colour> palette;
   if (dib_ && dib_->bitCount <= 8) palette = dib_->colours;
@@ -512,8 +512,8 @@ void ImageWindow::CopyData(intptr_t format, EwCopyData* out) const {
   if (!printer_) size.height += lineHeight_ * int(notice_.size());
   if (out->device) {
     if (auto canvas = out->device->createMemoryDevice(size)) {
-      DrawImage(*canvas, {0, 0});
-      DrawTexts(*canvas, true);
+      drawImage(*canvas, {0, 0});
+      drawTexts(*canvas, true);
       if (auto bits = canvas->snapshot(); bits && bits->valid()) {
         out->items.push_back({CLIP_BITMAP, {}, std::move(*bits)});
         return;
@@ -531,12 +531,12 @@ void ImageWindow::CopyData(intptr_t format, EwCopyData* out) const {
   out->items.push_back({CLIP_BITMAP, {}, std::move(plain)});
 }
 
-intptr_t ImageWindow::Message(uint32_t message, intptr_t wParam, void* lParam) {
+intptr_t ImageWindow::message(uint32_t message, intptr_t wParam, void* lParam) {
   switch (message) {
     case EW_SIZE:
     case EW_TOTAL_SIZE:
       if (!lParam) return 0;
-      if (auto* s = static_cast<EwSize*>(lParam); s->device) Lay(s->device);
+      if (auto* s = static_cast<EwSize*>(lParam); s->device) lay(s->device);
       static_cast<EwSize*>(lParam)->size = total_;
       return 1;
     case EW_SHOW:
@@ -548,25 +548,25 @@ intptr_t ImageWindow::Message(uint32_t message, intptr_t wParam, void* lParam) {
       show->device->setViewportOrg(show->device->toDevice({show->rect.left, show->rect.top}));
       const bool wasPrinter = printer_;
       printer_ = true;
-      Paint(*show->device, {0, 0, total_.width, total_.height});
+      paint(*show->device, {0, 0, total_.width, total_.height});
       printer_ = wasPrinter;
       return 1;
     }
     case EW_HIT_TEST:
-      return HitTest(wParam, static_cast<EwHotspot*>(lParam));
+      return hitTest(wParam, static_cast<EwHotspot*>(lParam));
     case EW_FOCUS:
-      return Focus(wParam);
+      return focus(wParam);
     case EW_REGION_COUNT:
       return regions_ ? regions_->hotCount() : 0;
     case EW_COPY_DATA:
-      CopyData(wParam, static_cast<EwCopyData*>(lParam));
+      copyData(wParam, static_cast<EwCopyData*>(lParam));
       return 1;
     case EW_SET_FOCUS:
       focused_ = wParam != 0;
       return 0;
     case EW_HIGHLIGHT: {
       highlights_.push_back(int(wParam));
-      const ImageRegion* r = regions_ && wParam >= 0 ? regions_->LayerOne(size_t(wParam)) : nullptr;
+      const ImageRegion* r = regions_ && wParam >= 0 ? regions_->layerOne(size_t(wParam)) : nullptr;
       if (auto* rect = static_cast<Rect*>(lParam)) *rect = r ? r->bounds : Rect{};
       return 1;
     }
@@ -589,11 +589,11 @@ void RegisterImageWindowClass() {
     c.textColour = params.textColour;
     c.backgroundColour = params.backgroundColour;
     c.printer = params.flags & 1;
-    std::shared_ptr<ImageWindow> w = ImageWindow::Create(c);
+    std::shared_ptr<ImageWindow> w = ImageWindow::create(c);
     if (!w) return false;
     // The window's handlers own it: it lives as long as its window.
-    window.setMessageHandler([w](uint32_t m, intptr_t wp, void* lp) { return w->Message(m, wp, lp); });
-    window.setPaintHandler([w](platform::Device& d, const platform::Rect& r) { w->Paint(d, r); });
+    window.setMessageHandler([w](uint32_t m, intptr_t wp, void* lp) { return w->message(m, wp, lp); });
+    window.setPaintHandler([w](platform::Device& d, const platform::Rect& r) { w->paint(d, r); });
     return true;
   });
 }
@@ -611,7 +611,7 @@ platform::Size ImageWindowSize(Title* title, std::string_view data, const platfo
       c.titlePath = path.c_str();
     }
   }
-  auto w = ImageWindow::Create(c);
+  auto w = ImageWindow::create(c);
   return w ? w->imageSize() : platform::Size{100, 50};
 }
 

@@ -59,10 +59,10 @@ class ImageWindow : public EmbeddedWindow {
   static constexpr std::string_view kNotFound = "MVIMAGE:NOT FOUND";
 
   // Null when the window is not made: for a printer with "NOPRINT".
-  static std::unique_ptr<ImageWindow> Create(const EwCreate& create);
+  static std::unique_ptr<ImageWindow> create(const EwCreate& create);
 
-  intptr_t Message(uint32_t message, intptr_t wParam, void* lParam) override;
-  void Paint(platform::Device& device, const platform::Rect& update) override;
+  intptr_t message(uint32_t message, intptr_t wParam, void* lParam) override;
+  void paint(platform::Device& device, const platform::Rect& update) override;
 
   const ImageWindowProperties& properties() const { return props_; }
   bool found() const { return found_; }
@@ -75,15 +75,15 @@ class ImageWindow : public EmbeddedWindow {
 
  private:
   ImageWindow() = default;
-  void Load(const EwCreate& create);
-  std::optional<std::vector<uint8_t>> ReadFile(const EwCreate& create, const std::string& name) const;
-  void Lay(platform::Device* device);
-  void DrawImage(platform::Device& device, platform::Point at) const;
-  void DrawTexts(platform::Device& device, bool notice) const;
-  void DrawRegions(platform::Device& device) const;
-  intptr_t HitTest(intptr_t which, EwHotspot* record) const;
-  intptr_t Focus(intptr_t how);
-  void CopyData(intptr_t format, EwCopyData* out) const;
+  void load(const EwCreate& create);
+  std::optional<std::vector<uint8_t>> readFile(const EwCreate& create, const std::string& name) const;
+  void lay(platform::Device* device);
+  void drawImage(platform::Device& device, platform::Point at) const;
+  void drawTexts(platform::Device& device, bool notice) const;
+  void drawRegions(platform::Device& device) const;
+  intptr_t hitTest(intptr_t which, EwHotspot* record) const;
+  intptr_t focus(intptr_t how);
+  void copyData(intptr_t format, EwCopyData* out) const;
 
   ImageWindowProperties props_;
   bool printer_ = false, found_ = false, focused_ = false, showAll_ = false;

@@ -4,7 +4,7 @@
 //
 //   LayoutContext ctx(device, fonts, {.width = 600});
 //   int item = LayOutFC(ctx, std::move(fc), /*top=*/false, /*extraction=*/false);
-//   for (const Frame& f : ctx.Item(item)->frames) ...
+//   for (const Frame& f : ctx.item(item)->frames) ...
 
 #include <cstdint>
 

@@ -17,21 +17,21 @@ void LayoutContext::setPictureSource(PictureSource* source) {
 }
 void LayoutContext::setWindowSource(WindowSource* source) { windows_ = source ? source : &placeholderWindows_; }
 
-std::shared_ptr<const CachedFont> LayoutContext::Cached(int32_t number) {
-  if (number < 0 || !fonts_) return cache_.System();
+std::shared_ptr<const CachedFont> LayoutContext::cachedFont(int32_t number) {
+  if (number < 0 || !fonts_) return cache_.system();
   size_t n = size_t(number) < fonts_->descriptors.size() ? size_t(number) : 0;
   if (resolved_.size() <= n) resolved_.resize(n + 1);
   if (!resolved_[n]) {
     auto r = ResolveFont(*fonts_, uint32_t(n));
-    if (!r) return cache_.System();
+    if (!r) return cache_.system();
     resolved_[n] = std::move(*r);
   }
-  return cache_.Lookup(*resolved_[n]);
+  return cache_.lookup(*resolved_[n]);
 }
 
 const SelectedFont& LayoutContext::SelectFont(int32_t number) {
   if (current_.number == number && current_.cached) return current_;
-  auto cached = Cached(number);
+  auto cached = cachedFont(number);
   current_.number = number;
   current_.cached = cached;
   device_.selectFont(cached->font);
@@ -48,9 +48,9 @@ const SelectedFont& LayoutContext::SelectFont(int32_t number) {
   return current_;
 }
 
-int LayoutContext::FontLineHeight(int32_t number) {
+int LayoutContext::fontLineHeight(int32_t number) {
   if (number == current_.number && current_.cached) return current_.lineHeight();
-  auto c = Cached(number);
+  auto c = cachedFont(number);
   // The lookup may have created a font on the device; keep the device on the current one.
   if (current_.cached) device_.selectFont(current_.cached->font);
   return c->metrics.height + c->metrics.externalLeading;
@@ -71,14 +71,14 @@ int LayoutContext::MeasureText(std::span<const uint8_t> chars, std::vector<int>*
   if (widths) widths->resize(chars.size());
   for (size_t i = 0; i < chars.size(); ++i) {
     int w = f.widths[chars[i]] + extra;
-    if (!f.kerning.empty() && i + 1 < chars.size()) w += f.kerning.Amount(chars[i], chars[i + 1]);
+    if (!f.kerning.empty() && i + 1 < chars.size()) w += f.kerning.amount(chars[i], chars[i + 1]);
     if (widths) (*widths)[i] = w;
     total += w;
   }
   return total;
 }
 
-int LayoutContext::AddItem(LayoutItem item, bool top) {
+int LayoutContext::addItem(LayoutItem item, bool top) {
   if (liveItems_ >= kMaxLayoutItems) return -1;
   int index;
   if (!freeSlots_.empty()) {
@@ -106,22 +106,22 @@ int LayoutContext::AddItem(LayoutItem item, bool top) {
   return index;
 }
 
-LayoutItem* LayoutContext::Item(int index) {
+LayoutItem* LayoutContext::item(int index) {
   if (index < 0 || size_t(index) >= items_.size() || !items_[size_t(index)]) return nullptr;
   return &*items_[size_t(index)];
 }
 
-const LayoutItem* LayoutContext::Item(int index) const { return const_cast<LayoutContext*>(this)->Item(index); }
+const LayoutItem* LayoutContext::item(int index) const { return const_cast<LayoutContext*>(this)->item(index); }
 
-void LayoutContext::WindowsRemoved(const LayoutItem& item) {
+void LayoutContext::windowsRemoved(const LayoutItem& item) {
   for (const Frame& f : item.frames)
-    if (f.type == FRAME_WINDOW && f.handle) windows_->Removed(f.handle);
+    if (f.type == FRAME_WINDOW && f.handle) windows_->removed(f.handle);
 }
 
 void LayoutContext::FreeLayoutItem(int index) {
-  LayoutItem* item = Item(index);
+  LayoutItem* item = this->item(index);
   if (!item) return;
-  WindowsRemoved(*item);
+  windowsRemoved(*item);
   if (item->prev >= 0) items_[size_t(item->prev)]->next = item->next;
   else first_ = item->next;
   if (item->next >= 0) items_[size_t(item->next)]->prev = item->prev;
@@ -132,7 +132,7 @@ void LayoutContext::FreeLayoutItem(int index) {
 }
 
 void LayoutContext::FreeAllLayoutItems() {
-  for (int i = first_; i >= 0; i = items_[size_t(i)]->next) WindowsRemoved(*items_[size_t(i)]);
+  for (int i = first_; i >= 0; i = items_[size_t(i)]->next) windowsRemoved(*items_[size_t(i)]);
   items_.clear();
   freeSlots_.clear();
   first_ = last_ = -1;

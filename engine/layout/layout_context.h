@@ -96,7 +96,7 @@ class LayoutContext {
   const SelectedFont& current() const { return current_; }
   int MeasureText(std::span<const uint8_t> chars, std::vector<int>* widths = nullptr);
   // Line height (height plus external leading) of a font, without changing the selection.
-  int FontLineHeight(int32_t number);
+  int fontLineHeight(int32_t number);
   FontCache& fontCache() { return cache_; }
 
   // The hotspot counter of the window.
@@ -110,9 +110,9 @@ class LayoutContext {
   void setWindowSource(WindowSource* source);
 
   // Layout items, a list from top to bottom kept in slots that are reused when freed.
-  int AddItem(LayoutItem item, bool top);
-  LayoutItem* Item(int index);
-  const LayoutItem* Item(int index) const;
+  int addItem(LayoutItem item, bool top);
+  LayoutItem* item(int index);
+  const LayoutItem* item(int index) const;
   // Freeing an item tells the window source about each of its embedded windows (Removed). A
   // context that is destroyed tells nobody: its owner frees the items first while the window
   // source still lives.
@@ -124,8 +124,8 @@ class LayoutContext {
   size_t itemCount() const { return liveItems_; }
 
  private:
-  std::shared_ptr<const CachedFont> Cached(int32_t number);
-  void WindowsRemoved(const LayoutItem& item);
+  std::shared_ptr<const CachedFont> cachedFont(int32_t number);
+  void windowsRemoved(const LayoutItem& item);
 
   platform::Device& device_;
   const FontTable* fonts_;

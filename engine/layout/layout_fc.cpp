@@ -47,7 +47,7 @@ int LayOutFC(LayoutContext& ctx, FC fc, bool top, bool extraction) {
   item.positions = run.pos;
   item.hotspotsEnd = ctx.hotspotCounter;
   item.fc = std::move(fc);
-  return ctx.AddItem(std::move(item), top);
+  return ctx.addItem(std::move(item), top);
 }
 
 }  // namespace tb::layout

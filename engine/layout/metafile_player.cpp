@@ -140,7 +140,7 @@ class Player {
  public:
   Player(platform::Device& device, size_t objects) : d_(device), objects_(std::min(objects, kMaxMetafileObjects)) {}
 
-  bool Record(uint16_t function, ByteCursor& p) {
+  bool record(uint16_t function, ByteCursor& p) {
     switch (function) {
       case kSaveDc:
         if (saves_ >= kMaxMetafileSaves) return false;
@@ -214,7 +214,7 @@ class Player {
         pen.width = p.i16();
         p.i16();
         pen.colour = ReadColour(p);
-        return p.ok() && Add(pen);
+        return p.ok() && add(pen);
       }
       case kCreateBrush: {
         platform::Brush brush;
@@ -222,7 +222,7 @@ class Player {
         brush.colour = ReadColour(p);
         // Hatched and patterned brushes are drawn solid in their colour.
         brush.style = style == 1 ? platform::BrushStyle::Null : platform::BrushStyle::Solid;
-        return p.ok() && Add(brush);
+        return p.ok() && add(brush);
       }
       case kCreateFont: {
         platform::LogFont lf;
@@ -245,11 +245,11 @@ class Player {
           if (!ch) break;
           lf.faceName += char(ch);
         }
-        return Add(d_.createFont(lf));
+        return add(d_.createFont(lf));
       }
       case kCreatePalette:
         // Takes a slot like any object; palettes are left to the device's own colours.
-        return Add(true);
+        return add(true);
       case kSelectObject: {
         const uint16_t i = p.u16();
         if (!p.ok() || i >= objects_.size()) return false;
@@ -366,7 +366,7 @@ class Player {
   int saves_ = 0;
 
  private:
-  bool Add(Object o) {
+  bool add(Object o) {
     // The lowest free slot, as the table fills; a full table drops the object.
     for (auto& slot : objects_) {
       if (std::holds_alternative<NoObject>(slot)) {
@@ -406,7 +406,7 @@ MetafilePlayback PlayMetafile(platform::Device& device, std::span<const uint8_t>
     // A size that does not fit ends playback; the drawing so far stays.
     if (words < 3 || uint64_t(words) * 2 - 6 > c.remaining()) break;
     ByteCursor params(c.bytes(size_t(words) * 2 - 6));
-    if (player.Record(function, params)) ++out.records;
+    if (player.record(function, params)) ++out.records;
     else ++out.skipped;
   }
   return out;

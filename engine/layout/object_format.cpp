@@ -53,7 +53,7 @@ bool ReadParagraphFormat(ByteCursor& c, ParagraphFormat* out) {
   return c.ok();
 }
 
-void ParagraphFormat::Scale(int dpiX, int dpiY, int zoom) {
+void ParagraphFormat::scale(int dpiX, int dpiY, int zoom) {
   const int upi = fineUnits ? 1440 : 144;
   auto v = [&](int32_t& f) { f = ScaleMeasure(f, dpiY, zoom, upi); };
   auto h = [&](int32_t& f) { f = ScaleMeasure(f, dpiX, zoom, upi); };
@@ -67,7 +67,7 @@ void ParagraphFormat::Scale(int dpiX, int dpiY, int zoom) {
   for (auto& t : tabs) h(t.position);
 }
 
-int ParagraphFormat::BorderSide(int bit) const {
+int ParagraphFormat::borderSide(int bit) const {
   if (!hasBorder) return 0;
   const uint8_t style = uint8_t(border);
   if (!(style & 1) && !((style >> bit) & 1)) return 0;

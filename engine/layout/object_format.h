@@ -77,7 +77,7 @@ struct TabStopInfo {
   uint16_t type = 0;     // 0 left, 1 right, else centred
 };
 
-// Paragraph info; measurements in stored units until Scale() turns them into pixels.
+// Paragraph info; measurements in stored units until scale() turns them into pixels.
 struct ParagraphFormat {
   uint32_t flags = 0;
   bool fineUnits = false;  // 1/1440 inch
@@ -93,15 +93,15 @@ struct ParagraphFormat {
   }
   bool noWrap() const { return flags & (1u << 28); }
   // Vertical values with dpiY, horizontal ones with dpiX, at `zoom` percent.
-  void Scale(int dpiX, int dpiY, int zoom);
+  void scale(int dpiX, int dpiY, int zoom);
   // Border widths in pixels of each side (0 when the side has none).
-  int borderTop() const { return BorderSide(1); }
-  int borderLeft() const { return BorderSide(2); }
-  int borderBottom() const { return BorderSide(3); }
-  int borderRight() const { return BorderSide(4); }
+  int borderTop() const { return borderSide(1); }
+  int borderLeft() const { return borderSide(2); }
+  int borderBottom() const { return borderSide(3); }
+  int borderRight() const { return borderSide(4); }
 
  private:
-  int BorderSide(int bit) const;
+  int borderSide(int bit) const;
 };
 
 // Reads the paragraph info at the cursor; false when the bytes run out.

@@ -5,7 +5,7 @@
 
 namespace tb::layout {
 
-uint32_t LayoutPass::FcOffset(const uint8_t* p) const {
+uint32_t LayoutPass::fcOffset(const uint8_t* p) const {
   const auto at = reinterpret_cast<uintptr_t>(p), base = reinterpret_cast<uintptr_t>(fcBase);
   return fcBase && at >= base && at - base <= fcSize ? uint32_t(at - base) : 0;
 }
@@ -27,7 +27,7 @@ bool PlacePicture(LayoutPass& pass, const ObjectSpan& object, Running& run) {
   const uint16_t kind = c.u16();
   PictureInfo info;
   if (c.ok() && c.has(2)) {
-    if (auto p = pass.ctx.pictures().PictureOf(pass.ctx.device(), pass.ctx.settings().zoom, kind, c.rest())) info = *p;
+    if (auto p = pass.ctx.pictures().pictureOf(pass.ctx.device(), pass.ctx.settings().zoom, kind, c.rest())) info = *p;
   }
   // The picture and each of its regions take one position.
   const int32_t first = run.pos;
@@ -42,7 +42,7 @@ bool PlacePicture(LayoutPass& pass, const ObjectSpan& object, Running& run) {
   pic.ascent = info.height;
   pic.firstPos = run.firstPos;
   pic.charPos = pic.lastPos = first;
-  pic.textOffset = pass.FcOffset(object.data.data()) - uint32_t(object.headerSize);
+  pic.textOffset = pass.fcOffset(object.data.data()) - uint32_t(object.headerSize);
   pic.font = run.font;
   pic.handle = info.handle;
   pic.regionFirst = uint32_t(pass.frames.size() + 1);
@@ -93,9 +93,9 @@ bool PlaceWindow(LayoutPass& pass, const ObjectSpan& object, Running& run) {
     windowClass = after.substr(0, comma2);
     if (comma2 != std::string_view::npos) data = after.substr(comma2 + 1);
   }
-  const uint32_t objectOffset = pass.FcOffset(object.data.data()) - uint32_t(object.headerSize);
+  const uint32_t objectOffset = pass.fcOffset(object.data.data()) - uint32_t(object.headerSize);
   const WindowInfo info =
-      pass.ctx.windows().Window(pass.ctx.device(), pass.fcAddress, objectOffset, library, windowClass, data);
+      pass.ctx.windows().window(pass.ctx.device(), pass.fcAddress, objectOffset, library, windowClass, data);
   Frame f;
   f.type = FRAME_WINDOW;
   f.flags = FRAME_FLAG_ON_LINE;

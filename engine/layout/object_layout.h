@@ -34,7 +34,7 @@ struct LayoutPass {
 
   bool display() const { return !extraction; }
   // Offset of a byte of the FC (0 for bytes that are not the FC's, e.g. inserted objects).
-  uint32_t FcOffset(const uint8_t* p) const;
+  uint32_t fcOffset(const uint8_t* p) const;
 };
 
 // State that runs on from object to object.

@@ -47,20 +47,20 @@ class PictureSource {
   virtual ~PictureSource() = default;
   // The picture of a reference (storage kind, number) at `zoom` percent on `device`; nothing
   // when it cannot be had.
-  virtual std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
+  virtual std::optional<PictureInfo> picture(platform::Device& device, int zoom, uint16_t storageKind,
                                              uint16_t number) = 0;
   // The picture of a reference object from its storage kind and the bytes after the kind: for
   // kind 0 the 2-byte picture number, for any other kind the picture file itself. By default
   // the first two bytes go to Picture as the number.
-  virtual std::optional<PictureInfo> PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+  virtual std::optional<PictureInfo> pictureOf(platform::Device& device, int zoom, uint16_t storageKind,
                                                std::span<const uint8_t> rest) {
     const uint16_t number = rest.size() >= 2 ? uint16_t(rest[0] | rest[1] << 8) : 0;
-    return Picture(device, zoom, storageKind, number);
+    return picture(device, zoom, storageKind, number);
   }
-  // Draws the picture of a handle `Picture` gave, its top-left corner at `at`, in the display's
+  // Draws the picture of a handle `picture` gave, its top-left corner at `at`, in the display's
   // text and background colours (two-colour bitmaps take them); `inverted` inverts it after.
   // By default: the placeholder box, framed in the text colour.
-  virtual void Draw(platform::Device& device, uint32_t, platform::Point at, bool inverted, platform::Colour text,
+  virtual void draw(platform::Device& device, uint32_t, platform::Point at, bool inverted, platform::Colour text,
                     platform::Colour background) {
     platform::DeviceStateSaver saved(device);
     const platform::Rect box{at.x, at.y, at.x + kPlaceholderPictureSide, at.y + kPlaceholderPictureSide};
@@ -70,7 +70,7 @@ class PictureSource {
     if (inverted) device.invertRect(box);
   }
   // Region `index` of a picture handle; nothing when the source cannot tell.
-  virtual std::optional<PictureRegionTarget> RegionTarget(uint32_t, size_t) { return std::nullopt; }
+  virtual std::optional<PictureRegionTarget> regionTarget(uint32_t, size_t) { return std::nullopt; }
 };
 
 struct WindowInfo {
@@ -83,24 +83,24 @@ class WindowSource {
   virtual ~WindowSource() = default;
   // The window an embedded-window object asks for; `fc` and `objectOffset` identify the object
   // so that a window made before for the same object is reused.
-  virtual WindowInfo Window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
+  virtual WindowInfo window(platform::Device& device, RecordAddress fc, uint32_t objectOffset,
                             std::string_view library, std::string_view windowClass, std::string_view data) = 0;
   // The layout item holding window `handle` was freed (a new topic, a new layout, the window
   // scrolled out of the laid-out items, or the display going away).
-  virtual void Removed(uint32_t) {}
+  virtual void removed(uint32_t) {}
 };
 
 
 class PlaceholderPictureSource : public PictureSource {
  public:
-  std::optional<PictureInfo> Picture(platform::Device&, int, uint16_t, uint16_t) override {
+  std::optional<PictureInfo> picture(platform::Device&, int, uint16_t, uint16_t) override {
     return PictureInfo{0, kPlaceholderPictureSide, kPlaceholderPictureSide, {}};
   }
 };
 
 class PlaceholderWindowSource : public WindowSource {
  public:
-  WindowInfo Window(platform::Device&, RecordAddress, uint32_t, std::string_view, std::string_view,
+  WindowInfo window(platform::Device&, RecordAddress, uint32_t, std::string_view, std::string_view,
                     std::string_view) override {
     return {0, kPlaceholderWindowWidth, kPlaceholderWindowHeight};
   }

@@ -264,7 +264,7 @@ HotRegion ScaleRegion(const HotRegion& r, int32_t imageWidth, int32_t imageHeigh
   return s;
 }
 
-std::vector<HotRegion> DecodedPicture::DisplayRegions() const {
+std::vector<HotRegion> DecodedPicture::displayRegions() const {
   std::vector<HotRegion> out;
   out.reserve(hot.regions.size());
   for (const auto& r : hot.regions) out.push_back(ScaleRegion(r, header.width, header.height, display));

@@ -125,7 +125,7 @@ struct DecodedPicture {
   HotRegions hot;                          // image units
 
   // The regions at the display size.
-  std::vector<HotRegion> DisplayRegions() const;
+  std::vector<HotRegion> displayRegions() const;
 };
 
 // Nothing when no image can be chosen or the chosen one cannot be decoded.

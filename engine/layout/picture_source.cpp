@@ -28,7 +28,7 @@ PictureInfo PlaceholderPicture() { return PictureInfo{0, kPlaceholderPictureSide
 
 PictureInfo PictureInfoOf(const DecodedPicture& picture, uint32_t handle) {
   PictureInfo info{handle, picture.display.width, picture.display.height, {}};
-  for (const HotRegion& r : picture.DisplayRegions())
+  for (const HotRegion& r : picture.displayRegions())
     info.regions.push_back(PictureRegion{r.kind, r.x, r.y, r.width, r.height});
   return info;
 }
@@ -54,23 +54,23 @@ void DrawPicture(platform::Device& device, const DecodedPicture* picture, platfo
   if (inverted) device.invertRect(dest);
 }
 
-std::shared_ptr<const DecodedPicture> TitlePictureSource::Placed(uint32_t handle) {
+std::shared_ptr<const DecodedPicture> TitlePictureSource::placed(uint32_t handle) {
   auto placed = placedFor_.find(handle);
-  if (placed == placedFor_.end()) return Decoded(handle);
-  return cache_.Get(title_, int32_t(handle - 1), placed->second);
+  if (placed == placedFor_.end()) return decoded(handle);
+  return cache_.get(title_, int32_t(handle - 1), placed->second);
 }
 
-std::optional<PictureRegionTarget> TitlePictureSource::RegionTarget(uint32_t handle, size_t index) {
-  auto picture = Placed(handle);
+std::optional<PictureRegionTarget> TitlePictureSource::regionTarget(uint32_t handle, size_t index) {
+  auto picture = placed(handle);
   if (!picture || index >= picture->hot.regions.size()) return std::nullopt;
   const HotRegion& r = picture->hot.regions[index];
   return PictureRegionTarget{layout::RegionTarget(picture->hot, r), std::string(RegionText(picture->hot, r)),
                              RegionLeadByte(picture->hot, r)};
 }
 
-void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
+void TitlePictureSource::draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted,
                               platform::Colour text, platform::Colour background) {
-  auto picture = Placed(handle);
+  auto picture = placed(handle);
   if (!picture || !picture->bitmap) {
     DrawPicture(device, picture.get(), at, inverted, text, background);
     return;
@@ -105,7 +105,7 @@ void TitlePictureSource::Draw(platform::Device& device, uint32_t handle, platfor
   if (inverted) device.invertRect(dest);
 }
 
-uint16_t PictureCache::NextStamp() {
+uint16_t PictureCache::nextStamp() {
   // The counter starts again before it would pass 65,534, and every stamp with it.
   if (counter_ >= 65534) {
     for (Entry& e : entries_) e.stamp = 0;
@@ -118,11 +118,11 @@ static bool SameCaps(const platform::DeviceCaps& a, const platform::DeviceCaps& 
   return a.dpiX == b.dpiX && a.dpiY == b.dpiY && a.planes == b.planes && a.bitsPerPixel == b.bitsPerPixel;
 }
 
-std::shared_ptr<const DecodedPicture> PictureCache::Get(Title* title, int32_t number,
+std::shared_ptr<const DecodedPicture> PictureCache::get(Title* title, int32_t number,
                                                         const platform::DeviceCaps& device) {
   for (Entry& e : entries_) {
     if (e.used && e.number == number && SameCaps(e.caps, device)) {
-      e.stamp = NextStamp();
+      e.stamp = nextStamp();
       return e.picture;
     }
   }
@@ -142,23 +142,23 @@ std::shared_ptr<const DecodedPicture> PictureCache::Get(Title* title, int32_t nu
   slot->number = number;
   slot->caps = device;
   slot->picture = std::make_shared<const DecodedPicture>(std::move(*decoded));
-  slot->stamp = NextStamp();
+  slot->stamp = nextStamp();
   return slot->picture;
 }
 
-std::shared_ptr<const DecodedPicture> PictureCache::Find(int32_t number) const {
+std::shared_ptr<const DecodedPicture> PictureCache::find(int32_t number) const {
   for (const Entry& e : entries_)
     if (e.used && e.number == number) return e.picture;
   return nullptr;
 }
 
-std::optional<PictureInfo> TitlePictureSource::Picture(platform::Device& device, int, uint16_t storageKind,
+std::optional<PictureInfo> TitlePictureSource::picture(platform::Device& device, int, uint16_t storageKind,
                                                        uint16_t number) {
   // Kind 0 names "|bm<n>"; other kinds carry the file itself, which this interface does not
   // hand over, so they keep the placeholder.
   const int32_t n = int16_t(number);
   if (storageKind != 0 || n < 0) return PlaceholderPicture();
-  auto picture = cache_.Get(title_, n, device.caps());
+  auto picture = cache_.get(title_, n, device.caps());
   if (!picture) return PlaceholderPicture();
   placedFor_[uint32_t(n) + 1] = device.caps();
   return PictureInfoOf(*picture, uint32_t(n) + 1);
@@ -177,9 +177,9 @@ uint64_t Fnv1a(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<PictureInfo> TitlePictureSource::PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+std::optional<PictureInfo> TitlePictureSource::pictureOf(platform::Device& device, int zoom, uint16_t storageKind,
                                                          std::span<const uint8_t> rest) {
-  if (storageKind == 0) return PictureSource::PictureOf(device, zoom, storageKind, rest);
+  if (storageKind == 0) return PictureSource::pictureOf(device, zoom, storageKind, rest);
   const platform::DeviceCaps caps = device.caps();
   const uint64_t hash = Fnv1a(rest);
   auto same = [&](const Embedded& e) { return e.hash == hash && e.size == rest.size() && SameCaps(e.caps, caps); };
@@ -197,14 +197,14 @@ std::optional<PictureInfo> TitlePictureSource::PictureOf(platform::Device& devic
   return PictureInfoOf(*embedded_.back().picture, embedded_.back().handle);
 }
 
-std::shared_ptr<const DecodedPicture> TitlePictureSource::Decoded(uint32_t handle) const {
+std::shared_ptr<const DecodedPicture> TitlePictureSource::decoded(uint32_t handle) const {
   if (handle == 0) return nullptr;
   if (handle & kEmbeddedHandle) {
     for (const Embedded& e : embedded_)
       if (e.handle == handle) return e.picture;
     return nullptr;
   }
-  return cache_.Find(int32_t(handle - 1));
+  return cache_.find(int32_t(handle - 1));
 }
 
 }  // namespace tb::layout

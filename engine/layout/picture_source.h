@@ -37,9 +37,9 @@ class PictureCache {
   static constexpr size_t kEntries = 5;
 
   // The picture `number` decoded for `device`; null when it cannot be loaded.
-  std::shared_ptr<const DecodedPicture> Get(Title* title, int32_t number, const platform::DeviceCaps& device);
+  std::shared_ptr<const DecodedPicture> get(Title* title, int32_t number, const platform::DeviceCaps& device);
   // What the cache holds for `number`, without reading; null when nothing.
-  std::shared_ptr<const DecodedPicture> Find(int32_t number) const;
+  std::shared_ptr<const DecodedPicture> find(int32_t number) const;
 
  private:
   struct Entry {
@@ -49,7 +49,7 @@ class PictureCache {
     platform::DeviceCaps caps;
     std::shared_ptr<const DecodedPicture> picture;
   };
-  uint16_t NextStamp();
+  uint16_t nextStamp();
 
   std::array<Entry, kEntries> entries_{};
   uint16_t counter_ = 1;
@@ -58,21 +58,21 @@ class PictureCache {
 class TitlePictureSource : public PictureSource {
  public:
   explicit TitlePictureSource(Title* title) : title_(title) {}
-  std::optional<PictureInfo> Picture(platform::Device& device, int zoom, uint16_t storageKind,
+  std::optional<PictureInfo> picture(platform::Device& device, int zoom, uint16_t storageKind,
                                      uint16_t number) override;
   // Kind 0 as Picture; any other kind decodes the picture file that follows the kind in the
   // reference itself. Such pictures are kept by their bytes (the last kEmbeddedKept of them).
-  std::optional<PictureInfo> PictureOf(platform::Device& device, int zoom, uint16_t storageKind,
+  std::optional<PictureInfo> pictureOf(platform::Device& device, int zoom, uint16_t storageKind,
                                        std::span<const uint8_t> rest) override;
   static constexpr size_t kEmbeddedKept = 16;
   // The decoded picture behind a frame's handle (picture number + 1, or an embedded picture's
   // own); null for placeholders.
-  std::shared_ptr<const DecodedPicture> Decoded(uint32_t handle) const;
+  std::shared_ptr<const DecodedPicture> decoded(uint32_t handle) const;
   // Draws the picture of a frame's handle. Bitmaps are rendered once on the background colour
   // where the device can be read back, and that copy is drawn while the colour stays.
-  void Draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted, platform::Colour text,
+  void draw(platform::Device& device, uint32_t handle, platform::Point at, bool inverted, platform::Colour text,
             platform::Colour background) override;
-  std::optional<PictureRegionTarget> RegionTarget(uint32_t handle, size_t index) override;
+  std::optional<PictureRegionTarget> regionTarget(uint32_t handle, size_t index) override;
 
  private:
   struct Rendered {
@@ -83,7 +83,7 @@ class TitlePictureSource : public PictureSource {
   };
   // The picture of a handle: from the cache, or read again for the device it was placed for
   // when the cache has let it go since.
-  std::shared_ptr<const DecodedPicture> Placed(uint32_t handle);
+  std::shared_ptr<const DecodedPicture> placed(uint32_t handle);
 
   Title* title_;
   PictureCache cache_;

@@ -27,8 +27,8 @@ uint16_t PrintItems(LayoutContext& ctx, TopicView& view, PrintJob& job) {
   if (range && Before(range->end, range->start)) std::swap(range->start, range->end);
   // Layout y of the end of the content (of the range, when printing a selection).
   int total = 0, first = INT_MAX;
-  for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next) {
-    const LayoutItem& item = *ctx.Item(i);
+  for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next) {
+    const LayoutItem& item = *ctx.item(i);
     for (const Frame& f : item.frames) {
       if (f.marker() || (range && !InRange(item, f, *range))) continue;
       first = std::min(first, item.y + f.y);
@@ -51,8 +51,8 @@ uint16_t PrintItems(LayoutContext& ctx, TopicView& view, PrintJob& job) {
     // The cut: the smallest top of a frame that begins below the output's top and ends below
     // the page, among the frames of items reaching past the page.
     int cut = bottom;
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next) {
-      const LayoutItem& item = *ctx.Item(i);
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next) {
+      const LayoutItem& item = *ctx.item(i);
       if (item.y + dy + item.height <= bottom) continue;
       for (const Frame& f : item.frames) {
         if (f.marker() || (range && !InRange(item, f, *range))) continue;
@@ -61,7 +61,7 @@ uint16_t PrintItems(LayoutContext& ctx, TopicView& view, PrintJob& job) {
       }
     }
     // Draw the frames that start on this page above the cut.
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next) ctx.Item(i)->y += dy;
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next) ctx.item(i)->y += dy;
     view.hscroll = hscroll - job.page.left;
     view.cutRange = range;
     view.frameFilter = [&](const LayoutItem& item, const Frame& f) {
@@ -73,10 +73,10 @@ uint16_t PrintItems(LayoutContext& ctx, TopicView& view, PrintJob& job) {
         nextX = std::min(nextX, f.x);
       return true;
     };
-    const uint16_t painted = view.Paint({job.page.left, outTop, job.page.right, cut});
+    const uint16_t painted = view.paint({job.page.left, outTop, job.page.right, cut});
     view.frameFilter = nullptr;
     view.cutRange.reset();
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next) ctx.Item(i)->y -= dy;
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next) ctx.item(i)->y -= dy;
     if (painted && painted != VIEW_ERR_NO_LAYOUT) return painted;
 
     const int used = cut - outTop;

@@ -86,12 +86,12 @@ class TextObjectLayout {
     st_.run.hotspot = 0;
     st_.run.hotspotCmd = -1;
     st_.run.font = -1;
-    const uint32_t base = pass.FcOffset(text.data());
+    const uint32_t base = pass.fcOffset(text.data());
     textBase_ = base >= pass.textBlockStart ? base - uint32_t(pass.textBlockStart) : 0;
     useShape_ = ctx_.shape.has_value() && pass.depth == 1;
   }
 
-  bool Run(ObjectResult* result) {
+  bool run(ObjectResult* result) {
     const size_t firstFrame = pass_.frames.size();
     if (useShape_) {
       const int32_t top = ShapeTop(*ctx_.shape);
@@ -99,11 +99,11 @@ class TextObjectLayout {
     }
     Step r = Step::ParaEnded;
     while (r == Step::ParaEnded) {
-      r = Paragraph();
+      r = paragraph();
       if (r == Step::Failed) return false;
-      if (r == Step::ParaEnded && AtEndCommand()) {
+      if (r == Step::ParaEnded && atEndCommand()) {
         // An end directly after a paragraph end starts no paragraph.
-        r = Command();
+        r = command();
         if (r == Step::Failed) return false;
         r = Step::TextEnded;
       }
@@ -118,7 +118,7 @@ class TextObjectLayout {
       bottom = std::max(bottom, f.bottom());
     }
     if (active_) y_ = std::max({y_, activeBottom_, bottom});
-    if (fmt_.alignment() == Alignment::Centred) right = std::max(right, BaseRight());
+    if (fmt_.alignment() == Alignment::Centred) right = std::max(right, baseRight());
     result->width = right;
     result->endY = y_;
     // The object reaches down to its final y where that is lower than its frames, so that an
@@ -132,16 +132,16 @@ class TextObjectLayout {
   }
 
  private:
-  int32_t BaseRight() const { return available_ - fmt_.rightIndent - fmt_.borderRight(); }
+  int32_t baseRight() const { return available_ - fmt_.rightIndent - fmt_.borderRight(); }
 
-  bool AtEndCommand() const {
+  bool atEndCommand() const {
     return st_.textOff < text_.size() && text_[st_.textOff] == 0 && st_.cmdOff < cmds_.size() &&
-           cmds_[st_.cmdOff] == CMD_END && !st_.inlinePending && !InsertedDue();
+           cmds_[st_.cmdOff] == CMD_END && !st_.inlinePending && !insertedDue();
   }
 
   // --- paragraphs and lines -------------------------------------------------------------
 
-  Step Paragraph() {
+  Step paragraph() {
     const int32_t paraFirstPos = st_.run.pos;
     const size_t paraFirstFrame = pass_.frames.size();
     y_ += fmt_.spaceBefore;
@@ -151,18 +151,18 @@ class TextObjectLayout {
     Step r = Step::LineEnded;
     for (bool first = true; r == Step::LineEnded; first = false) {
       leftIndent_ = fmt_.leftIndent;
-      rightLimit_ = BaseRight();
+      rightLimit_ = baseRight();
       if (active_ && !activeLeft_) rightLimit_ = std::min(rightLimit_, activeLimit_);
-      if (useShape_ && !ApplyShape(LineHeightEstimate())) {
+      if (useShape_ && !applyShape(lineHeightEstimate())) {
         r = Step::TextEnded;
         break;
       }
-      TakeSideObject();
+      takeSideObject();
       int32_t x = leftIndent_ + fmt_.borderLeft();
       if (active_ && activeLeft_) x += activeWidth_;
       if (first) x += fmt_.firstIndent;
       const int32_t top = y_;
-      r = Line(x);
+      r = line(x);
       if (r == Step::Failed) return r;
       if (active_ && emptyLine_ && !useShape_) {
         // Nothing fits beside the side object: every line until it ends is the same empty
@@ -176,13 +176,13 @@ class TextObjectLayout {
       }
       if (active_ && activeBottom_ < y_) active_ = false;
     }
-    if (pass_.display() && y_ == linesTop && r != Step::TextEnded) y_ += ctx_.FontLineHeight(std::max(st_.run.font, 0));
+    if (pass_.display() && y_ == linesTop && r != Step::TextEnded) y_ += ctx_.fontLineHeight(std::max(st_.run.font, 0));
     if (fmt_.hasBorder) {
       Frame b;
       b.type = FRAME_BORDER;
       b.x = fmt_.leftIndent + std::min(fmt_.firstIndent, 0);
       b.y = borderTop;
-      int32_t right = BaseRight();
+      int32_t right = baseRight();
       for (size_t i = paraFirstFrame; i < pass_.frames.size(); ++i)
         if (!pass_.frames[i].marker()) right = std::max(right, pass_.frames[i].right());
       b.width = right + fmt_.borderRight() - b.x;
@@ -198,12 +198,12 @@ class TextObjectLayout {
   }
 
   // The height a line is expected to take, for the layout shape.
-  int32_t LineHeightEstimate() {
-    return pass_.display() ? ctx_.FontLineHeight(std::max(st_.run.font, 0)) : 0;
+  int32_t lineHeightEstimate() {
+    return pass_.display() ? ctx_.fontLineHeight(std::max(st_.run.font, 0)) : 0;
   }
 
   // Narrows the line to the shape at y_ for a line of height h; false below the shape.
-  bool ApplyShape(int32_t h) {
+  bool applyShape(int32_t h) {
     auto edges = ShapeEdges(*ctx_.shape, y_, h);
     if (!edges) return false;
     leftIndent_ = std::max(leftIndent_, edges->left);
@@ -212,7 +212,7 @@ class TextObjectLayout {
   }
 
   // At a line start with no side object active, the oldest pending one takes its place.
-  void TakeSideObject() {
+  void takeSideObject() {
     if (active_ || sideTaken_ >= sides_.size()) return;
     const SideObject& s = sides_[sideTaken_++];
     bool left = s.left;
@@ -240,7 +240,7 @@ class TextObjectLayout {
     activeBottom_ = y_ + s.height;
   }
 
-  Step Line(int32_t x) {
+  Step line(int32_t x) {
     lineTop_ = y_;
     lineStart_ = pass_.frames.size();
     lineExtra_ = 0;
@@ -249,20 +249,20 @@ class TextObjectLayout {
     st_.firstUnit = true;
     st_.lineHasContent = false;
     st_.holdsInline = false;
-    SaveBreak(st_);  // the line start is the first break point
+    saveBreak(st_);  // the line start is the first break point
     const RunState start = st_;
-    Step r = RunLoop();
+    Step r = runLoop();
     if (r == Step::Failed) return r;
     emptyLine_ = r == Step::LineEnded && pass_.frames.size() == lineStart_ && st_.runCount == 0 &&
                  st_.textOff == start.textOff && st_.cmdOff == start.cmdOff && st_.run.pos == start.run.pos &&
                  st_.inlinePending == start.inlinePending && st_.run.insertedNext == start.run.insertedNext;
-    if (!Flush()) return Step::Failed;
-    ResolveTab();
-    FinishLine(r);
+    if (!flush()) return Step::Failed;
+    resolveTab();
+    finishLine(r);
     return r;
   }
 
-  void FinishLine(Step ending) {
+  void finishLine(Step ending) {
     int32_t a = 0, d = 0;
     auto onLine = [](const Frame& f) { return (f.flags & FRAME_FLAG_ON_LINE) && !f.side && !f.marker(); };
     for (size_t i = lineStart_; i < pass_.frames.size(); ++i) {
@@ -281,7 +281,7 @@ class TextObjectLayout {
       for (size_t i = pass_.frames.size(); i-- > lineStart_;) {
         Frame& f = pass_.frames[i];
         if (f.type == FRAME_TEXT && !f.side) {
-          if (!f.inserted) TrimTrailingSpaces(f);
+          if (!f.inserted) trimTrailingSpaces(f);
           break;
         }
       }
@@ -300,11 +300,11 @@ class TextObjectLayout {
         }
       }
     }
-    if (h == 0 && ending != Step::TextEnded && pass_.display()) h = ctx_.FontLineHeight(std::max(st_.run.font, 0));
+    if (h == 0 && ending != Step::TextEnded && pass_.display()) h = ctx_.fontLineHeight(std::max(st_.run.font, 0));
     y_ += h;
   }
 
-  void TrimTrailingSpaces(Frame& f) {
+  void trimTrailingSpaces(Frame& f) {
     const uint32_t local = f.textOffset - textBase_;
     if (f.textOffset < textBase_ || local > text_.size() || f.count > text_.size() - local) return;
     uint32_t n = f.count;
@@ -320,44 +320,44 @@ class TextObjectLayout {
 
   // --- the run loop -----------------------------------------------------------------------
 
-  Step RunLoop() {
+  Step runLoop() {
     for (;;) {
       Step r;
       bool scanned = false;
       if (st_.inlinePending) {
-        r = PlaceInline();
-      } else if (InsertedDue()) {
-        r = PlaceInserted();
+        r = placeInline();
+      } else if (insertedDue()) {
+        r = placeInserted();
       } else if (st_.textOff < text_.size() && text_[st_.textOff] != 0) {
-        r = ScanText();
+        r = scanText();
         scanned = true;
       } else {
-        r = Command();
+        r = command();
       }
       if (r != Step::Continue && r != Step::BreakAllowed) return r;
       if (!scanned) {
         // The scanner tests its groups itself; every other step is tested here.
-        if (!MisfitAllowed() && st_.x + st_.runWidth > rightLimit_) {
-          Restore();
+        if (!misfitAllowed() && st_.x + st_.runWidth > rightLimit_) {
+          restore();
           return Step::LineEnded;
         }
-        if (r == Step::BreakAllowed) RecordBreak(st_);
-        if (sideTaken_ < sides_.size() && !active_ && NothingOnLine()) return Step::LineEnded;
+        if (r == Step::BreakAllowed) recordBreak(st_);
+        if (sideTaken_ < sides_.size() && !active_ && nothingOnLine()) return Step::LineEnded;
       }
     }
   }
 
-  bool MisfitAllowed() const {
+  bool misfitAllowed() const {
     return pass_.extraction || fmt_.noWrap() || (st_.firstUnit && !active_);
   }
 
-  bool NothingOnLine() const {
+  bool nothingOnLine() const {
     for (size_t i = lineStart_; i < pass_.frames.size(); ++i)
       if (!pass_.frames[i].side) return false;
     return st_.runCount == 0;
   }
 
-  void SaveBreak(const RunState& s) {
+  void saveBreak(const RunState& s) {
     brk_ = s;
     brk_.frameCount = pass_.frames.size();
     brk_.sideCount = sides_.size();
@@ -365,15 +365,15 @@ class TextObjectLayout {
   }
 
   // Saves `s` as the last break point; content before it ends the line's first unit.
-  void RecordBreak(RunState s) {
+  void recordBreak(RunState s) {
     if (s.lineHasContent) {
       s.firstUnit = false;
       st_.firstUnit = false;
     }
-    SaveBreak(s);
+    saveBreak(s);
   }
 
-  void Restore() {
+  void restore() {
     pass_.frames.truncate(brk_.frameCount);
     sides_.truncate(brk_.sideCount);
     ctx_.hotspotCounter = brk_.hotspotCounter;
@@ -388,7 +388,7 @@ class TextObjectLayout {
         t.x = st_.x;
         t.font = st_.run.font;
         if (pass_.display()) {
-          const SelectedFont& font = EnsureFont();
+          const SelectedFont& font = ensureFont();
           const uint32_t local = t.textOffset - textBase_;
           t.width = local < text_.size() ? ctx_.MeasureText(text_.subspan(local, 1)) : 0;
           t.ascent = font.ascent();
@@ -399,16 +399,16 @@ class TextObjectLayout {
     }
   }
 
-  const SelectedFont& EnsureFont() { return ctx_.SelectFont(st_.run.font); }
+  const SelectedFont& ensureFont() { return ctx_.SelectFont(st_.run.font); }
 
-  int32_t Measure(size_t start, size_t count) {
+  int32_t measure(size_t start, size_t count) {
     if (pass_.extraction || count == 0) return 0;
-    EnsureFont();
+    ensureFont();
     return ctx_.MeasureText(text_.subspan(start, count));
   }
 
   // Makes the pending run a text frame; x moves past its width in any case.
-  bool Flush() {
+  bool flush() {
     if (st_.runCount > 0) {
       Frame f;
       f.type = FRAME_TEXT;
@@ -416,7 +416,7 @@ class TextObjectLayout {
       f.x = st_.x;
       f.width = st_.runWidth;
       if (pass_.display()) {
-        const SelectedFont& font = EnsureFont();
+        const SelectedFont& font = ensureFont();
         f.ascent = font.ascent();
         f.height = font.lineHeight();
       }
@@ -436,7 +436,7 @@ class TextObjectLayout {
   }
 
   // A marker (and in extraction mode its copy frame) carrying the positions given.
-  bool AddMarker(uint8_t type, int32_t charPos, int32_t lastPos, uint8_t copyType = 0, bool copyFirst = false) {
+  bool addMarker(uint8_t type, int32_t charPos, int32_t lastPos, uint8_t copyType = 0, bool copyFirst = false) {
     Frame m;
     m.type = type;
     m.firstPos = st_.run.firstPos;
@@ -452,7 +452,7 @@ class TextObjectLayout {
     return true;
   }
 
-  void ResolveTab() {
+  void resolveTab() {
     if (!st_.tab.active) return;
     st_.tab.active = false;
     const int32_t end = st_.x;
@@ -468,39 +468,39 @@ class TextObjectLayout {
 
   // --- text -------------------------------------------------------------------------------
 
-  bool InsertedDue() const {
+  bool insertedDue() const {
     return st_.run.insertedNext < pass_.inserted.size() &&
            pass_.inserted[st_.run.insertedNext]->position <= st_.run.pos;
   }
 
   // Whether measuring a longer run may add the new part's width to the old one (with the
   // kerning of the pair where they meet): per-character widths are known.
-  bool Additive() {
+  bool isAdditive() {
     if (pass_.extraction) return true;
-    return EnsureFont().cached->hasWidths;
+    return ensureFont().cached->hasWidths;
   }
 
   // The width the run gains by the `taken` characters that follow its first `before` ones.
-  int32_t MeasureMore(size_t start, size_t before, size_t taken) {
+  int32_t measureMore(size_t start, size_t before, size_t taken) {
     if (pass_.extraction) return 0;
-    int32_t w = Measure(start + before, taken);
+    int32_t w = measure(start + before, taken);
     const KerningTable& kerning = ctx_.current().cached->kerning;
     if (before > 0 && taken > 0 && !kerning.empty())
-      w += kerning.Amount(text_[start + before - 1], text_[start + before]);
+      w += kerning.amount(text_[start + before - 1], text_[start + before]);
     return w;
   }
 
-  Step ScanText() {
+  Step scanText() {
     st_.runStart = st_.textOff;
     st_.runPos = st_.run.pos;
     st_.runCount = 0;
     st_.runWidth = 0;
-    size_t stop = NextNul(st_.textOff);
+    size_t stop = nextNul(st_.textOff);
     if (st_.run.insertedNext < pass_.inserted.size()) {
       const int64_t ahead = int64_t(pass_.inserted[st_.run.insertedNext]->position) - st_.run.pos;
       if (ahead > 0 && uint64_t(ahead) < stop - st_.textOff) stop = st_.textOff + size_t(ahead);
     }
-    const bool additive = Additive();
+    const bool additive = isAdditive();
     int size = kFirstGroupSize;
     bool narrowing = false;
     for (;;) {
@@ -515,20 +515,20 @@ class TextObjectLayout {
       st_.runCount += uint32_t(taken);
       st_.run.pos += int32_t(taken);
       st_.lineHasContent = true;
-      st_.runWidth = additive ? groupStart.runWidth + MeasureMore(st_.runStart, groupStart.runCount, taken)
-                              : Measure(st_.runStart, st_.runCount);
+      st_.runWidth = additive ? groupStart.runWidth + measureMore(st_.runStart, groupStart.runCount, taken)
+                              : measure(st_.runStart, st_.runCount);
       const bool atStop = st_.textOff >= stop;
       const bool fits = pass_.extraction || fmt_.noWrap() || (units == 1 && st_.firstUnit && !active_) ||
                         st_.x + st_.runWidth <= rightLimit_;
       if (fits) {
-        RecordScanBreak(atStop, stop);
+        recordScanBreak(atStop, stop);
         if (atStop) return Step::Continue;
         if (size == 0) return Step::LineEnded;  // ends at the break just recorded
         if (narrowing) size /= 2;
         continue;
       }
       if (size == 0) {
-        Restore();
+        restore();
         return Step::LineEnded;
       }
       st_ = groupStart;
@@ -539,7 +539,7 @@ class TextObjectLayout {
 
   // The first NUL at or after `from` (or the end of the text). Lines of one long run look for
   // the same NUL again and again; the last answer holds for every offset up to it.
-  size_t NextNul(size_t from) {
+  size_t nextNul(size_t from) {
     if (!nulKnown_ || from < nulFrom_ || from > nulAt_) {
       const void* p = from < text_.size() ? std::memchr(text_.data() + from, 0, text_.size() - from) : nullptr;
       nulAt_ = p ? size_t(static_cast<const uint8_t*>(p) - text_.data()) : text_.size();
@@ -551,35 +551,35 @@ class TextObjectLayout {
 
   // The break state a fitting group leaves: at its end after spaces or before a command that
   // breaks; before any other command after the last space inside the run, if there is one.
-  void RecordScanBreak(bool atStop, size_t stop) {
+  void recordScanBreak(bool atStop, size_t stop) {
     const bool atCommand = atStop && stop < text_.size() && text_[stop] == 0;
     if (!atCommand) {
-      RecordBreak(st_);
+      recordBreak(st_);
       return;
     }
     if (st_.cmdOff < cmds_.size() && IsBreakCommand(cmds_[st_.cmdOff])) {
-      RecordBreak(st_);
+      recordBreak(st_);
       return;
     }
     size_t space = st_.textOff;
     while (space > st_.runStart && text_[space - 1] != ' ') --space;
     if (space == st_.runStart) return;  // no space: glued to what follows
     if (space == st_.textOff) {
-      RecordBreak(st_);
+      recordBreak(st_);
       return;
     }
     RunState s = st_;
     s.textOff = space;
     s.runCount = uint32_t(space - s.runStart);
     s.run.pos = s.runPos + int32_t(s.runCount);
-    s.runWidth = Measure(s.runStart, s.runCount);
-    RecordBreak(s);
+    s.runWidth = measure(s.runStart, s.runCount);
+    recordBreak(s);
   }
 
   // --- objects ----------------------------------------------------------------------------
 
   // Lays a nested object out at the line's x and hangs it on the baseline.
-  Step PlaceOnLine(std::span<const uint8_t> object, std::span<const uint8_t> text, bool inserted) {
+  Step placeOnLine(std::span<const uint8_t> object, std::span<const uint8_t> text, bool inserted) {
     Running& run = st_.run;
     const uint32_t hotspot = run.hotspot;
     const int32_t hotspotCmd = run.hotspotCmd;
@@ -611,20 +611,20 @@ class TextObjectLayout {
     return Step::Continue;
   }
 
-  Step PlaceInline() {
+  Step placeInline() {
     st_.inlinePending = false;
-    return PlaceOnLine(cmds_.subspan(st_.inlineCmdOff), text_.subspan(st_.textOff), false);
+    return placeOnLine(cmds_.subspan(st_.inlineCmdOff), text_.subspan(st_.textOff), false);
   }
 
-  Step PlaceInserted() {
+  Step placeInserted() {
     const InsertedObject* o = pass_.inserted[st_.run.insertedNext++];
-    if (!Flush()) return Step::Failed;
+    if (!flush()) return Step::Failed;
     const auto* t = reinterpret_cast<const uint8_t*>(o->text.data());
-    return PlaceOnLine(o->object, std::span<const uint8_t>(t, o->text.size()), true);
+    return placeOnLine(o->object, std::span<const uint8_t>(t, o->text.size()), true);
   }
 
   // A left or right object: laid out now at (0, 0), placed at the next line start.
-  Step LayOutSideObject(bool left, std::span<const uint8_t> object) {
+  Step layOutSideObject(bool left, std::span<const uint8_t> object) {
     Running& run = st_.run;
     const uint32_t hotspot = run.hotspot;
     const int32_t hotspotCmd = run.hotspotCmd;
@@ -658,7 +658,7 @@ class TextObjectLayout {
 
   // --- commands ---------------------------------------------------------------------------
 
-  Step Command() {
+  Step command() {
     if (st_.textOff >= text_.size() || st_.cmdOff >= cmds_.size()) return Step::TextEnded;  // damaged
     const uint8_t c = cmds_[st_.cmdOff];
     const size_t at = st_.cmdOff;
@@ -676,8 +676,8 @@ class TextObjectLayout {
     }
     ByteCursor arg(rest.first(argSize));
     const int32_t p = st_.run.pos;
-    BeforeFlush(c, p);
-    if (!Flush()) return Step::Failed;
+    beforeFlush(c, p);
+    if (!flush()) return Step::Failed;
     st_.cmdOff = at + 1 + argSize;
     ++st_.textOff;  // the command's NUL
     if (!isObject) st_.run.pos += 1;
@@ -686,44 +686,44 @@ class TextObjectLayout {
       case CMD_VFLD: case CMD_DTYPE: case CMD_SEARCH_MARK:
         return Step::Continue;
       case CMD_FONT:
-        return FontCommand(arg.u16());
+        return fontCommand(arg.u16());
       case CMD_LINE_BREAK:
-        return AddMarker(FRAME_MARK_LINE_BREAK, p, p, FRAME_COPY_LINE_BREAK) ? Step::LineEnded : Step::Failed;
+        return addMarker(FRAME_MARK_LINE_BREAK, p, p, FRAME_COPY_LINE_BREAK) ? Step::LineEnded : Step::Failed;
       case CMD_PARA_END:
-        return AddMarker(FRAME_MARK_PARA_END, p, p, FRAME_COPY_PARA_END) ? Step::ParaEnded : Step::Failed;
+        return addMarker(FRAME_MARK_PARA_END, p, p, FRAME_COPY_PARA_END) ? Step::ParaEnded : Step::Failed;
       case CMD_TAB:
-        return TabCommand(p);
+        return tabCommand(p);
       case CMD_LINE_END_EXTRA:
         lineExtra_ = arg.u16();
-        return AddMarker(FRAME_MARK_LINE_END_EXTRA, p, p) ? Step::LineEnded : Step::Failed;
+        return addMarker(FRAME_MARK_LINE_END_EXTRA, p, p) ? Step::LineEnded : Step::Failed;
       case CMD_INLINE_OBJECT:
         st_.inlinePending = true;
         st_.inlineCmdOff = at + 1;
         return Step::BreakAllowed;
       case CMD_LEFT_OBJECT: case CMD_RIGHT_OBJECT:
-        return LayOutSideObject(c == CMD_LEFT_OBJECT, rest.first(argSize));
+        return layOutSideObject(c == CMD_LEFT_OBJECT, rest.first(argSize));
       case CMD_HOTSPOT_END:
         st_.run.hotspot = 0;
         st_.run.hotspotCmd = -1;
         return Step::Continue;
       case CMD_NBSP:
-        return AddMarker(FRAME_MARK_NBSP, p, p, FRAME_COPY_NBSP) ? Step::Continue : Step::Failed;
+        return addMarker(FRAME_MARK_NBSP, p, p, FRAME_COPY_NBSP) ? Step::Continue : Step::Failed;
       case CMD_SOFT_HYPHEN:
-        return SoftHyphenCommand(p);
+        return softHyphenCommand(p);
       case CMD_END:
-        return AddMarker(FRAME_MARK_END, p, p, FRAME_COPY_TOPIC_END) ? Step::TextEnded : Step::Failed;
+        return addMarker(FRAME_MARK_END, p, p, FRAME_COPY_TOPIC_END) ? Step::TextEnded : Step::Failed;
       default:
         // A hotspot start: the next number of the window's counter.
         st_.run.hotspot = ++ctx_.hotspotCounter;
-        st_.run.hotspotCmd = int32_t(pass_.textBlockStart) - int32_t(pass_.FcOffset(cmds_.data() + at));
+        st_.run.hotspotCmd = int32_t(pass_.textBlockStart) - int32_t(pass_.fcOffset(cmds_.data() + at));
         return Step::Continue;
     }
   }
 
-  Step FontCommand(uint16_t font) {
+  Step fontCommand(uint16_t font) {
     st_.run.font = font;
     if (pass_.extraction) return Step::Continue;
-    const SelectedFont& f = EnsureFont();
+    const SelectedFont& f = ensureFont();
     const int32_t h = f.lineHeight();
     if (h > lineMaxFont_) {
       lineMaxFont_ = h;
@@ -737,9 +737,9 @@ class TextObjectLayout {
     return Step::Continue;
   }
 
-  Step TabCommand(int32_t p) {
-    ResolveTab();
-    if (!AddMarker(FRAME_MARK_TAB, p, p, FRAME_COPY_TAB, true)) return Step::Failed;
+  Step tabCommand(int32_t p) {
+    resolveTab();
+    if (!addMarker(FRAME_MARK_TAB, p, p, FRAME_COPY_TAB, true)) return Step::Failed;
     int32_t stop = 0;
     uint16_t type = 0;
     bool found = false;
@@ -766,11 +766,11 @@ class TextObjectLayout {
   // Before the flush: the space of a non-breaking space joins the pending run's width (the
   // frame gets the width, not the character); an optional hyphen leaves the run, taking its
   // position with it, and waits in the marker in case the line breaks there.
-  void BeforeFlush(uint8_t c, int32_t p) {
+  void beforeFlush(uint8_t c, int32_t p) {
     if (c == CMD_NBSP) {
       if (pass_.display()) {
         static constexpr uint8_t kSpace[1] = {' '};
-        EnsureFont();
+        ensureFont();
         st_.runWidth += ctx_.MeasureText(kSpace);
       }
     } else if (c == CMD_SOFT_HYPHEN) {
@@ -779,13 +779,13 @@ class TextObjectLayout {
         hyphenOffset_ = textBase_ + uint32_t(st_.textOff - 1);
         hyphenPos_ = p - 1;
         st_.runCount -= 1;
-        st_.runWidth = Measure(st_.runStart, st_.runCount);
+        st_.runWidth = measure(st_.runStart, st_.runCount);
       }
     }
   }
 
-  Step SoftHyphenCommand(int32_t p) {
-    if (!AddMarker(FRAME_MARK_SOFT_HYPHEN, hyphen_ ? hyphenPos_ : p, p)) return Step::Failed;
+  Step softHyphenCommand(int32_t p) {
+    if (!addMarker(FRAME_MARK_SOFT_HYPHEN, hyphen_ ? hyphenPos_ : p, p)) return Step::Failed;
     if (hyphen_) {
       pass_.frames.back().textOffset = hyphenOffset_;
       pass_.frames.back().count = 1;
@@ -832,9 +832,9 @@ bool LayOutTextObject(LayoutPass& pass, const ObjectSpan& object, std::span<cons
   ByteCursor c(object.data);
   ParagraphFormat fmt;
   if (!ReadParagraphFormat(c, &fmt)) return true;  // damaged: nothing to lay out
-  fmt.Scale(pass.ctx.dpiX(), pass.ctx.dpiY(), pass.ctx.settings().zoom);
+  fmt.scale(pass.ctx.dpiX(), pass.ctx.dpiY(), pass.ctx.settings().zoom);
   TextObjectLayout layout(pass, c.rest(), text, std::move(fmt), availableWidth, run);
-  return layout.Run(result);
+  return layout.run(result);
 }
 
 }  // namespace tb::layout

@@ -20,7 +20,7 @@ bool Before(const TextPosition& a, const TextPosition& b) {
 bool Drawable(const Frame& f) { return !f.marker(); }
 
 std::string_view FrameChars(const LayoutItem& item, const Frame& f) {
-  const auto text = item.fc.Text();
+  const auto text = item.fc.text();
   if (f.type != FRAME_TEXT || f.inserted || f.textOffset > text.size()) return {};
   return {reinterpret_cast<const char*>(text.data()) + f.textOffset,
           std::min<size_t>(f.count, text.size() - f.textOffset)};
@@ -95,7 +95,7 @@ HotspotKind HotspotKindOf(uint8_t b) {
 
 TopicView::TopicView(LayoutContext& ctx) : ctx_(ctx) {}
 
-int TopicView::TextWidth(const LayoutItem& item, const Frame& f, size_t chars) {
+int TopicView::textWidth(const LayoutItem& item, const Frame& f, size_t chars) {
   const auto s = FrameChars(item, f);
   chars = std::min(chars, s.size());
   if (chars == 0) return 0;
@@ -103,23 +103,23 @@ int TopicView::TextWidth(const LayoutItem& item, const Frame& f, size_t chars) {
   return ctx_.MeasureText({reinterpret_cast<const uint8_t*>(s.data()), chars});
 }
 
-bool TopicView::HotState(const Frame& f, const Focus& at) const {
+bool TopicView::hotState(const Frame& f, const Focus& at) const {
   return (f.flags & FRAME_FLAG_HOT) && (showAll_ || (at.hotspot != 0 && f.hotspot == at.hotspot));
 }
 
-uint16_t TopicView::Paint(const Rect& update, bool pressed) {
+uint16_t TopicView::paint(const Rect& update, bool pressed) {
   if (busy_->exchange(true)) return VIEW_ERR_BUSY;
   struct Release {
     std::atomic<bool>* flag;
     ~Release() { flag->store(false); }
   } release{busy_};
   if (ctx_.firstItem() < 0) return VIEW_ERR_NO_LAYOUT;
-  ForgetFreed();
-  platform::Device& dev = Dev();
+  forgetFreed();
+  platform::Device& dev = device();
   platform::DeviceStateSaver saver(dev);
   dev.setBackgroundMode(platform::BackgroundMode::Transparent);
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    const LayoutItem& item = *ctx_.Item(i);
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
+    const LayoutItem& item = *ctx_.item(i);
     if (item.y + item.height < update.top || item.y > update.bottom) continue;
     const Point origin{-hscroll, item.y};
     for (size_t k = 0; k < item.frames.size(); ++k) {
@@ -128,22 +128,22 @@ uint16_t TopicView::Paint(const Rect& update, bool pressed) {
       const Rect r = Rect{f.x, f.y, f.right() + 1, f.bottom() + 1}.translated(origin.x, origin.y);
       if (f.type != FRAME_WINDOW && !r.intersects(update)) continue;
       if (frameFilter && !frameFilter(item, f)) continue;
-      PaintFrame(item, k, origin, pressed);
+      paintFrame(item, k, origin, pressed);
       (void)i;
     }
   }
-  if (selection_) InvertRange(*selection_);
-  PaintFonts().SelectFont(-1);  // the system font back; the current font is forgotten
+  if (selection_) invertRange(*selection_);
+  paintFonts().SelectFont(-1);  // the system font back; the current font is forgotten
   return 0;
 }
 
-void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, bool pressed) {
-  platform::Device& dev = Dev();
+void TopicView::paintFrame(const LayoutItem& item, size_t index, Point origin, bool pressed) {
+  platform::Device& dev = device();
   const Frame& f = item.frames[index];
   const Point at{origin.x + f.x, origin.y + f.y};
   int itemIndex = -1;
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next)
-    if (ctx_.Item(i) == &item) itemIndex = i;
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next)
+    if (ctx_.item(i) == &item) itemIndex = i;
   const bool copyRop = highlightRop == platform::Rop2::CopyPen;
   switch (f.type) {
     case FRAME_TEXT: {
@@ -153,8 +153,8 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
       if (hot && showAll_) state = Shown;
       else if (hot && pressed && focus_.hotspot && f.hotspot == focus_.hotspot) state = Pressed;
       else if (hot && focus_.hotspot && f.hotspot == focus_.hotspot) state = Shown;
-      if (state != Normal && !copyRop) DrawHighlights(itemIndex, index, origin);
-      if (state == Normal && copyRop) DrawHighlights(itemIndex, index, origin);
+      if (state != Normal && !copyRop) drawHighlights(itemIndex, index, origin);
+      if (state == Normal && copyRop) drawHighlights(itemIndex, index, origin);
       if (state != Pressed) {
         auto chars = FrameChars(item, f);
         int cutX = 0;
@@ -167,30 +167,30 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
           if (fc == cutRange->end.fc && cutRange->end.pos < f.charPos + int32_t(chars.size()))
             to = cutRange->end.pos > f.charPos ? size_t(cutRange->end.pos - f.charPos) : 0;
           to = std::max(to, from);
-          cutX = TextWidth(item, f, from);
+          cutX = textWidth(item, f, from);
           chars = chars.substr(from, to - from);
         }
         if (!chars.empty()) {
           std::vector<int> widths;
           ctx_.MeasureText({reinterpret_cast<const uint8_t*>(chars.data()), chars.size()},
                            chars.size() < 128 || paint_ ? &widths : nullptr);
-          const SelectedFont& font = PaintFonts().SelectFont(f.font);
+          const SelectedFont& font = paintFonts().SelectFont(f.font);
           dev.setTextColour(font.textColour);
           const int overhang = font.cached ? font.cached->metrics.overhang : 0;
           dev.textOut({at.x + cutX - overhang / 2, at.y}, chars, widths);
         }
       }
       if (state != Normal) dev.invertRect({at.x, at.y, at.x + f.width, at.y + ctx_.SelectFont(f.font).lineHeight()});
-      if (state == Normal && !copyRop) DrawHighlights(itemIndex, index, origin);
+      if (state == Normal && !copyRop) drawHighlights(itemIndex, index, origin);
       break;
     }
     case FRAME_PICTURE:
-      PaintFonts().SelectFont(f.font);
+      paintFonts().SelectFont(f.font);
       if (drawPicture)
         drawPicture(dev, item, f, at);
       else
-        ctx_.pictures().Draw(dev, f.handle, at, false, ctx_.settings().textColour, ctx_.settings().backgroundColour);
-      if (HotState(f, focus_)) dev.invertRect({at.x, at.y, at.x + f.width, at.y + f.height});
+        ctx_.pictures().draw(dev, f.handle, at, false, ctx_.settings().textColour, ctx_.settings().backgroundColour);
+      if (hotState(f, focus_)) dev.invertRect({at.x, at.y, at.x + f.width, at.y + f.height});
       break;
     case FRAME_PICTURE_HOTSPOT: {
       if ((f.kind & 0xD4) == 0xC0) {
@@ -200,25 +200,25 @@ void TopicView::PaintFrame(const LayoutItem& item, size_t index, Point origin, b
         dev.selectBrush({platform::BrushStyle::Null, platform::kWhite});
         dev.rectangle({at.x, at.y, at.x + f.width, at.y + f.height});
       }
-      if (HotState(f, focus_)) dev.invertRect({at.x + 1, at.y + 1, at.x + f.width - 1, at.y + f.height - 1});
+      if (hotState(f, focus_)) dev.invertRect({at.x + 1, at.y + 1, at.x + f.width - 1, at.y + f.height - 1});
       break;
     }
     case FRAME_BORDER:
-      DrawBorder(f, at);
+      drawBorder(f, at);
       break;
     case FRAME_PICTURE_REGION:
-      DrawHighlights(itemIndex, index, origin);
+      drawHighlights(itemIndex, index, origin);
       break;
     case FRAME_WINDOW:
-      if (windows) windows->Show(f.handle, dev, {at.x, at.y, at.x + f.width, at.y + f.height});
+      if (windows) windows->show(f.handle, dev, {at.x, at.y, at.x + f.width, at.y + f.height});
       break;
     default:
       break;
   }
 }
 
-void TopicView::DrawBorder(const Frame& f, Point at) {
-  platform::Device& dev = Dev();
+void TopicView::drawBorder(const Frame& f, Point at) {
+  platform::Device& dev = device();
   const int style = (f.border >> 5) & 7;
   if (style >= 5) return;
   platform::DeviceStateSaver s(dev);
@@ -254,11 +254,11 @@ void TopicView::DrawBorder(const Frame& f, Point at) {
   }
 }
 
-void TopicView::DrawHighlights(int item, size_t frame, Point origin) {
+void TopicView::drawHighlights(int item, size_t frame, Point origin) {
   auto it = rects_.find(item);
   if (it == rects_.end()) return;
-  platform::Device& dev = Dev();
-  const Frame& f = ctx_.Item(item)->frames[frame];
+  platform::Device& dev = device();
+  const Frame& f = ctx_.item(item)->frames[frame];
   platform::DeviceStateSaver s(dev);
   dev.selectPen({platform::PenStyle::Null, 0, platform::kBlack});
   dev.selectBrush(highlightBrush);
@@ -269,9 +269,9 @@ void TopicView::DrawHighlights(int item, size_t frame, Point origin) {
 
 // ---- hit testing ----
 
-std::optional<TopicView::Place> TopicView::FrameAt(Point p, bool nearest) {
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    const LayoutItem& item = *ctx_.Item(i);
+std::optional<TopicView::Place> TopicView::frameAt(Point p, bool nearest) {
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
+    const LayoutItem& item = *ctx_.item(i);
     if (p.y < item.y || p.y >= item.y + std::max(item.height, 1)) continue;
     const Point q{p.x + hscroll, p.y - item.y};
     std::optional<size_t> best;
@@ -303,7 +303,7 @@ std::optional<TopicView::Place> TopicView::FrameAt(Point p, bool nearest) {
   return std::nullopt;
 }
 
-int32_t TopicView::PositionIn(const LayoutItem& item, const Frame& f, int x, bool* over) {
+int32_t TopicView::positionIn(const LayoutItem& item, const Frame& f, int x, bool* over) {
   *over = false;
   if (f.type != FRAME_TEXT) return f.charPos;
   if (x < f.x) return f.charPos;
@@ -323,15 +323,15 @@ int32_t TopicView::PositionIn(const LayoutItem& item, const Frame& f, int x, boo
   return f.charPos + int32_t(chars.size());  // past the end: after the last character
 }
 
-bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
+bool TopicView::hitTest(Point p, HitTestResult* result, HotspotRecord* record) {
   if (result) *result = HitTestResult{};
-  auto place = FrameAt(p, true);
+  auto place = frameAt(p, true);
   if (!place) return false;
-  const LayoutItem& item = *ctx_.Item(place->item);
+  const LayoutItem& item = *ctx_.item(place->item);
   const Frame& f = item.frames[place->frame];
   const Point q{p.x + hscroll, p.y - item.y};
   bool overChar = false;
-  const int32_t pos = PositionIn(item, f, q.x, &overChar);
+  const int32_t pos = positionIn(item, f, q.x, &overChar);
   const bool inside = Rect{f.x, f.y, f.right(), f.bottom()}.contains(q);
   if (result) {
     result->fc = item.fc.address;
@@ -348,15 +348,15 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
     } else {
       result->what = HitWhat::OtherFrame;
     }
-    if (InSelection({item.fc.address, pos})) result->flags |= HIT_IN_SELECTION;
+    if (inSelection({item.fc.address, pos})) result->flags |= HIT_IN_SELECTION;
   }
-  if (f.type == FRAME_WINDOW && inside && windows && windows->Get(f.handle)) {
+  if (f.type == FRAME_WINDOW && inside && windows && windows->get(f.handle)) {
     // The window answers for its own regions, in its client coordinates.
     const Rect at = Rect{f.x, f.y, f.right(), f.bottom()}.translated(-hscroll, item.y);
     EwHotspot asked;
     asked.rect = {p.x - at.left, p.y - at.top, 0, 0};
     asked.bufferSize = size_t(-1);
-    if (windows->Send(f.handle, EW_HIT_TEST, -1, &asked)) {
+    if (windows->send(f.handle, EW_HIT_TEST, -1, &asked)) {
       if (result) result->flags |= HIT_HOTSPOT;
       if (record) {
         *record = HotspotRecord{};
@@ -386,7 +386,7 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
       for (size_t k = place->frame; k-- > 0;) {
         const Frame& pic = item.frames[k];
         if (pic.type != FRAME_PICTURE || place->frame < pic.regionFirst || place->frame >= pic.regionEnd) continue;
-        if (auto target = ctx_.pictures().RegionTarget(pic.handle, f.handle)) {
+        if (auto target = ctx_.pictures().regionTarget(pic.handle, f.handle)) {
           record->target = target->target;
           record->text = std::move(target->text);
           record->leadByte = target->leadByte;
@@ -394,7 +394,7 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
         break;
       }
     } else if (f.hotspotCmd >= 0 && size_t(f.hotspotCmd) <= item.fc.part2Offset) {
-      const auto part1 = item.fc.Part1();
+      const auto part1 = item.fc.part1();
       ByteCursor c(part1.subspan(part1.size() - size_t(f.hotspotCmd)));
       const uint8_t b = c.u8();
       if (c.ok()) {
@@ -415,7 +415,7 @@ bool TopicView::HitTest(Point p, HitTestResult* result, HotspotRecord* record) {
 
 // ---- selection ----
 
-std::optional<TopicView::Range> TopicView::Unit(int action, const LayoutItem& item, size_t frame, int32_t pos,
+std::optional<TopicView::Range> TopicView::unitAt(int action, const LayoutItem& item, size_t frame, int32_t pos,
                                                 int x) {
   const Frame& f = item.frames[frame];
   const RecordAddress fc = item.fc.address;
@@ -454,26 +454,26 @@ std::optional<TopicView::Range> TopicView::Unit(int action, const LayoutItem& it
   return Range{{fc, a == 0 ? 0 : s[a].pos}, {fc, b < s.size() ? s[b].pos + 1 : item.positions}};
 }
 
-uint16_t TopicView::SelectAt(int action, Point p, bool extend, bool draw) {
+uint16_t TopicView::selectAt(int action, Point p, bool extend, bool draw) {
   std::optional<Range> unit;
   if (action == SELECT_ALL) {
     const RecordAddress start =
-        regionStart != kNoAddress ? regionStart : ctx_.firstItem() >= 0 ? ctx_.Item(ctx_.firstItem())->fc.address
+        regionStart != kNoAddress ? regionStart : ctx_.firstItem() >= 0 ? ctx_.item(ctx_.firstItem())->fc.address
                                                                         : kNoAddress;
     unit = Range{{start, 0}, {kNoAddress, kEndOfRegion}};
   } else {
-    auto place = FrameAt(p, true);
+    auto place = frameAt(p, true);
     if (!place) {
-      ClearSelection(draw);
+      clearSelection(draw);
       return VIEW_ERR_OUTSIDE;
     }
-    const LayoutItem& item = *ctx_.Item(place->item);
+    const LayoutItem& item = *ctx_.item(place->item);
     bool over = false;
     const int x = p.x + hscroll;
-    const int32_t pos = PositionIn(item, item.frames[place->frame], x, &over);
-    unit = Unit(action, item, place->frame, pos, x);
+    const int32_t pos = positionIn(item, item.frames[place->frame], x, &over);
+    unit = unitAt(action, item, place->frame, pos, x);
   }
-  if (draw && selection_) InvertRange(*selection_);
+  if (draw && selection_) invertRange(*selection_);
   if (extend && anchor_) {
     // The anchor keeps its unit; the moving end takes the far side of the new one.
     const Range& a = *anchor_;
@@ -486,34 +486,34 @@ uint16_t TopicView::SelectAt(int action, Point p, bool extend, bool draw) {
     anchor_ = unit;
     selection_ = unit;
   }
-  if (draw && selection_) InvertRange(*selection_);
-  TellSelectedWindows();
+  if (draw && selection_) invertRange(*selection_);
+  tellSelectedWindows();
   return 0;
 }
 
-void TopicView::ClearSelection(bool draw) {
-  if (draw && selection_) InvertRange(*selection_);
+void TopicView::clearSelection(bool draw) {
+  if (draw && selection_) invertRange(*selection_);
   selection_.reset();
   anchor_.reset();
-  TellSelectedWindows();
+  tellSelectedWindows();
 }
 
-void TopicView::TellSelectedWindows() {
+void TopicView::tellSelectedWindows() {
   if (!windows) return;
   std::set<uint32_t> now;
-  if (const auto s = Selection())
-    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-      const LayoutItem& item = *ctx_.Item(i);
+  if (const auto s = selection())
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
+      const LayoutItem& item = *ctx_.item(i);
       for (const Frame& f : item.frames)
-        if (f.type == FRAME_WINDOW && windows->Get(f.handle) && Before({item.fc.address, f.charPos}, s->end) &&
+        if (f.type == FRAME_WINDOW && windows->get(f.handle) && Before({item.fc.address, f.charPos}, s->end) &&
             Before(s->start, {item.fc.address, f.lastPos + 1}))
           now.insert(f.handle);
     }
   platform::Colour white = platform::kWhite;
   for (const uint32_t w : selectedWindows_)
-    if (!now.count(w)) windows->Send(w, EW_SET_FOCUS, 0, &white);
+    if (!now.count(w)) windows->send(w, EW_SET_FOCUS, 0, &white);
   for (const uint32_t w : now)
-    if (!selectedWindows_.count(w)) windows->Send(w, EW_SET_FOCUS, 1, &white);
+    if (!selectedWindows_.count(w)) windows->send(w, EW_SET_FOCUS, 1, &white);
   selectedWindows_ = std::move(now);
 }
 
@@ -521,7 +521,7 @@ bool TopicView::HasSelection() const {
   return selection_ && (selection_->start.fc != selection_->end.fc || selection_->start.pos != selection_->end.pos);
 }
 
-std::optional<CopySelection> TopicView::Selection() const {
+std::optional<CopySelection> TopicView::selection() const {
   if (!HasSelection()) return std::nullopt;
   CopySelection s{selection_->start, selection_->end};
   if (Before(s.end, s.start)) std::swap(s.start, s.end);
@@ -542,18 +542,18 @@ void TopicView::setSelectionState(const SelectionState& state) {
   if (state.selection) selection_ = Range{state.selection->start, state.selection->end};
 }
 
-bool TopicView::InSelection(const TextPosition& p) const {
-  auto s = Selection();
+bool TopicView::inSelection(const TextPosition& p) const {
+  auto s = selection();
   return s && !Before(p, s->start) && Before(p, s->end);
 }
 
-void TopicView::InvertRange(const Range& range) {
+void TopicView::invertRange(const Range& range) {
   CopySelection s{range.start, range.end};
   if (Before(s.end, s.start)) std::swap(s.start, s.end);
   if (!Before(s.start, s.end)) return;
-  platform::Device& dev = Dev();
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    const LayoutItem& item = *ctx_.Item(i);
+  platform::Device& dev = device();
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
+    const LayoutItem& item = *ctx_.item(i);
     const RecordAddress fc = item.fc.address;
     const Point origin{-hscroll, item.y};
     // The line being inverted and the bottom of the line before it, which the inversion does
@@ -575,8 +575,8 @@ void TopicView::InvertRange(const Range& range) {
           lineBottom = bottom;
         }
         if (lo < hi) {
-          const int left = f.x + TextWidth(item, f, size_t(lo - f.charPos));
-          const int right = f.x + TextWidth(item, f, size_t(hi - f.charPos));
+          const int left = f.x + textWidth(item, f, size_t(lo - f.charPos));
+          const int right = f.x + textWidth(item, f, size_t(hi - f.charPos));
           dev.invertRect(Rect{left, std::max(top, prevLineBottom), right, bottom}.translated(origin.x, origin.y));
         }
       } else if (f.type == FRAME_PICTURE && lo < hi) {
@@ -588,23 +588,23 @@ void TopicView::InvertRange(const Range& range) {
 
 // ---- hotspot focus ----
 
-TopicView::Focus TopicView::FocusAt(int item, size_t frame) const {
-  const LayoutItem& it = *ctx_.Item(item);
+TopicView::Focus TopicView::focusAt(int item, size_t frame) const {
+  const LayoutItem& it = *ctx_.item(item);
   return {item, frame, it.frames[frame].hotspot, it.serial};
 }
 
-bool TopicView::Freed(int item, uint64_t serial) const {
-  const LayoutItem* it = ctx_.Item(item);
+bool TopicView::freed(int item, uint64_t serial) const {
+  const LayoutItem* it = ctx_.item(item);
   return !it || it->serial != serial;
 }
 
 // The context frees items on its own (scrolling, a new topic) and reuses their slots, and the
 // hotspot counter restarts when all go: a focus or rectangles kept for a freed item would show
 // on whatever took its place.
-void TopicView::ForgetFreed() {
-  if (focus_.item >= 0 && Freed(focus_.item, focus_.serial)) focus_ = {};
+void TopicView::forgetFreed() {
+  if (focus_.item >= 0 && freed(focus_.item, focus_.serial)) focus_ = {};
   for (auto it = rectSerials_.begin(); it != rectSerials_.end();) {
-    if (Freed(it->first, it->second)) {
+    if (freed(it->first, it->second)) {
       rects_.erase(it->first);
       hitRects_.erase(it->first);
       it = rectSerials_.erase(it);
@@ -615,33 +615,33 @@ void TopicView::ForgetFreed() {
 }
 
 uint32_t TopicView::focusedHotspot() {
-  ForgetFreed();
+  forgetFreed();
   return focus_.hotspot;
 }
 
-void TopicView::ShowAllHotspots(bool on) {
+void TopicView::showAllHotspots(bool on) {
   showAll_ = on;
   focus_ = {};
   if (!windows) return;
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next)
-    for (const Frame& f : ctx_.Item(i)->frames)
-      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_FOCUS, on ? 2 : 3);
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next)
+    for (const Frame& f : ctx_.item(i)->frames)
+      if (f.type == FRAME_WINDOW) windows->send(f.handle, EW_FOCUS, on ? 2 : 3);
 }
 
-bool TopicView::FocusNext(bool forward, uint16_t* error) {
-  ForgetFreed();
+bool TopicView::focusNext(bool forward, uint16_t* error) {
+  forgetFreed();
   // Embedded windows take part as one stop each, moving their own focus inside while they can.
   auto windowOf = [&](int item, size_t frame) -> uint32_t {
-    const Frame& f = ctx_.Item(item)->frames[frame];
-    return f.type == FRAME_WINDOW && windows && windows->Get(f.handle) ? f.handle : 0;
+    const Frame& f = ctx_.item(item)->frames[frame];
+    return f.type == FRAME_WINDOW && windows && windows->get(f.handle) ? f.handle : 0;
   };
   auto accepts = [&](int item, size_t frame) {
     const uint32_t w = windowOf(item, frame);
-    return !w || windows->Send(w, EW_FOCUS, forward ? 1 : 0) != 0;
+    return !w || windows->send(w, EW_FOCUS, forward ? 1 : 0) != 0;
   };
   std::vector<std::pair<int, size_t>> hot;  // every hot frame in window order
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
-    const LayoutItem& item = *ctx_.Item(i);
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
+    const LayoutItem& item = *ctx_.item(i);
     for (size_t k = 0; k < item.frames.size(); ++k)
       if (((item.frames[k].flags & FRAME_FLAG_HOT) || windowOf(i, k)) && Drawable(item.frames[k]) &&
           item.frames[k].hotspot)
@@ -649,63 +649,63 @@ bool TopicView::FocusNext(bool forward, uint16_t* error) {
   }
   auto current = std::find(hot.begin(), hot.end(), std::make_pair(focus_.item, focus_.frame));
   const uint32_t fromWindow = current != hot.end() ? windowOf(current->first, current->second) : 0;
-  if (fromWindow && windows->Send(fromWindow, EW_FOCUS, forward ? 1 : 0)) return true;  // still inside it
+  if (fromWindow && windows->send(fromWindow, EW_FOCUS, forward ? 1 : 0)) return true;  // still inside it
   std::optional<Focus> next;
   if (forward) {
     for (auto it = current == hot.end() ? hot.begin() : current + 1; it != hot.end(); ++it)
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
-        next = FocusAt(it->first, it->second);
+      if (ctx_.item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
+        next = focusAt(it->first, it->second);
         break;
       }
   } else if (current != hot.end()) {
     for (auto it = current; it != hot.begin();) {
       --it;
-      if (ctx_.Item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
+      if (ctx_.item(it->first)->frames[it->second].hotspot != focus_.hotspot && accepts(it->first, it->second)) {
         // Land on the first frame of that hotspot.
-        const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
-        while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
-        next = FocusAt(it->first, it->second);
+        const uint32_t h = ctx_.item(it->first)->frames[it->second].hotspot;
+        while (it != hot.begin() && ctx_.item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
+        next = focusAt(it->first, it->second);
         break;
       }
     }
   } else if (!hot.empty()) {
     auto it = hot.end() - 1;
-    const uint32_t h = ctx_.Item(it->first)->frames[it->second].hotspot;
-    while (it != hot.begin() && ctx_.Item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
-    next = FocusAt(it->first, it->second);
+    const uint32_t h = ctx_.item(it->first)->frames[it->second].hotspot;
+    while (it != hot.begin() && ctx_.item((it - 1)->first)->frames[(it - 1)->second].hotspot == h) --it;
+    next = focusAt(it->first, it->second);
   }
   if (next && !forward && current == hot.end() && windowOf(next->item, next->frame) &&
       !accepts(next->item, next->frame))
     next.reset();
-  if (fromWindow) windows->Send(fromWindow, EW_SET_FOCUS, 0);
+  if (fromWindow) windows->send(fromWindow, EW_SET_FOCUS, 0);
   if (!next) {
     focus_ = {};
     if (error) *error = VIEW_ERR_NO_HOTSPOT;
     return false;
   }
   focus_ = *next;
-  if (const uint32_t w = windowOf(next->item, next->frame)) windows->Send(w, EW_SET_FOCUS, 1);
+  if (const uint32_t w = windowOf(next->item, next->frame)) windows->send(w, EW_SET_FOCUS, 1);
   return true;
 }
 
 // ---- highlights ----
 
-void TopicView::SetHighlights(std::vector<HighlightEntry> entries) {
+void TopicView::setHighlights(std::vector<HighlightEntry> entries) {
   highlights_ = std::move(entries);
   rects_.clear();
   hitRects_.clear();
   rectSerials_.clear();
-  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) ApplyHighlights(i);
+  for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) applyHighlights(i);
 }
 
-const std::multimap<size_t, Rect>* TopicView::HighlightsOf(int item) const {
+const std::multimap<size_t, Rect>* TopicView::highlightsOf(int item) const {
   auto it = rects_.find(item);
-  if (it == rects_.end() || Freed(item, rectSerials_.at(item))) return nullptr;
+  if (it == rects_.end() || freed(item, rectSerials_.at(item))) return nullptr;
   return &it->second;
 }
 
-void TopicView::ApplyHighlights(int index) {
-  LayoutItem* item = ctx_.Item(index);
+void TopicView::applyHighlights(int index) {
+  LayoutItem* item = ctx_.item(index);
   if (!item) return;
   rects_.erase(index);
   hitRects_.erase(index);
@@ -716,7 +716,7 @@ void TopicView::ApplyHighlights(int index) {
   std::map<size_t, intptr_t> windowHits;
   if (windows)
     for (const Frame& f : item->frames)
-      if (f.type == FRAME_WINDOW) windows->Send(f.handle, EW_CLEAR_HIGHLIGHTS);
+      if (f.type == FRAME_WINDOW) windows->send(f.handle, EW_CLEAR_HIGHLIGHTS);
   for (size_t h = 0; h < highlights_.size(); ++h) {
     const HighlightEntry& e = highlights_[h];
     const uint32_t chars = e.address % 32768;
@@ -736,13 +736,13 @@ void TopicView::ApplyHighlights(int index) {
       if (f.charPos > last) break;
       if (f.type == FRAME_TEXT) {
         const int32_t a = std::max(offset, f.charPos), b = std::min(last, f.lastPos);
-        const int left = f.x + TextWidth(*item, f, size_t(a - f.charPos));
-        const int right = f.x + TextWidth(*item, f, size_t(b - f.charPos + 1));
+        const int left = f.x + textWidth(*item, f, size_t(a - f.charPos));
+        const int right = f.x + textWidth(*item, f, size_t(b - f.charPos + 1));
         rects.emplace_back(k, Rect{left, f.y, right, f.bottom() + 1});
         prevLast = f.lastPos;
-      } else if (f.type == FRAME_WINDOW && windows && windows->Get(f.handle)) {
+      } else if (f.type == FRAME_WINDOW && windows && windows->get(f.handle)) {
         Rect r{};  // the window answers with the rectangle of its n-th highlight, client coordinates
-        windows->Send(f.handle, EW_HIGHLIGHT, windowHits[k]++, &r);
+        windows->send(f.handle, EW_HIGHLIGHT, windowHits[k]++, &r);
         if (!r.empty()) rects.emplace_back(k, r.translated(f.x, f.y));
         break;  // a hit on a window covers the window alone
       } else {
@@ -765,9 +765,9 @@ void TopicView::ApplyHighlights(int index) {
   }
 }
 
-std::optional<Rect> TopicView::HighlightRect(size_t n, FcSource* source) {
+std::optional<Rect> TopicView::highlightRect(size_t n, FcSource* source) {
   if (n >= highlights_.size()) return std::nullopt;
-  ForgetFreed();
+  forgetFreed();
   // Addresses in (block, character count) order against an item's range of characters.
   const uint32_t address = highlights_[n].address;
   const auto before = [address](const LayoutItem& item) {
@@ -779,25 +779,25 @@ std::optional<Rect> TopicView::HighlightRect(size_t n, FcSource* source) {
     return address / 32768 > block || (address / 32768 == block && address % 32768 >= item.baseCount + item.charCount);
   };
   for (;;) {
-    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.Item(i)->next) {
+    for (int i = ctx_.firstItem(); i >= 0; i = ctx_.item(i)->next) {
       auto it = hitRects_.find(i);
       if (it == hitRects_.end()) continue;
       for (const auto& [h, r] : it->second)
-        if (h == n) return r.translated(-hscroll, ctx_.Item(i)->y);
+        if (h == n) return r.translated(-hscroll, ctx_.item(i)->y);
     }
     if (!source || ctx_.firstItem() < 0) return std::nullopt;
-    const LayoutItem& first = *ctx_.Item(ctx_.firstItem());
-    const LayoutItem& last = *ctx_.Item(ctx_.lastItem());
+    const LayoutItem& first = *ctx_.item(ctx_.firstItem());
+    const LayoutItem& last = *ctx_.item(ctx_.lastItem());
     const bool up = before(first);
     if (!up && !after(last)) return std::nullopt;  // among the laid-out FCs, with no rectangle
-    auto fc = source->Adjacent(up ? first.fc : last.fc, up ? Direction::Backward : Direction::Forward);
+    auto fc = source->adjacent(up ? first.fc : last.fc, up ? Direction::Backward : Direction::Forward);
     if (!fc) return std::nullopt;
     const int32_t edge = up ? first.y : last.y + last.height;
     const int index = LayOutFC(ctx_, std::move(*fc), up, false);
     if (index < 0) return std::nullopt;
-    LayoutItem& added = *ctx_.Item(index);
+    LayoutItem& added = *ctx_.item(index);
     added.y = up ? edge - added.height : edge;
-    ApplyHighlights(index);
+    applyHighlights(index);
   }
 }
 

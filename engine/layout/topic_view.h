@@ -4,9 +4,9 @@
 // an item sits at (-hscroll, item.y) in the window.
 //
 //   TopicView view(ctx);
-//   view.SetHighlights(list->entries);
-//   view.Paint({0, 0, 800, 600});
-//   view.SelectAt(SELECT_WORD, {x, y}, false);
+//   view.setHighlights(list->entries);
+//   view.paint({0, 0, 800, 600});
+//   view.selectAt(SELECT_WORD, {x, y}, false);
 
 #include <atomic>
 #include <cstdint>
@@ -84,20 +84,20 @@ class TopicView {
 
   // Draws the items meeting `update` (window coordinates), then the selection. 0, or
   // VIEW_ERR_NO_LAYOUT / VIEW_ERR_BUSY. `pressed` draws the current hotspot pressed.
-  uint16_t Paint(const platform::Rect& update, bool pressed = false);
+  uint16_t paint(const platform::Rect& update, bool pressed = false);
 
   // True over a hotspot; `result` and `record` may be null.
-  bool HitTest(platform::Point p, HitTestResult* result, HotspotRecord* record);
+  bool hitTest(platform::Point p, HitTestResult* result, HotspotRecord* record);
 
   // Mouse selection. `draw` inverts the change on the device. 0 or VIEW_ERR_OUTSIDE (the
   // selection is then cleared). Embedded windows the selection comes to cover are sent 0x7077
   // with 1, those it leaves 0x7077 with 0 (lParam the selection colour, white).
-  uint16_t SelectAt(int action, platform::Point p, bool extend, bool draw = false);
-  void ClearSelection(bool draw = false);
+  uint16_t selectAt(int action, platform::Point p, bool extend, bool draw = false);
+  void clearSelection(bool draw = false);
   bool HasSelection() const;
-  bool InSelection(const TextPosition& p) const;
+  bool inSelection(const TextPosition& p) const;
   // The selection in order, for copying; nothing when empty.
-  std::optional<CopySelection> Selection() const;
+  std::optional<CopySelection> selection() const;
   // The selection with its anchor, as positions: a view over a new layout of the same region
   // (another zoom or width) takes it over and draws it from there.
   struct SelectionState {
@@ -107,21 +107,21 @@ class TopicView {
   void setSelectionState(const SelectionState& state);
 
   // Hotspot focus; false (and VIEW_ERR_NO_HOTSPOT in `error`) when there is no further one.
-  bool FocusNext(bool forward, uint16_t* error = nullptr);
+  bool focusNext(bool forward, uint16_t* error = nullptr);
   // Embedded windows are told too (0x7074 with 2 to show, 3 to hide).
-  void ShowAllHotspots(bool on);
+  void showAllHotspots(bool on);
   uint32_t focusedHotspot();
 
   // Highlights of hits (address order); rectangles are made for every laid-out item now and
   // for items laid out later by ApplyHighlights.
-  void SetHighlights(std::vector<HighlightEntry> entries);
-  void ApplyHighlights(int item);
+  void setHighlights(std::vector<HighlightEntry> entries);
+  void applyHighlights(int item);
   // The rectangle of the n-th highlight in window coordinates; nothing when its FC is not laid
   // out. With a source of the region's FCs, those before the first item or after the last are
   // laid out (each against its neighbour, its highlights made) until the highlight's FC is.
-  std::optional<platform::Rect> HighlightRect(size_t n, FcSource* source = nullptr);
+  std::optional<platform::Rect> highlightRect(size_t n, FcSource* source = nullptr);
   // Highlight rectangles of an item's frames (relative to the FC), by frame index.
-  const std::multimap<size_t, platform::Rect>* HighlightsOf(int item) const;
+  const std::multimap<size_t, platform::Rect>* highlightsOf(int item) const;
 
   // Draws on another context's device with its fonts, characters placed at this context's
   // widths (a layout measured on the reference device, painted with real fonts).
@@ -145,23 +145,23 @@ class TopicView {
     TextPosition start, end;  // end exclusive
   };
 
-  void PaintFrame(const LayoutItem& item, size_t index, platform::Point origin, bool pressed);
-  void DrawHighlights(int item, size_t frame, platform::Point origin);
-  void DrawBorder(const Frame& f, platform::Point at);
-  void InvertRange(const Range& r);
-  void TellSelectedWindows();
+  void paintFrame(const LayoutItem& item, size_t index, platform::Point origin, bool pressed);
+  void drawHighlights(int item, size_t frame, platform::Point origin);
+  void drawBorder(const Frame& f, platform::Point at);
+  void invertRange(const Range& r);
+  void tellSelectedWindows();
   // Freed items take their highlight rectangles and the focus with them.
-  void ForgetFreed();
-  bool Freed(int item, uint64_t serial) const;
-  std::optional<Place> FrameAt(platform::Point p, bool nearest);
-  int32_t PositionIn(const LayoutItem& item, const Frame& f, int x, bool* over);
-  int TextWidth(const LayoutItem& item, const Frame& f, size_t chars);
-  std::optional<Range> Unit(int action, const LayoutItem& item, size_t frame, int32_t pos, int x);
-  bool HotState(const Frame& f, const Focus& at) const;
-  Focus FocusAt(int item, size_t frame) const;
+  void forgetFreed();
+  bool freed(int item, uint64_t serial) const;
+  std::optional<Place> frameAt(platform::Point p, bool nearest);
+  int32_t positionIn(const LayoutItem& item, const Frame& f, int x, bool* over);
+  int textWidth(const LayoutItem& item, const Frame& f, size_t chars);
+  std::optional<Range> unitAt(int action, const LayoutItem& item, size_t frame, int32_t pos, int x);
+  bool hotState(const Frame& f, const Focus& at) const;
+  Focus focusAt(int item, size_t frame) const;
 
-  platform::Device& Dev() { return paint_ ? paint_->device() : ctx_.device(); }
-  LayoutContext& PaintFonts() { return paint_ ? *paint_ : ctx_; }
+  platform::Device& device() { return paint_ ? paint_->device() : ctx_.device(); }
+  LayoutContext& paintFonts() { return paint_ ? *paint_ : ctx_; }
 
   LayoutContext& ctx_;
   LayoutContext* paint_ = nullptr;

@@ -24,7 +24,7 @@ class FcSource {
  public:
   virtual ~FcSource() = default;
   // The FC after or before `fc` in the region; 1011 at the region's edge.
-  virtual Result<FC> Adjacent(const FC& fc, Direction direction) = 0;
+  virtual Result<FC> adjacent(const FC& fc, Direction direction) = 0;
 };
 
 // A region of a topic in a TopicStore, from `start` up to (not including) `end`.
@@ -32,7 +32,7 @@ class TopicRegionSource : public FcSource {
  public:
   TopicRegionSource(TopicStore& store, RecordAddress start, RecordAddress end)
       : store_(store), start_(start), end_(end) {}
-  Result<FC> Adjacent(const FC& fc, Direction direction) override {
+  Result<FC> adjacent(const FC& fc, Direction direction) override {
     return store_.LoadAdjacentFc(fc, direction, start_, end_);
   }
 
@@ -48,9 +48,9 @@ class WindowFill {
 
   // Starts the window at `first`, its top `fraction` (16.16 of its height) above the window
   // top, and fills it. 0, 1001 when `first` itself cannot be laid out, or 1016.
-  uint16_t Start(FC first, int32_t fraction = 0);
+  uint16_t start(FC first, int32_t fraction = 0);
   // Moves the content up by `delta` pixels (down when negative) and fills again: 0 or 1016.
-  uint16_t Scroll(int32_t delta);
+  uint16_t scroll(int32_t delta);
 
   bool atTop() const { return atTop_; }
   bool atBottom() const { return atBottom_; }
@@ -61,10 +61,10 @@ class WindowFill {
   int32_t windowHeight() const { return height_; }
 
  private:
-  uint16_t Fill();
+  uint16_t fill();
   // Moves every item down by dy.
-  void Shift(int32_t dy);
-  void FreeOutside();
+  void shift(int32_t dy);
+  void freeOutside();
 
   LayoutContext& ctx_;
   FcSource& source_;

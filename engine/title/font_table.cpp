@@ -122,7 +122,7 @@ Status ReadFaces(std::span<const uint8_t> bytes, size_t offset, size_t count, si
     t.faceNames.push_back(size == kOldFaceSize ? stored : name);
     t.faceMaps.push_back(size == kOldFaceSize ? 0 : map);
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace

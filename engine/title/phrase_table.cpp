@@ -18,7 +18,7 @@ uint16_t OffsetAt(const std::vector<uint8_t>& data, size_t i) {
 
 }  // namespace
 
-std::span<const uint8_t> PhraseTable::Phrase(size_t index) const {
+std::span<const uint8_t> PhraseTable::phrase(size_t index) const {
   if (count <= 0 || index >= size_t(count)) return {};
   const size_t a = OffsetAt(data, index), b = OffsetAt(data, index + 1);
   return std::span<const uint8_t>(data).subspan(a, b - a);
@@ -87,7 +87,7 @@ size_t ExpandPhrases(std::span<const uint8_t> source, std::span<uint8_t> dest, c
       if (t >= base && t < end) {
         const uint32_t index = (t - base) >> 1;
         if (index >= uint32_t(table->count)) return kExpandFailed;
-        auto phrase = table->Phrase(index);
+        auto phrase = table->phrase(index);
         const size_t need = phrase.size() + ((t - base) & 1);
         if (need > dest.size() - out) return kExpandFailed;
         std::copy(phrase.begin(), phrase.end(), dest.begin() + out);

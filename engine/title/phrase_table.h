@@ -41,7 +41,7 @@ struct PhraseTable {
   std::vector<uint8_t> data;
   size_t longestPhrase = 0;
 
-  std::span<const uint8_t> Phrase(size_t index) const;
+  std::span<const uint8_t> phrase(size_t index) const;
 };
 
 // Parses the whole "|Phrases" subfile. Damage (bad version, negative count, offsets outside

@@ -13,7 +13,7 @@ std::string_view SystemRecord::text() const {
   return std::string_view(reinterpret_cast<const char*>(data.data()), size_t(end - data.begin()));
 }
 
-Result<SystemRecords> SystemRecords::Parse(std::span<const uint8_t> subfile) {
+Result<SystemRecords> SystemRecords::parse(std::span<const uint8_t> subfile) {
   ByteCursor cur(subfile);
   uint16_t magic = cur.u16();
   uint16_t version = cur.u16();

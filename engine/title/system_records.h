@@ -43,7 +43,7 @@ class SystemRecords {
   // Parses a whole "|SYSTEM" subfile. A wrong header or an oversized record area fails with
   // TITLE_ERR_BAD_TITLE. A record running past the end stops the list there: the records
   // before it are kept and truncated() says so.
-  static Result<SystemRecords> Parse(std::span<const uint8_t> subfile);
+  static Result<SystemRecords> parse(std::span<const uint8_t> subfile);
 
   uint16_t flags() const { return flags_; }
   bool compressed() const { return (flags_ & SYSTEM_FLAG_COMPRESSED) != 0; }

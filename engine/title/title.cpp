@@ -54,7 +54,7 @@ Status Load(Title& t) {
   }
   auto bytes = ReadSystemSubfile(t.container.get());
   if (!bytes) return bytes.status();
-  auto system = SystemRecords::Parse(*bytes);
+  auto system = SystemRecords::parse(*bytes);
   if (!system) return system.status();
   t.system = std::move(*system);
   t.compressed = t.system.compressed();
@@ -155,7 +155,7 @@ Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uin
   const auto self = std::this_thread::get_id();
   {
     std::lock_guard lock(Open().mutex);
-    Status refused = Status::Ok();
+    Status refused = Status::success();
     if (Title* shared = ShareLocked(*path, self, &refused)) return shared;
     if (!refused) return refused;
   }
@@ -171,7 +171,7 @@ Result<Title*> OpenTitle(std::string_view name, TitleIndexCallback callback, uin
   std::lock_guard lock(Open().mutex);
   // An open step of this thread may have opened the same file meanwhile: share that one (ours
   // is destroyed after the lock is released, as `title` outlives `lock`).
-  Status refused = Status::Ok();
+  Status refused = Status::success();
   if (Title* shared = ShareLocked(*path, self, &refused)) return shared;
   if (!refused) return refused;
   Open().titles.push_front(std::move(title));

@@ -91,7 +91,7 @@ Status RunTitleOpenSteps(Title& title) {
   }
   for (TitleOpenStep step : steps)
     if (Status s = step(title); !s) return s;
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb

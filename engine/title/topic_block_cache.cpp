@@ -26,15 +26,15 @@ TopicReader MemoryTopicReader(std::span<const uint8_t> bytes) {
 TopicBlockCache::TopicBlockCache(TopicReader reader, bool compressed)
     : reader_(std::move(reader)), compressed_(compressed) {}
 
-TopicBlockView TopicBlockCache::View(const Slot& s) const {
+TopicBlockView TopicBlockCache::view(const Slot& s) const {
   return TopicBlockView{s.block, std::span<const uint8_t>(s.data.data(), s.size), s.header, s.normalised};
 }
 
-Result<TopicBlockView> TopicBlockCache::Load(uint32_t block) {
+Result<TopicBlockView> TopicBlockCache::load(uint32_t block) {
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].used && slots_[i].block == block) {
       next_ = (i + 1) % slots_.size();
-      return View(slots_[i]);
+      return view(slots_[i]);
     }
   }
   if (block >= 0xFFFFFFFFu / kTopicBlockSize) return Fail(TITLE_ERR_READ_FAILED, "|TOPIC: block number out of range");
@@ -69,10 +69,10 @@ Result<TopicBlockView> TopicBlockCache::Load(uint32_t block) {
   slot.used = true;
   const size_t used = next_;
   next_ = (next_ + 1) % slots_.size();
-  return View(slots_[used]);
+  return view(slots_[used]);
 }
 
-bool TopicBlockCache::SetHeader(uint32_t block, const TopicBlockHeader& header) {
+bool TopicBlockCache::setHeader(uint32_t block, const TopicBlockHeader& header) {
   for (Slot& s : slots_) {
     if (s.used && s.block == block) {
       s.header = header;

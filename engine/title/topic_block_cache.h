@@ -33,9 +33,9 @@ class TopicBlockCache {
   TopicBlockCache(TopicReader reader, bool compressed);
 
   // The block, from the cache or read (and decompressed) into the next slot.
-  Result<TopicBlockView> Load(uint32_t block);
+  Result<TopicBlockView> load(uint32_t block);
   // Rewrites a cached block's header (normalisation). False when the block left the cache.
-  bool SetHeader(uint32_t block, const TopicBlockHeader& header);
+  bool setHeader(uint32_t block, const TopicBlockHeader& header);
 
   bool compressed() const { return compressed_; }
 
@@ -48,7 +48,7 @@ class TopicBlockCache {
     TopicBlockHeader header;
     bool normalised = false;
   };
-  TopicBlockView View(const Slot& s) const;
+  TopicBlockView view(const Slot& s) const;
 
   TopicReader reader_;
   bool compressed_;

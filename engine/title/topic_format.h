@@ -78,8 +78,8 @@ struct FcHeader {
   RecordAddress next = kNoAddress;
   uint32_t part2Start = 0;
 
-  uint32_t StoredTextSize() const { return recordSize - part2Start; }
-  bool PhraseCompressed() const { return textSize >= 1 && textSize > recordSize - part2Start; }
+  uint32_t storedTextSize() const { return recordSize - part2Start; }
+  bool phraseCompressed() const { return textSize >= 1 && textSize > recordSize - part2Start; }
 };
 
 struct ObjectHeader {
@@ -90,12 +90,12 @@ struct ObjectHeader {
 
 struct TopicHeaderRecord {
   std::array<uint32_t, 9> field{};
-  TopicAddress BrowsePrevious() const { return field[0]; }
-  TopicAddress BrowseNext() const { return field[1]; }
-  uint32_t TopicNumber() const { return field[2]; }
-  RecordAddress NonScrollingStart() const { return field[3]; }
-  RecordAddress ScrollingStart() const { return field[4]; }
-  RecordAddress TopicEnd() const { return field[5]; }
+  TopicAddress browsePrevious() const { return field[0]; }
+  TopicAddress browseNext() const { return field[1]; }
+  uint32_t topicNumber() const { return field[2]; }
+  RecordAddress nonScrollingStart() const { return field[3]; }
+  RecordAddress scrollingStart() const { return field[4]; }
+  RecordAddress topicEnd() const { return field[5]; }
 };
 
 TopicBlockHeader ReadBlockHeader(ByteCursor& c);

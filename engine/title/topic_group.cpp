@@ -22,7 +22,7 @@ Status Allocate(std::vector<uint8_t>& bits, uint64_t n) {
   } catch (const std::bad_alloc&) {
     return Fail(GROUP_ERR_OUT_OF_MEMORY, "group allocation failed");
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 uint32_t CountBits(const std::vector<uint8_t>& bits) {

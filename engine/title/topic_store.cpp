@@ -25,11 +25,11 @@ TopicStore::TopicStore(TopicReader reader, uint32_t subfileSize, bool compressed
       blockData_(compressed ? kMaxDecompressedData : kTopicBlockSize - kBlockHeaderSize),
       phrases_(phrases) {}
 
-uint64_t TopicStore::Reachable(RecordAddress a) const {
+uint64_t TopicStore::reachable(RecordAddress a) const {
   return uint64_t(blockCount_ - std::min(blockCount_, RecordBlock(a))) * blockData_;
 }
 
-Result<size_t> TopicStore::ReadStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort) {
+Result<size_t> TopicStore::readStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort) {
   uint32_t block = RecordBlock(a);
   uint32_t off = RecordOffset(a);
   if (off < kBlockHeaderSize) return Corrupt(kBadRecord, At(a) + ": inside a block header");
@@ -40,7 +40,7 @@ Result<size_t> TopicStore::ReadStream(RecordAddress a, size_t skip, std::span<ui
       if (allowShort) return copied;
       return Corrupt(kBadRecord, At(a) + ": runs past the end of |TOPIC");
     }
-    auto b = cache_.Load(block);
+    auto b = cache_.load(block);
     if (!b) return b.status();
     const size_t size = b->bytes.size();
     if (first && off >= size) return Corrupt(kBadRecord, At(a) + ": past the data of its block");
@@ -64,9 +64,9 @@ Result<size_t> TopicStore::ReadStream(RecordAddress a, size_t skip, std::span<ui
   return copied;
 }
 
-Result<RecordHead> TopicStore::ReadRecordHead(RecordAddress a) {
+Result<RecordHead> TopicStore::readRecordHead(RecordAddress a) {
   uint8_t buf[kFcHeaderSize + kMaxObjectHeaderSize];
-  auto got = ReadStream(a, 0, buf, true);
+  auto got = readStream(a, 0, buf, true);
   if (!got) return got.status();
   RecordHead head;
   ByteCursor c(buf, *got);
@@ -77,13 +77,13 @@ Result<RecordHead> TopicStore::ReadRecordHead(RecordAddress a) {
   return head;
 }
 
-Result<std::vector<uint8_t>> TopicStore::ReadStoredRecord(RecordAddress a) {
-  auto head = ReadRecordHead(a);
+Result<std::vector<uint8_t>> TopicStore::readStoredRecord(RecordAddress a) {
+  auto head = readRecordHead(a);
   if (!head) return head.status();
-  if (head->fc.recordSize > Reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
+  if (head->fc.recordSize > reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
   try {
     std::vector<uint8_t> bytes(head->fc.recordSize);
-    auto got = ReadStream(a, 0, bytes, false);
+    auto got = readStream(a, 0, bytes, false);
     if (!got) return got.status();
     return bytes;
   } catch (const std::bad_alloc&) {
@@ -91,33 +91,33 @@ Result<std::vector<uint8_t>> TopicStore::ReadStoredRecord(RecordAddress a) {
   }
 }
 
-Result<TopicBlockView> TopicStore::LoadNormalisedBlock(uint32_t block) {
-  auto b = cache_.Load(block);
+Result<TopicBlockView> TopicStore::loadNormalisedBlock(uint32_t block) {
+  auto b = cache_.load(block);
   if (!b || b->normalised) return b;
   TopicBlockHeader h = b->header;
   if (h.first != kNoAddress && RecordBlock(h.first) < block) {
-    auto crossing = ReadRecordHead(h.first);  // may load earlier blocks
+    auto crossing = readRecordHead(h.first);  // may load earlier blocks
     if (!crossing) return crossing.status();
     if (!ChainMovesOn(h.first, crossing->fc.next)) return Corrupt(kBadRecord, At(h.first) + ": next link goes back");
     h.previous = h.first;
     h.first = crossing->fc.next;
-    b = cache_.Load(block);
+    b = cache_.load(block);
     if (!b) return b;
   }
-  cache_.SetHeader(block, h);
+  cache_.setHeader(block, h);
   b->header = h;
   b->normalised = true;
   return b;
 }
 
 Result<uint32_t> TopicStore::RecordCharOffset(uint32_t block, RecordAddress a) {
-  auto b = LoadNormalisedBlock(block);
+  auto b = loadNormalisedBlock(block);
   if (!b) return b.status();
   const size_t blockSize = b->bytes.size();
   RecordAddress r = b->header.first;
   uint32_t sum = 0;
   while (r != kNoAddress && RecordBlock(r) == block && RecordOffset(r) < blockSize && r < a) {
-    auto head = ReadRecordHead(r);
+    auto head = readRecordHead(r);
     if (!head) return head.status();
     if (!ChainMovesOn(r, head->fc.next)) return Corrupt(kBadRecord, At(r) + ": next link goes back");
     sum += head->object.count;
@@ -127,7 +127,7 @@ Result<uint32_t> TopicStore::RecordCharOffset(uint32_t block, RecordAddress a) {
   return sum;
 }
 
-Result<TopicAddress> TopicStore::TopicAddressOfRecord(RecordAddress a) {
+Result<TopicAddress> TopicStore::topicAddressOfRecord(RecordAddress a) {
   auto base = RecordCharOffset(RecordBlock(a), a);
   if (!base) return base.status();
   return MakeTopicAddress(RecordBlock(a), *base);
@@ -135,23 +135,23 @@ Result<TopicAddress> TopicStore::TopicAddressOfRecord(RecordAddress a) {
 
 Result<FC> TopicStore::LoadFcObject(RecordAddress a) {
   try {
-    return LoadFcObjectUnguarded(a);
+    return loadFcObjectUnguarded(a);
   } catch (const std::bad_alloc&) {
     return Fail(TITLE_ERR_OUT_OF_MEMORY, At(a) + ": no memory for the record");
   }
 }
 
-Result<FC> TopicStore::LoadFcObjectUnguarded(RecordAddress a) {
+Result<FC> TopicStore::loadFcObjectUnguarded(RecordAddress a) {
   auto base = RecordCharOffset(RecordBlock(a), a);
   if (!base) return base.status();
-  auto head = ReadRecordHead(a);
+  auto head = readRecordHead(a);
   if (!head) return head.status();
   const FcHeader& h = head->fc;
   // Links that do not lead away from the record would send walks in circles.
   if ((h.next != kNoAddress && h.next <= a) || (h.previous != kNoAddress && h.previous >= a))
     return Corrupt(kBadRecord, At(a) + ": record links do not lead away from it");
   // The record's bytes must fit in the blocks that remain, before anything is allocated.
-  if (h.recordSize > Reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
+  if (h.recordSize > reachable(a)) return Corrupt(kBadRecord, At(a) + ": record size runs past |TOPIC");
 
   FC fc;
   fc.previous = h.previous;
@@ -164,12 +164,12 @@ Result<FC> TopicStore::LoadFcObjectUnguarded(RecordAddress a) {
   fc.object = head->object;
   fc.phrases = phrases_;
   fc.bytes.resize(h.recordSize - kFcHeaderSize);
-  auto got = ReadStream(a, kFcHeaderSize, fc.bytes, false);
+  auto got = readStream(a, kFcHeaderSize, fc.bytes, false);
   if (!got) return got.status();
 
   // Without a phrase table the stored text is the text, whatever size the header claims.
-  if (h.PhraseCompressed() && phrases_) {
-    const size_t stored = h.StoredTextSize();
+  if (h.phraseCompressed() && phrases_) {
+    const size_t stored = h.storedTextSize();
     if (h.textSize > MaxExpandedSize(stored, phrases_) || h.textSize > kMaxRecordText)
       return Corrupt(kBadRecord, At(a) + ": text size larger than its phrases can give");
     std::vector<uint8_t> expanded(fc.part2Offset + size_t(h.textSize));
@@ -183,16 +183,16 @@ Result<FC> TopicStore::LoadFcObjectUnguarded(RecordAddress a) {
   return fc;
 }
 
-Status TopicStore::ReadTopicHeader(RecordAddress header, TopicInfo* info) {
+Status TopicStore::readTopicHeader(RecordAddress header, TopicInfo* info) {
   auto hfc = LoadFcObject(header);
   if (!hfc) return hfc.status();
   if (hfc->object.type != TOPIC_TYPE_HEADER) return Corrupt(kBadRecord, At(header) + ": not a topic header");
-  ByteCursor fields(hfc->Part1());
+  ByteCursor fields(hfc->part1());
   fields.skip(5);  // type and 32-bit size
   TopicInfo t;
   if (!ReadTopicHeaderFields(fields, &t.header)) return Corrupt(kBadRecord, At(header) + ": topic header cut short");
   // A title or context without its terminator runs to the end of the text.
-  auto text = hfc->Text();
+  auto text = hfc->text();
   auto str = [&](size_t from) {
     size_t end = from;
     while (end < text.size() && text[end]) ++end;
@@ -203,18 +203,18 @@ Status TopicStore::ReadTopicHeader(RecordAddress header, TopicInfo* info) {
   t.topicLength = hfc->object.size - int32_t(hfc->recordSize);
   t.headerRecord = header;
   *info = std::move(t);
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<FC> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
-  auto b = LoadNormalisedBlock(RecordBlock(a));
+  auto b = loadNormalisedBlock(RecordBlock(a));
   if (!b) return b.status();
   const TopicBlockHeader h = b->header;
   RecordAddress r = (a < h.first && h.previous != kNoAddress) ? h.previous : h.first;
   RecordAddress current = h.topicHeader;
   for (;;) {
     if (r == kNoAddress) return Fail(TITLE_ERR_NO_LAYOUT, At(a) + ": no record holds this address");
-    auto head = ReadRecordHead(r);
+    auto head = readRecordHead(r);
     if (!head) return head.status();
     if (head->object.type == TOPIC_TYPE_HEADER) current = r;
     if (a < head->fc.next && r != current) break;
@@ -224,7 +224,7 @@ Result<FC> TopicStore::FindTopic(RecordAddress a, TopicInfo* info) {
   if (current == kNoAddress) return Fail(TITLE_ERR_NO_LAYOUT, At(a) + ": no topic header before it");
 
   TopicInfo t;
-  if (Status st = ReadTopicHeader(current, &t); !st) return st;
+  if (Status st = readTopicHeader(current, &t); !st) return st;
   t.contentRecord = r;
 
   auto fc = LoadFcObject(r);
@@ -254,13 +254,13 @@ Result<FC> TopicStore::LoadAdjacentFc(const FC& fc, Direction direction, RecordA
 
 std::pair<RecordAddress, uint32_t> TopicStore::AddressToRecord(TopicAddress t) {
   const std::pair<RecordAddress, uint32_t> none{kNoAddress, kNoAddress};
-  auto b = LoadNormalisedBlock(TopicBlock(t));
+  auto b = loadNormalisedBlock(TopicBlock(t));
   if (!b) return none;
   const uint32_t n = TopicChars(t);
   RecordAddress r = b->header.first;
   uint32_t sum = 0;
   while (r != kNoAddress) {
-    auto head = ReadRecordHead(r);
+    auto head = readRecordHead(r);
     if (!head) return none;
     if (n < sum + head->object.count) return {r, n - sum};
     sum += head->object.count;

@@ -34,10 +34,10 @@ struct FC {
   const PhraseTable* phrases = nullptr;
   std::vector<uint8_t> bytes;  // the record from offset 20: part 1, then part 2 (expanded)
 
-  std::span<const uint8_t> Part1() const { return std::span<const uint8_t>(bytes).first(part2Offset); }
-  std::span<const uint8_t> Text() const { return std::span<const uint8_t>(bytes).subspan(part2Offset); }
+  std::span<const uint8_t> part1() const { return std::span<const uint8_t>(bytes).first(part2Offset); }
+  std::span<const uint8_t> text() const { return std::span<const uint8_t>(bytes).subspan(part2Offset); }
   // TopicAddress of the record's first character.
-  TopicAddress FirstCharAddress() const { return MakeTopicAddress(RecordBlock(address), baseCount); }
+  TopicAddress firstCharAddress() const { return MakeTopicAddress(RecordBlock(address), baseCount); }
 };
 
 struct TopicInfo {
@@ -63,26 +63,26 @@ class TopicStore {
   // and must outlive the store.
   TopicStore(TopicReader reader, uint32_t subfileSize, bool compressed, const PhraseTable* phrases);
 
-  Result<TopicBlockView> LoadTopicBlock(uint32_t block) { return cache_.Load(block); }
+  Result<TopicBlockView> LoadTopicBlock(uint32_t block) { return cache_.load(block); }
   // The block with its header normalised: a first record that began in an earlier block
   // becomes the previous record, and its successor the first.
-  Result<TopicBlockView> LoadNormalisedBlock(uint32_t block);
+  Result<TopicBlockView> loadNormalisedBlock(uint32_t block);
 
   Result<FC> LoadFcObject(RecordAddress a);
   Result<FC> FindTopic(RecordAddress a, TopicInfo* info);
   // The fields, title and context of the topic-header record at `header`.
-  Status ReadTopicHeader(RecordAddress header, TopicInfo* info);
+  Status readTopicHeader(RecordAddress header, TopicInfo* info);
   Result<FC> LoadAdjacentFc(const FC& fc, Direction direction, RecordAddress rangeStart, RecordAddress rangeEnd);
   // {RecordAddress, remaining characters}; {-1, -1} when no record holds the address.
   std::pair<RecordAddress, uint32_t> AddressToRecord(TopicAddress t);
   // Characters of the records that begin in `block` before the record at a.
   Result<uint32_t> RecordCharOffset(uint32_t block, RecordAddress a);
   // The TopicAddress of a record's first character.
-  Result<TopicAddress> TopicAddressOfRecord(RecordAddress a);
+  Result<TopicAddress> topicAddressOfRecord(RecordAddress a);
 
-  Result<RecordHead> ReadRecordHead(RecordAddress a);
+  Result<RecordHead> readRecordHead(RecordAddress a);
   // The record's bytes as they lie in the decompressed blocks (block headers skipped).
-  Result<std::vector<uint8_t>> ReadStoredRecord(RecordAddress a);
+  Result<std::vector<uint8_t>> readStoredRecord(RecordAddress a);
   const PhraseTable* phrases() const { return phrases_; }
   uint32_t blockCount() const { return blockCount_; }
 
@@ -90,11 +90,11 @@ class TopicStore {
   // Copies out.size() bytes of the record stream starting `skip` bytes after a, stepping over
   // each following block's header. Returns the bytes copied (fewer only at the end of
   // "|TOPIC" when allowShort).
-  Result<size_t> ReadStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort);
-  Result<FC> LoadFcObjectUnguarded(RecordAddress a);
+  Result<size_t> readStream(RecordAddress a, size_t skip, std::span<uint8_t> out, bool allowShort);
+  Result<FC> loadFcObjectUnguarded(RecordAddress a);
 
   // The most bytes of a record the blocks from `a` on can hold.
-  uint64_t Reachable(RecordAddress a) const;
+  uint64_t reachable(RecordAddress a) const;
 
   TopicBlockCache cache_;
   uint32_t blockCount_;

@@ -50,7 +50,7 @@ Status OpenTopicStorage(Title& t) {
       [topic](uint32_t offset, std::span<uint8_t> out) { return ReadTopicBytes(topic, offset, out); }, uint32_t(size),
       t.compressed, table);
   t.setPart(TitleSlot::BlockCache, std::move(storePart));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace

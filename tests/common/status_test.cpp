@@ -22,7 +22,7 @@ TEST(Status, DamageIsToldApartFromOtherFailuresAndNamesItsSource) {
   EXPECT_EQ(damaged.line, line);
   EXPECT_EQ(refused.line, line + 1);
   EXPECT_EQ(Fail(2201).at(14).position, 14u);
-  EXPECT_TRUE(Status::Ok().ok());
+  EXPECT_TRUE(Status::success().ok());
 }
 
 TEST(Result, CarriesAValueAFailureOrBoth) {

@@ -566,12 +566,12 @@ TEST(ContainerWrite, TemporaryFilesArePrivateAndRemoved) {
   TempDir dir;
   TemporaryFolder temp_folder;
   uint16_t err = 0;
-  auto temp = FileStorage::CreateTemporary("TOPIC", &err);
+  auto temp = FileStorage::createTemporary("TOPIC", &err);
   ASSERT_TRUE(temp);
   struct stat st {};
   ASSERT_EQ(::stat(temp->path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  auto other = FileStorage::CreateTemporary("TOPIC", &err);
+  auto other = FileStorage::createTemporary("TOPIC", &err);
   EXPECT_NE(temp->path(), other->path());
   temp->remove();
   other->remove();

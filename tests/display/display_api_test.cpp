@@ -243,7 +243,7 @@ TEST(DisplayShowAt, RegionRules) {
   auto s = Show("letters1", 2, 1, {320, 120}, false);
   DisplayObject* d = s->display.get();
   const TopicInfo info = InfoOf(s->title, 2);
-  const RecordAddress n = info.header.NonScrollingStart(), sr = info.header.ScrollingStart();
+  const RecordAddress n = info.header.nonScrollingStart(), sr = info.header.scrollingStart();
   ASSERT_NE(n, kNoAddress);
   ASSERT_NE(sr, kNoAddress);
   // An address inside the scrolling region: the record after its start.
@@ -637,7 +637,7 @@ TEST(DisplayHighlights, QueryHitsAttachScrollIntoViewAndPaint) {
   for (uint32_t n : {1u, 0u}) {
     ASSERT_TRUE(DisplayScrollToHit(d, n, &e)) << n << " error " << e;
     display::DisplayView* v = display::ViewOf(*d);
-    auto r = v->view->HighlightRect(n);
+    auto r = v->view->highlightRect(n);
     ASSERT_TRUE(r) << n;
     // Centred, unless the region's edge stopped the scroll.
     const int centre = (r->top + r->bottom) / 2;
@@ -718,7 +718,7 @@ TEST(DisplayPrint, PagesOfTheRegionAndTheSelection) {
   // The display itself did not move.
   RecordAddress a = 0;
   DisplayGetPosition(d, &a, nullptr, nullptr);
-  EXPECT_EQ(a, InfoOf(s->title, 2).header.ScrollingStart());
+  EXPECT_EQ(a, InfoOf(s->title, 2).header.scrollingStart());
 
   // A failing page callback gives 1006.
   Rect out2{0, 0, 400, 300};

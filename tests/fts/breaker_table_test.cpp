@@ -45,7 +45,7 @@ TEST(BreakerTable, BuildsEntriesFromRecords) {
   const auto& e = table.value()->entries;
   EXPECT_EQ(e[0].breaker, &FBreakWords);
   ASSERT_NE(e[0].stopList, nullptr);
-  EXPECT_TRUE(e[0].stopList->Contains("the"));
+  EXPECT_TRUE(e[0].stopList->contains("the"));
   EXPECT_EQ(e[2].breaker, &FBreakDate);
   EXPECT_EQ(e[2].stopList, nullptr);
   EXPECT_EQ(e[16].breaker, &FBreakAndStemWords);

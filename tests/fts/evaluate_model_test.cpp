@@ -154,27 +154,27 @@ struct QueryMaker {
     uint32_t field = rng() % 8 == 0 ? 11 : 0;
     switch (rng() % 10) {
       case 0:
-        return SearchNode::Term(w.substr(0, 1) + "*", field);
+        return SearchNode::makeTerm(w.substr(0, 1) + "*", field);
       case 1:
-        return SearchNode::Term("*" + w.substr(w.size() / 2, 1) + "*", field);
+        return SearchNode::makeTerm("*" + w.substr(w.size() / 2, 1) + "*", field);
       case 2:
-        return SearchNode::Term("?" + w.substr(1, 1) + "*", field);
+        return SearchNode::makeTerm("?" + w.substr(1, 1) + "*", field);
       case 3:
-        return SearchNode::Range("a", "zzzz", field);
+        return SearchNode::makeRange("a", "zzzz", field);
       case 4: {
         std::string other = words[rng() % words.size()];
-        return w < other ? SearchNode::Range(w, other, field) : SearchNode::Range(other, w, field);
+        return w < other ? SearchNode::makeRange(w, other, field) : SearchNode::makeRange(other, w, field);
       }
       default:
-        return SearchNode::Term(w, field);
+        return SearchNode::makeTerm(w, field);
     }
   }
   Tree Make(int depth) {
     if (depth == 0 || rng() % 3 == 0) return Term();
     static const uint8_t kOps[] = {fts::OP_AND, fts::OP_OR, fts::OP_NOT, fts::OP_NEAR, fts::OP_PHRASE};
     uint8_t op = kOps[rng() % 5];
-    if (op == fts::OP_PHRASE) return SearchNode::Op(op, Make(0), Make(rng() % 2 ? 0 : 1));
-    return SearchNode::Op(op, Make(depth - 1), Make(depth - 1));
+    if (op == fts::OP_PHRASE) return SearchNode::makeOp(op, Make(0), Make(rng() % 2 ? 0 : 1));
+    return SearchNode::makeOp(op, Make(depth - 1), Make(depth - 1));
   }
 };
 

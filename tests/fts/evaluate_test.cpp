@@ -57,8 +57,8 @@ fts::IndexFile& Fixture() {
   return *index;
 }
 
-Tree T(const char* w, uint32_t field = 0) { return SearchNode::Term(w, field); }
-Tree Op(uint8_t op, Tree a, Tree b) { return SearchNode::Op(op, std::move(a), std::move(b)); }
+Tree T(const char* w, uint32_t field = 0) { return SearchNode::makeTerm(w, field); }
+Tree Op(uint8_t op, Tree a, Tree b) { return SearchNode::makeOp(op, std::move(a), std::move(b)); }
 Tree Empty() { return std::make_unique<SearchNode>(); }
 
 Hits Search(const SearchNode& root, fts::EvalParams p = {}) {
@@ -93,7 +93,7 @@ TEST(Evaluate, OperatorsKeepTheRightTopicsAndOccurrences) {
   cases.push_back({"near never the same word", Op(OP_NEAR, T("colonel"), T("col*")), {}});
   cases.push_back({"wildcard", T("harb*"), {{0, {1, 6}}, {2, {5}}}});
   cases.push_back({"wildcard ?", T("?leet"), {{0, {2}}, {1, {0}}}});
-  cases.push_back({"range", SearchNode::Range("fleet", "from"), {{0, {2, 4}}, {1, {0}}}});
+  cases.push_back({"range", SearchNode::makeRange("fleet", "from"), {{0, {2, 4}}, {1, {0}}}});
   cases.push_back({"field 0 misses field 11", T("harlow"), {}});
   cases.push_back({"field 11", T("harlow", 11), {{7, {0}}}});
   cases.push_back({"field in an operand", Op(OP_AND, T("morrow", 13), T("general")), {{7, {3, 6}}}});

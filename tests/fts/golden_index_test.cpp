@@ -28,7 +28,7 @@ std::unique_ptr<fts::IndexFile> OpenGolden(const std::string& name) {
   std::string path = std::string(TOMEBOX_GOLDEN_DIR) + "/" + name + "/" + t["title_file"].str;
   auto file = fts::OpenSearchFile(nullptr, path + "!", "|MVINDEX");
   if (!file.ok()) return nullptr;
-  auto index = fts::IndexFile::Open(std::move(file).value());
+  auto index = fts::IndexFile::open(std::move(file).value());
   return index.ok() ? std::move(index).value() : nullptr;
 }
 
@@ -67,7 +67,7 @@ TEST_P(GoldenIndex, EveryTermDecodesExactly) {
     EXPECT_EQ(field, w[1].integer()) << w[0].str;
     EXPECT_EQ(p.size(), size_t(w[2].integer())) << w[0].str;
     EXPECT_EQ(occurrences, size_t(w[3].integer())) << w[0].str;
-    return Status::Ok();
+    return Status::success();
   });
   EXPECT_TRUE(s.ok()) << s.code << " " << s.where;
   EXPECT_EQ(i, want.size());
@@ -85,7 +85,7 @@ TEST_P(GoldenIndex, EveryTermIsFoundByLookup) {
     Status s = index->lookup(q, {}, [&](auto, auto, fts::Postings&& p) {
       ++found;
       topics = p.size();
-      return Status::Ok();
+      return Status::success();
     });
     ASSERT_TRUE(s.ok()) << w[0].str;
     EXPECT_EQ(found, 1u) << w[0].str;
@@ -151,14 +151,14 @@ TEST_P(GoldenIndex, WriterReproducesTheGoldenIndexByteForByte) {
   ASSERT_TRUE(file.ok());
   std::vector<uint8_t> golden((*file)->size());
   ASSERT_TRUE((*file)->readAt(0, golden).ok());
-  auto index = fts::IndexFile::Open(fts::MemorySearchFile(golden));
+  auto index = fts::IndexFile::open(fts::MemorySearchFile(golden));
   ASSERT_TRUE(index.ok());
   const fts::IndexHeader& h = (*index)->header();
   std::vector<std::vector<builder::IndexWord>> topics(h.topicCount);
   ASSERT_TRUE((*index)->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) {
     for (const auto& hit : p.hits)
       for (const auto& o : p.occurrences(hit)) topics[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
-    return Status::Ok();
+    return Status::success();
   }));
   builder::IndexWriterOptions options;
   options.headerCodings = std::array<fts::Coding, 6>{h.topicCountCoding, h.occurrenceCountCoding, h.wordGapCoding,

@@ -56,8 +56,8 @@ class ScopedTempDir {
 TEST(HitList, SpilledAndInMemoryListsReadTheSame) {
   ScopedTempDir tmp;
   auto hits = MakeHits(250);
-  auto memory = fts::HitList::Make(hits, 800, false);
-  auto spilled = fts::HitList::Make(hits, 800, true);
+  auto memory = fts::HitList::make(hits, 800, false);
+  auto spilled = fts::HitList::make(hits, 800, true);
   ASSERT_TRUE(memory.ok() && spilled.ok());
   EXPECT_FALSE((*memory)->spilled());
   EXPECT_TRUE((*spilled)->spilled());
@@ -85,7 +85,7 @@ TEST(HitList, SpilledAndInMemoryListsReadTheSame) {
 
 TEST(HitList, SpilledListReadsThroughWindowsOfOneHundred) {
   ScopedTempDir tmp;
-  auto list = fts::HitList::Make(MakeHits(300), 1000, true);
+  auto list = fts::HitList::make(MakeHits(300), 1000, true);
   ASSERT_TRUE(list.ok());
   auto& l = **list;
   ASSERT_TRUE(l.topicAt(150).ok());  // records 150-249
@@ -101,7 +101,7 @@ TEST(HitList, SpilledListReadsThroughWindowsOfOneHundred) {
 
 // More topics than the spill files number stay in memory instead of failing the search.
 TEST(HitList, VeryLongListStaysInMemory) {
-  auto list = fts::HitList::Make(MakeHits(70000), 300000, true);
+  auto list = fts::HitList::make(MakeHits(70000), 300000, true);
   ASSERT_TRUE(list.ok());
   EXPECT_FALSE((*list)->spilled());
   auto last = (*list)->topicAt(69999);
@@ -120,7 +120,7 @@ TEST(HitList, HandlesCheckTheirStamp) {
   Status err;
   fts::Index* index = fts::OpenIndex(nullptr, path, nullptr, 0, &err);
   ASSERT_NE(index, nullptr) << err.code;
-  auto root = fts::SearchNode::Term("a*");
+  auto root = fts::SearchNode::makeTerm("a*");
   fts::SearchQuery q;
   q.root = root.get();
   std::vector<uint8_t> group;
@@ -155,16 +155,16 @@ TEST(HitList, CallbackCancelsReads) {
   int calls = 0;
   // The header read passes; the first page read is refused with the callback's value.
   file->setCallback([&](uintptr_t v) -> uint16_t { return ++calls > 1 ? uint16_t(v) : 0; }, 4242);
-  auto index = fts::IndexFile::Open(std::move(file));
+  auto index = fts::IndexFile::open(std::move(file));
   ASSERT_TRUE(index.ok());
-  Status s = (*index)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+  Status s = (*index)->forEachEntry([](auto, auto, auto&&) { return Status::success(); });
   EXPECT_EQ(s.code, 4242);
 }
 
 TEST(Catalog, RecordsRangeAndWindow) {
   std::vector<uint32_t> addresses;
   for (uint32_t i = 0; i < 260; ++i) addresses.push_back(i * 32768 + 7);
-  auto cat = fts::Catalog::Open(fts::MemorySearchFile(builder::WriteAddressCatalog(addresses)));
+  auto cat = fts::Catalog::open(fts::MemorySearchFile(builder::WriteAddressCatalog(addresses)));
   ASSERT_TRUE(cat.ok());
   auto& c = **cat;
   EXPECT_EQ(c.recordCount(), 260u);
@@ -180,7 +180,7 @@ TEST(Catalog, RecordsRangeAndWindow) {
   ASSERT_TRUE(c.record(259, rec).ok());
   EXPECT_EQ(c.record(260, rec).code, fts::ERR_CATALOG_RANGE);
 
-  auto shifted = fts::Catalog::Open(fts::MemorySearchFile(builder::WriteCatalog(4, 10, {{1, 0, 0, 0}})));
+  auto shifted = fts::Catalog::open(fts::MemorySearchFile(builder::WriteCatalog(4, 10, {{1, 0, 0, 0}})));
   ASSERT_TRUE(shifted.ok());
   EXPECT_EQ((*shifted)->record(9, rec).code, fts::ERR_CATALOG_RANGE);
   EXPECT_TRUE((*shifted)->record(10, rec).ok());
@@ -199,7 +199,7 @@ TEST(Catalog, HeaderChecks) {
                         Case{"more records than bytes", 6, 4, fts::ERR_BAD_OPERATOR}}) {
     auto bytes = good;
     bytes[k.offset] = k.value;
-    EXPECT_EQ(fts::Catalog::Open(fts::MemorySearchFile(bytes)).code(), k.code) << k.name;
+    EXPECT_EQ(fts::Catalog::open(fts::MemorySearchFile(bytes)).code(), k.code) << k.name;
   }
 }
 

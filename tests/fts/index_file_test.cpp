@@ -26,7 +26,7 @@ TEST(BitCoding, EveryCodingRoundTrips) {
   std::vector<std::pair<Coding, uint32_t>> written;
   for (Coding c : codings)
     for (uint32_t v : values)
-      if (fts::BitWriter::Fits(c, v) && (c.scheme != 1 || v < (1ull << (c.param + 1)))) {
+      if (fts::BitWriter::fits(c, v) && (c.scheme != 1 || v < (1ull << (c.param + 1)))) {
         w.encode(c, v);
         written.push_back({c, v});
       }
@@ -113,7 +113,7 @@ TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
         }
       }
       ++it;
-      return Status::Ok();
+      return Status::success();
     });
     EXPECT_TRUE(s.ok()) << s.code << " " << s.where;
     EXPECT_EQ(entries, model.size());
@@ -191,7 +191,7 @@ TEST(IndexLookup, PlainWildcardRangeAndField) {
         EXPECT_FALSE(p.empty());
         EXPECT_EQ(f, c.field);
         got.emplace_back(t);
-        return Status::Ok();
+        return Status::success();
       });
       EXPECT_TRUE(s.ok());
       EXPECT_EQ(got, c.entries) << c.term << " field " << c.field << " maxLeaf " << maxLeaf;
@@ -208,7 +208,7 @@ TEST(IndexLookup, GroupDropsTopicsOutsideIt) {
   std::vector<uint32_t> topics;
   ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "grant", "", 0}, o, [&](auto, auto, fts::Postings&& p) {
     for (auto& h : p.hits) topics.push_back(h.topic);
-    return Status::Ok();
+    return Status::success();
   }));
   EXPECT_EQ(topics, std::vector<uint32_t>{3});
 }
@@ -227,15 +227,15 @@ TEST(IndexOpen, HeaderChecks) {
                         Case{"no levels", 18, 0, fts::ERR_BAD_OPERATOR}}) {
     auto bytes = good;
     bytes[k.offset] = k.value;
-    auto r = fts::IndexFile::Open(fts::MemorySearchFile(bytes));
+    auto r = fts::IndexFile::open(fts::MemorySearchFile(bytes));
     EXPECT_EQ(r.code(), k.code) << k.name;
   }
   auto shortFile = std::vector<uint8_t>(good.begin(), good.begin() + 100);
-  EXPECT_EQ(fts::IndexFile::Open(fts::MemorySearchFile(shortFile)).code(), fts::ERR_READ);
+  EXPECT_EQ(fts::IndexFile::open(fts::MemorySearchFile(shortFile)).code(), fts::ERR_READ);
   good[2] = 7;  // version 7 reads its pages with the version 7 layout: damaged here, but no crash
-  auto v7 = fts::IndexFile::Open(fts::MemorySearchFile(good));
+  auto v7 = fts::IndexFile::open(fts::MemorySearchFile(good));
   ASSERT_TRUE(v7.ok());
-  (*v7)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
+  (*v7)->forEachEntry([](auto, auto, auto&&) { return Status::success(); });
 }
 
 // Page layout shared by writer and reader. Leaf pages keep their last 8 (version 7) or 12
@@ -385,7 +385,7 @@ TEST(IndexLayout, ReaderTakesInternalEntriesUpToThePageEnd) {
       std::vector<std::string> found;
       Status s = index->lookup({fts::TermQuery::Kind::Plain, w.term, "", 0}, {}, [&](std::string_view t, auto, auto&&) {
         found.emplace_back(t);
-        return Status::Ok();
+        return Status::success();
       });
       EXPECT_TRUE(s.ok()) << w.term.substr(0, 3) << ": " << s.code;
       EXPECT_EQ(found, std::vector<std::string>{w.term}) << w.term.substr(0, 3);
@@ -423,7 +423,7 @@ TEST(IndexDamage, FreeOccurrencesAreBoundedPerRead) {
     uint64_t delivered = 0;
     Status s = r.run([&](std::string_view, uint32_t, fts::Postings&& p) {
       delivered += p.occ.size();
-      return Status::Ok();
+      return Status::success();
     });
     EXPECT_LE(delivered, fileBits) << r.name;
     EXPECT_EQ(s.code, fts::ERR_BAD_OPERATOR) << r.name;
@@ -432,7 +432,7 @@ TEST(IndexDamage, FreeOccurrencesAreBoundedPerRead) {
   size_t one = 0;
   ASSERT_TRUE(index->lookup({fts::TermQuery::Kind::Plain, "t105", "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
     one = p.occ.size();
-    return Status::Ok();
+    return Status::success();
   }));
   EXPECT_EQ(one, kEach);
 }
@@ -452,13 +452,13 @@ TEST(IndexDamage, FlippedAndCutBytesAreContained) {
     size_t at = fts::kIndexHeaderSize + rng() % (bytes.size() - fts::kIndexHeaderSize);
     bytes[at] ^= uint8_t(1 + rng() % 255);
     if (round % 10 == 0) bytes.resize(fts::kIndexHeaderSize + rng() % (bytes.size() - fts::kIndexHeaderSize));
-    auto r = fts::IndexFile::Open(fts::MemorySearchFile(bytes));
+    auto r = fts::IndexFile::open(fts::MemorySearchFile(bytes));
     if (!r.ok()) {
       ++errors;
       continue;
     }
-    Status s = (*r)->forEachEntry([](auto, auto, auto&&) { return Status::Ok(); });
-    Status l = (*r)->lookup({fts::TermQuery::Kind::Wildcard, "?*", "", 0}, {}, [](auto, auto, auto&&) { return Status::Ok(); });
+    Status s = (*r)->forEachEntry([](auto, auto, auto&&) { return Status::success(); });
+    Status l = (*r)->lookup({fts::TermQuery::Kind::Wildcard, "?*", "", 0}, {}, [](auto, auto, auto&&) { return Status::success(); });
     if (!s.ok()) {
       ++errors;
       EXPECT_TRUE(s.code == fts::ERR_BAD_OPERATOR || s.code == fts::ERR_READ) << s.code << " " << s.where;

@@ -67,7 +67,7 @@ inline std::vector<uint8_t> WriteIndex(const Corpus& c, builder::IndexWriterOpti
 }
 
 inline std::unique_ptr<fts::IndexFile> OpenBytes(std::vector<uint8_t> bytes) {
-  auto r = fts::IndexFile::Open(fts::MemorySearchFile(std::move(bytes)));
+  auto r = fts::IndexFile::open(fts::MemorySearchFile(std::move(bytes)));
   return r.ok() ? std::move(r).value() : nullptr;
 }
 

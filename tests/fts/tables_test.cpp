@@ -60,9 +60,9 @@ TEST(CharTable, BuiltInTable) {
   EXPECT_EQ(t.entries[0xC9].extra2, 'E');
   EXPECT_EQ(t.entries[0xD7].extra1, 0x20);
   std::string norm;
-  t.AppendNormalized(0xDF, norm);
-  t.AppendNormalized(0xC6, norm);
-  t.AppendNormalized(0x8C, norm);
+  t.appendNormalized(0xDF, norm);
+  t.appendNormalized(0xC6, norm);
+  t.appendNormalized(0x8C, norm);
   EXPECT_EQ(norm, "ssaeoe");
 }
 
@@ -72,14 +72,14 @@ TEST(CharTable, RoundTripsThroughBothLayoutsAndLigatureModes) {
   custom.entries[0xE9].normalized = 'E';
   custom.ligatureMode = 3;
   custom.ligatures = {{0xE9, 'x', 'y'}};
-  custom.BuildQuickTable();
+  custom.buildQuickTable();
 
   auto wide = LoadCharTable(builder::WriteCharTable(custom));
   ASSERT_TRUE(wide.ok()) << wide.code();
   EXPECT_EQ(wide->cls['-'], CC_JOIN);
   EXPECT_EQ(wide->entries[0xE9].weight, custom.entries[0xE9].weight);
   std::string n;
-  wide->AppendNormalized(0xE9, n);
+  wide->appendNormalized(0xE9, n);
   EXPECT_EQ(n, "xy");
 
   custom.ligatureMode = 2;
@@ -137,23 +137,23 @@ TEST(OpTable, LoadsAndRejects) {
 }
 
 TEST(StopList, HashBucketsAndCapacity) {
-  EXPECT_EQ(StopList::Hash(""), 0u);
-  EXPECT_EQ(StopList::Hash("a"), 0x61u);
-  EXPECT_EQ(StopList::Hash("ab"), (0x61u << 1) ^ 0x62u);
+  EXPECT_EQ(StopList::hash(""), 0u);
+  EXPECT_EQ(StopList::hash("a"), 0x61u);
+  EXPECT_EQ(StopList::hash("ab"), (0x61u << 1) ^ 0x62u);
   // Long enough for the high bits to fold back in through the shift by 15.
-  EXPECT_EQ(StopList::Hash("abcdefghijklmnopqrstuvwxyz"), 0x8047C795u);
+  EXPECT_EQ(StopList::hash("abcdefghijklmnopqrstuvwxyz"), 0x8047C795u);
 
   StopList list;
-  EXPECT_EQ(list.Add("the"), 0);
-  EXPECT_TRUE(list.Contains("the"));
-  EXPECT_FALSE(list.Contains("th"));
-  EXPECT_FALSE(list.Contains("thee"));
+  EXPECT_EQ(list.add("the"), 0);
+  EXPECT_TRUE(list.contains("the"));
+  EXPECT_FALSE(list.contains("th"));
+  EXPECT_FALSE(list.contains("thee"));
   // 5,120 bytes of (length + 1): 4 already used by "the".
   const std::string word(99, 'x');
-  for (int i = 0; i < 51; ++i) ASSERT_EQ(list.Add(word), 0) << i;
-  EXPECT_EQ(list.BytesUsed(), 4u + 51 * 100);
-  EXPECT_EQ(list.Add(std::string(15, 'y')), 0);  // exactly full
-  EXPECT_EQ(list.Add("a"), ERR_STOPLIST_FULL);
+  for (int i = 0; i < 51; ++i) ASSERT_EQ(list.add(word), 0) << i;
+  EXPECT_EQ(list.bytesUsed(), 4u + 51 * 100);
+  EXPECT_EQ(list.add(std::string(15, 'y')), 0);  // exactly full
+  EXPECT_EQ(list.add("a"), ERR_STOPLIST_FULL);
 }
 
 TEST(StopList, SavesLoadsAndRejects) {
@@ -164,13 +164,13 @@ TEST(StopList, SavesLoadsAndRejects) {
   // Bucket 22 first, bucket 0 last.
   std::vector<size_t> order;
   for (size_t pos = 40; pos < b.size(); pos += 1 + b[pos])
-    order.push_back(StopList::Hash(std::string(b.begin() + long(pos) + 1, b.begin() + long(pos) + 1 + b[pos])) % 23);
+    order.push_back(StopList::hash(std::string(b.begin() + long(pos) + 1, b.begin() + long(pos) + 1 + b[pos])) % 23);
   EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend()));
 
   StopList list;
   ASSERT_EQ(LoadStopList(list, b), 0);
-  EXPECT_EQ(list.WordCount(), 4u);
-  EXPECT_TRUE(list.Contains("of"));
+  EXPECT_EQ(list.wordCount(), 4u);
+  EXPECT_TRUE(list.contains("of"));
   EXPECT_EQ(SaveStopList(list), b);
 
   auto bad = b;
@@ -178,17 +178,17 @@ TEST(StopList, SavesLoadsAndRejects) {
   StopList untouched;
   EXPECT_EQ(LoadStopList(untouched, bad), ERR_BAD_FORMAT);
   EXPECT_EQ(LoadStopList(untouched, std::span(b.data(), b.size() - 1)), ERR_READ);
-  EXPECT_EQ(untouched.WordCount(), 0u);
+  EXPECT_EQ(untouched.wordCount(), 0u);
 
   // A file over the capacity stops at the first failing word and leaves the list unchanged.
   StopList big;
-  for (int i = 0; i < 51; ++i) ASSERT_EQ(big.Add(std::string(99, 'q')), 0);
+  for (int i = 0; i < 51; ++i) ASSERT_EQ(big.add(std::string(99, 'q')), 0);
   auto full = SaveStopList(big);
   full.push_back(99);
   full.insert(full.end(), 99, 'r');
   StopList target;
   EXPECT_EQ(LoadStopList(target, full), ERR_STOPLIST_FULL);
-  EXPECT_EQ(target.WordCount(), 0u);
+  EXPECT_EQ(target.wordCount(), 0u);
 }
 
 TEST(StopList, LoadsFromText) {
@@ -196,10 +196,10 @@ TEST(StopList, LoadsFromText) {
   ASSERT_EQ(LoadStopListFromText(list, std::string_view("The\r\n\r\nOf and\rcaresses"), FBreakAndStemWords,
                                  DefaultCharTable()),
             0);
-  EXPECT_EQ(list.WordCount(), 4u);
-  EXPECT_TRUE(list.Contains("the"));
-  EXPECT_TRUE(list.Contains("and"));
-  EXPECT_TRUE(list.Contains("caress"));
+  EXPECT_EQ(list.wordCount(), 4u);
+  EXPECT_TRUE(list.contains("the"));
+  EXPECT_TRUE(list.contains("and"));
+  EXPECT_TRUE(list.contains("caress"));
 
   const auto dir = std::filesystem::temp_directory_path() / "tomebox_stop_text";
   std::filesystem::create_directories(dir);
@@ -208,7 +208,7 @@ TEST(StopList, LoadsFromText) {
   }
   StopList fromFile;
   EXPECT_EQ(LoadStopListFromText(fromFile, dir / "stop.txt", FBreakWords, DefaultCharTable()), 0);
-  EXPECT_TRUE(fromFile.Contains("nor"));
+  EXPECT_TRUE(fromFile.contains("nor"));
   EXPECT_EQ(LoadStopListFromText(fromFile, dir / "missing.txt", FBreakWords, DefaultCharTable()), ERR_CANT_OPEN);
   std::filesystem::remove_all(dir);
 }

@@ -44,7 +44,7 @@ TEST(TitleTables, LoadedOnFirstUseAndKeptInTheTitle) {
   EXPECT_EQ(table->entries[2].breaker, &FBreakDate);
   EXPECT_EQ(table->entries[0].charTable->cls['-'], CC_WORD);
   ASSERT_NE(table->entries[0].stopList, nullptr);
-  EXPECT_TRUE(table->entries[0].stopList->Contains("the"));
+  EXPECT_TRUE(table->entries[0].stopList->contains("the"));
 
   auto* ops = reinterpret_cast<const OpTable*>(TitleGetInfo(t, TI_OPERATORS, 0, nullptr));
   ASSERT_NE(ops, nullptr);
@@ -102,8 +102,8 @@ TEST(TitleTables, FromTitleSource) {
   const WordBreakerTable* table = TitleWordBreakers(t);
   ASSERT_NE(table, nullptr);
   ASSERT_NE(table->entries[0].stopList, nullptr);
-  EXPECT_EQ(table->entries[0].stopList->WordCount(), 3u);
-  EXPECT_TRUE(table->entries[0].stopList->Contains("of"));
+  EXPECT_EQ(table->entries[0].stopList->wordCount(), 3u);
+  EXPECT_TRUE(table->entries[0].stopList->contains("of"));
   EXPECT_EQ(TitleGetInfo(t, TI_OPERATOR_COUNT, 0, nullptr), 3);
   TitleClose(t);
 
@@ -145,8 +145,8 @@ TEST_P(GoldenTitle, StopListMatches) {
     return;
   }
   ASSERT_NE(stop, nullptr);
-  EXPECT_EQ(stop->WordCount(), words.size());
-  for (const auto& w : words.items) EXPECT_TRUE(stop->Contains(Utf8ToCp1252(w.str))) << w.str;
+  EXPECT_EQ(stop->wordCount(), words.size());
+  for (const auto& w : words.items) EXPECT_TRUE(stop->contains(Utf8ToCp1252(w.str))) << w.str;
 }
 
 // Breaking every topic's plain text yields the index's terms with their occurrence counts.

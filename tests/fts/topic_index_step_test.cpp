@@ -35,27 +35,27 @@ std::vector<TopicSource> Topics() {
   TopicSource contents;
   contents.title = "Contents";
   contents.context = "CONTENTS";
-  contents.scrolling.push_back(TextObject().Font(0).Text("Index of letters").ParaEnd().End());
+  contents.scrolling.push_back(TextObject().font(0).addText("Index of letters").paraEnd().end());
   TopicSource letter;
   letter.title = "A letter";
   letter.context = "LETTER";
-  letter.nonScrolling.push_back(TextObject().Font(0).Text(kHeading).Field(13).Text("Lee").ParaEnd().End());
-  letter.nonScrolling.push_back(TextObject().Font(0).Text("Dear sir").ParaEnd().End());
+  letter.nonScrolling.push_back(TextObject().font(0).addText(kHeading).field(13).addText("Lee").paraEnd().end());
+  letter.nonScrolling.push_back(TextObject().font(0).addText("Dear sir").paraEnd().end());
   letter.scrolling.push_back(TextObject()
-                                 .Font(0)
-                                 .Text(kBody1.substr(0, kBody1.size() - 1))
-                                 .SoftHyphen()
-                                 .Text(kBody2)
-                                 .Field(11)
-                                 .Text("Grant")
-                                 .Field(0)
-                                 .Text(kBody3)
-                                 .DataType(2)
-                                 .Text("5/3/1863")
-                                 .DataType(0)
-                                 .Text(kBody4)
-                                 .ParaEnd()
-                                 .End());
+                                 .font(0)
+                                 .addText(kBody1.substr(0, kBody1.size() - 1))
+                                 .softHyphen()
+                                 .addText(kBody2)
+                                 .field(11)
+                                 .addText("Grant")
+                                 .field(0)
+                                 .addText(kBody3)
+                                 .dataType(2)
+                                 .addText("5/3/1863")
+                                 .dataType(0)
+                                 .addText(kBody4)
+                                 .paraEnd()
+                                 .end());
   return {contents, letter};
 }
 
@@ -205,7 +205,7 @@ struct Record {
   std::vector<uint8_t> object;
   std::string text;
   explicit Record(const TextObject& t) : text(t.text()) {
-    const auto data = t.Data();
+    const auto data = t.data();
     object = builder::EncodeObjectHeader(t.type(), int32_t(data.size()), uint16_t(text.size()));
     object.insert(object.end(), data.begin(), data.end());
   }
@@ -218,7 +218,7 @@ TEST(TopicIndexWords, ErrorsOfDamagedRecordsAndFieldText) {
   fts::WordBreakerTable table;
   table.entries[0].breaker = fts::FBreakWords;
   table.entries[2].breaker = fts::FBreakDate;
-  Record cut(TextObject().Font(0).Text("words").ParaEnd().End());
+  Record cut(TextObject().font(0).addText("words").paraEnd().end());
   cut.text.insert(2, std::string(1, '\0'));  // a NUL without its command
   struct Case {
     const char* what;
@@ -227,9 +227,9 @@ TEST(TopicIndexWords, ErrorsOfDamagedRecordsAndFieldText) {
   };
   const Case cases[] = {
       {"command stream runs out", cut, fts::ERR_BAD_FORMAT},
-      {"data type without a breaker", Record(TextObject().DataType(3).Text("x").End()), fts::ERR_FIELD_VALUE_RANGE},
-      {"bad date", Record(TextObject().DataType(2).Text("5/3/18x3").End()), fts::ERR_BAD_FIELD_VALUE},
-      {"impossible date", Record(TextObject().DataType(2).Text("2/30/1863").End()), fts::ERR_FIELD_VALUE_RANGE},
+      {"data type without a breaker", Record(TextObject().dataType(3).addText("x").end()), fts::ERR_FIELD_VALUE_RANGE},
+      {"bad date", Record(TextObject().dataType(2).addText("5/3/18x3").end()), fts::ERR_BAD_FIELD_VALUE},
+      {"impossible date", Record(TextObject().dataType(2).addText("2/30/1863").end()), fts::ERR_FIELD_VALUE_RANGE},
   };
   for (const Case& c : cases) {
     const builder::IndexTextRecord r[] = {c.record.view(0)};
@@ -237,7 +237,7 @@ TEST(TopicIndexWords, ErrorsOfDamagedRecordsAndFieldText) {
     EXPECT_EQ(words.code(), c.code) << c.what;
   }
   fts::WordBreakerTable none;
-  Record plain(TextObject().Text("word").End());
+  Record plain(TextObject().addText("word").end());
   const builder::IndexTextRecord r[] = {plain.view(0)};
   EXPECT_EQ(builder::TopicIndexWords(r, none).code(), fts::ERR_NO_BREAKERS);
 }

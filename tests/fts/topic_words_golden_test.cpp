@@ -47,7 +47,7 @@ TEST_P(GoldenTopicWords, IndexFromTopicTextMatchesTheGoldenIndexByteForByte) {
 
   std::map<uint32_t, std::vector<builder::IndexWord>> made;
   for (const TopicEntry& e : *topics) {
-    auto chain = RecordChain(*store, e.headerAddress, e.header.TopicEnd());
+    auto chain = RecordChain(*store, e.headerAddress, e.header.topicEnd());
     ASSERT_TRUE(chain.ok()) << "topic " << e.number;
     std::vector<FC> fcs;
     for (RecordAddress r : *chain) {
@@ -67,7 +67,7 @@ TEST_P(GoldenTopicWords, IndexFromTopicTextMatchesTheGoldenIndexByteForByte) {
   ASSERT_TRUE(file.ok());
   std::vector<uint8_t> golden((*file)->size());
   ASSERT_TRUE((*file)->readAt(0, golden).ok());
-  auto index = fts::IndexFile::Open(fts::MemorySearchFile(golden));
+  auto index = fts::IndexFile::open(fts::MemorySearchFile(golden));
   ASSERT_TRUE(index.ok());
   const uint32_t topicCount = (*index)->header().topicCount;
   ASSERT_EQ(made.size(), topicCount);
@@ -77,7 +77,7 @@ TEST_P(GoldenTopicWords, IndexFromTopicTextMatchesTheGoldenIndexByteForByte) {
   ASSERT_TRUE((*index)->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) {
     for (const auto& hit : p.hits)
       for (const auto& o : p.occurrences(hit)) want[hit.topic].push_back({std::string(term), field, o.word, o.address, o.length});
-    return Status::Ok();
+    return Status::success();
   }));
   for (auto& [topic, words] : want) {
     std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.word < b.word; });

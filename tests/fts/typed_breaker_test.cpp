@@ -128,7 +128,7 @@ TEST(TypedBreakers, CollectAcrossCallsAndResetAfterErrors) {
 
 TEST(TypedBreakers, StopListAppliesToTypedTerms) {
   StopList stop;
-  ASSERT_EQ(stop.Add(CountTerm(kTypeTime, false, 540000)), 0);
+  ASSERT_EQ(stop.add(CountTerm(kTypeTime, false, 540000)), 0);
   EXPECT_EQ(BreakAll(FBreakTime, "1:30 1:31", 0, &stop), (V{"1:31>#3:2506546@5"}));
 }
 

@@ -40,7 +40,7 @@ TEST(WordBreaker, BreaksWordsNumbersJoinsAndLigatures) {
 TEST(WordBreaker, DecimalCharacterStaysOnlyBeforeADigit) {
   CharTable t = DefaultCharTable();
   t.entries[','].cls = CC_NUM_DECIMAL;
-  t.BuildQuickTable();
+  t.buildQuickTable();
   EXPECT_EQ(BreakAll(FBreakWords, "3,5 7,a 9,", 0, nullptr, &t), (V{"3,5>35@0", "7@4", "a@6", "9@8"}));
 }
 
@@ -84,8 +84,8 @@ TEST(WordBreaker, LimitsAndCallbackResult) {
 
 TEST(WordBreaker, StopWordsAreDroppedBeforeStemming) {
   StopList stop;
-  ASSERT_EQ(stop.Add("the"), 0);
-  ASSERT_EQ(stop.Add("caress"), 0);
+  ASSERT_EQ(stop.add("the"), 0);
+  ASSERT_EQ(stop.add("caress"), 0);
   EXPECT_EQ(BreakAll(FBreakWords, "The caress", 0, &stop), (V{}));
   EXPECT_EQ(BreakAll(FBreakAndStemWords, "The caresses of caress ponies", 0, &stop),
             (V{"caresses>caress@4", "of@13", "ponies>poni@23"}));

@@ -91,9 +91,9 @@ TEST_F(CopyTest, WholeRegionInBothFormats) {
   centred.leftIndent = 20;
   centred.firstLineIndent = -10;
   centred.spaceAfter = 6;
-  Chain({AsRaw(TextObject(centred).Font(1).Text("Head {1}").ParaEnd().End()),
-         AsRaw(TextObject().Font(0).Text("one").Tab().Text("two").LineBreak().Text("a").Nbsp().Font(2).Text("b\\c")
-                   .ParaEnd().End())});
+  Chain({AsRaw(TextObject(centred).font(1).addText("Head {1}").paraEnd().end()),
+         AsRaw(TextObject().font(0).addText("one").tab().addText("two").lineBreak().addText("a").nbsp().font(2).addText("b\\c")
+                   .paraEnd().end())});
   auto r = Copy();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "Head {1}\r\none\ttwo\r\na b\\c\r\n");
@@ -106,8 +106,8 @@ TEST_F(CopyTest, WholeRegionInBothFormats) {
 
 TEST_F(CopyTest, SelectionInsideRunsCopiesOnlyTheSelectedCharacters) {
   // Positions: font 0, "Hello" 1-5, para end 6, end 7; second FC: font 0, "world!" 1-6.
-  Chain({AsRaw(TextObject().Font(0).Text("Hello").ParaEnd().End()),
-         AsRaw(TextObject().Font(0).Text("world!").ParaEnd().End())});
+  Chain({AsRaw(TextObject().font(0).addText("Hello").paraEnd().end()),
+         AsRaw(TextObject().font(0).addText("world!").paraEnd().end())});
   for (bool reversed : {false, true}) {
     CopySelection sel{{100, 3}, {200, 4}};  // from "llo" to "wor"
     if (reversed) std::swap(sel.start, sel.end);
@@ -126,18 +126,18 @@ TEST_F(CopyTest, SelectionInsideRunsCopiesOnlyTheSelectedCharacters) {
 
 TEST_F(CopyTest, TableCellsAreTabbedAndTheTableEndsOneLine) {
   const auto cell = [](std::string_view a, std::string_view b) {
-    return AsRaw(TextObject().Font(0).Text(a).ParaEnd().Text(b).LineBreak().ParaEnd().End());
+    return AsRaw(TextObject().font(0).addText(a).paraEnd().addText(b).lineBreak().paraEnd().end());
   };
   Chain({testing::TableObject(1, 0, {{100, 0}, {100, 10}},
                               {{0, cell("a1", "a2")}, {1, cell("b1", "b2")}, {1, cell("c1", "c2")}}),
-         AsRaw(TextObject().Font(0).Text("after").ParaEnd().End())});
+         AsRaw(TextObject().font(0).addText("after").paraEnd().end())});
   auto r = Copy();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "a1a2\tb1b2c1c2\r\nafter\r\n");
 }
 
 TEST_F(CopyTest, SoftHyphenDropsTheHyphenAndAFailedFetchFailsTheCopy) {
-  Chain({AsRaw(TextObject().Font(0).Text("co").SoftHyphen().Text("operate").ParaEnd().End())});
+  Chain({AsRaw(TextObject().font(0).addText("co").softHyphen().addText("operate").paraEnd().end())});
   auto r = Copy();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "cooperate\r\n");
@@ -154,7 +154,7 @@ TEST_F(CopyTest, PlainTextGoesThroughTheFacesCharacterMap) {
   straight.display[0x92] = '\'';
   fonts_.maps = {straight};
   fonts_.faceTables = {&BuiltInCharMapTable(), &BuiltInCharMapTable(), &fonts_.maps[0]};
-  Chain({AsRaw(TextObject().Font(0).Text("it\x92s ").Font(1).Text("it\x92s").ParaEnd().End())});
+  Chain({AsRaw(TextObject().font(0).addText("it\x92s ").font(1).addText("it\x92s").paraEnd().end())});
   auto r = Copy();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->plain, "it\x92s it's\r\n");

@@ -27,7 +27,7 @@ using Log = std::vector<std::string>;
 class RecordingWindow : public EmbeddedWindow {
  public:
   explicit RecordingWindow(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-  intptr_t Message(uint32_t message, intptr_t wParam, void* lParam) override {
+  intptr_t message(uint32_t message, intptr_t wParam, void* lParam) override {
     std::string line = Hex(message) + " " + std::to_string(wParam);
     if (message == EW_SET_FOCUS && lParam) line += " " + Hex(static_cast<platform::Colour*>(lParam)->rgb());
     if (message == EW_QUERY && lParam) {
@@ -42,7 +42,7 @@ class RecordingWindow : public EmbeddedWindow {
     log_->push_back(line);
     return message == EW_QUERY ? 42 : 0;
   }
-  void Paint(platform::Device&, const platform::Rect&) override {}
+  void paint(platform::Device&, const platform::Rect&) override {}
 
  private:
   static std::string Hex(uint32_t v) {
@@ -59,8 +59,8 @@ class RecordingWindows : public TitleWindowSource {
   RecordingWindows(Title* title, std::shared_ptr<Log> log) : TitleWindowSource(title), log_(std::move(log)) {}
 
  protected:
-  std::unique_ptr<EmbeddedWindow> Make(std::string_view windowClass, const EwCreate& create) override {
-    if (windowClass != "RECORD") return TitleWindowSource::Make(windowClass, create);
+  std::unique_ptr<EmbeddedWindow> make(std::string_view windowClass, const EwCreate& create) override {
+    if (windowClass != "RECORD") return TitleWindowSource::make(windowClass, create);
     log_->push_back("made");
     return std::make_unique<RecordingWindow>(log_);
   }
@@ -103,30 +103,30 @@ TEST(EmbeddedWindowMessages, RemovalSelectionAndQueryReachTheWindow) {
   const int index = LayOutFC(ctx, WindowFc(100), false, false);
   ASSERT_GE(index, 0);
   uint32_t handle = 0;
-  for (const Frame& f : ctx.Item(index)->frames)
+  for (const Frame& f : ctx.item(index)->frames)
     if (f.type == FRAME_WINDOW) handle = f.handle;
-  ASSERT_TRUE(windows.Get(handle));
+  ASSERT_TRUE(windows.get(handle));
   TopicView view(ctx);
   view.windows = &windows;
-  ASSERT_EQ(view.Paint({0, 0, 300, 300}), 0);
-  EXPECT_TRUE(windows.Get(handle)->visible);
+  ASSERT_EQ(view.paint({0, 0, 300, 300}), 0);
+  EXPECT_TRUE(windows.get(handle)->visible);
   EXPECT_EQ(*log, Log{"made"});
 
   // The query's answer is handed back as the window gave it.
   log->clear();
-  EXPECT_EQ(windows.Query(handle, device), 42);
-  EXPECT_EQ(windows.Query(handle + 1, device), 0);
+  EXPECT_EQ(windows.query(handle, device), 42);
+  EXPECT_EQ(windows.query(handle + 1, device), 0);
   EXPECT_EQ(*log, Log{"7070 1 device, empty"});
 
   // Selected when the selection comes to cover it, once; unselected when it leaves.
   log->clear();
-  ASSERT_EQ(view.SelectAt(SELECT_ALL, {0, 0}, false), 0);
-  ASSERT_EQ(view.SelectAt(SELECT_ALL, {0, 0}, false), 0);
+  ASSERT_EQ(view.selectAt(SELECT_ALL, {0, 0}, false), 0);
+  ASSERT_EQ(view.selectAt(SELECT_ALL, {0, 0}, false), 0);
   EXPECT_EQ(*log, Log{"7077 1 ffffff"});
-  view.ClearSelection();
+  view.clearSelection();
   EXPECT_EQ(*log, (Log{"7077 1 ffffff", "7077 0 ffffff"}));
   log->clear();
-  ASSERT_EQ(view.SelectAt(SELECT_CHAR, {1000, 1000}, false), VIEW_ERR_OUTSIDE);
+  ASSERT_EQ(view.selectAt(SELECT_CHAR, {1000, 1000}, false), VIEW_ERR_OUTSIDE);
   EXPECT_TRUE(log->empty());  // was not selected: nothing to tell
 
   // Freeing its item removes it: highlights cleared, show-all off, hidden. Laid out again it is
@@ -134,14 +134,14 @@ TEST(EmbeddedWindowMessages, RemovalSelectionAndQueryReachTheWindow) {
   log->clear();
   ctx.FreeLayoutItem(index);
   EXPECT_EQ(*log, kRemoved);
-  EXPECT_FALSE(windows.Get(handle)->visible);
+  EXPECT_FALSE(windows.get(handle)->visible);
   log->clear();
   ASSERT_GE(LayOutFC(ctx, WindowFc(100), false, false), 0);
-  ASSERT_EQ(view.Paint({0, 0, 300, 300}), 0);
-  EXPECT_TRUE(windows.Get(handle)->visible);
+  ASSERT_EQ(view.paint({0, 0, 300, 300}), 0);
+  EXPECT_TRUE(windows.get(handle)->visible);
   ctx.FreeAllLayoutItems();
   EXPECT_EQ(*log, kRemoved);
-  EXPECT_FALSE(windows.Get(handle)->visible);
+  EXPECT_FALSE(windows.get(handle)->visible);
 }
 
 // Through the display object: another topic, a new layout (zoom) and freeing the display each
@@ -220,14 +220,14 @@ TEST(EmbeddedWindowMessages, ImageWindowsPassQueriesToTheirImageType) {
   c.titlePath = (dir.path() / "title.m14").string();
   c.text = "[FILENAME=odd.qq]";
   c.device = &device;
-  auto w = ImageWindow::Create(c);
+  auto w = ImageWindow::create(c);
   ASSERT_TRUE(w && w->found());
   EwShow query{&device, {}};
-  EXPECT_EQ(w->Message(EW_QUERY, 1, &query), 701);
-  EXPECT_EQ(w->Message(0x7FFF, 0, nullptr), -1);
-  EXPECT_EQ(w->Message(0x0200, 0, nullptr), 0);  // below 1024: not the type's
+  EXPECT_EQ(w->message(EW_QUERY, 1, &query), 701);
+  EXPECT_EQ(w->message(0x7FFF, 0, nullptr), -1);
+  EXPECT_EQ(w->message(0x0200, 0, nullptr), 0);  // below 1024: not the type's
   c.text = "[FILENAME=missing.qq]";
-  EXPECT_EQ(ImageWindow::Create(c)->Message(EW_QUERY, 1, &query), 0);
+  EXPECT_EQ(ImageWindow::create(c)->message(EW_QUERY, 1, &query), 0);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(HotRegionFile, HitTestsEachShapeAndLayer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.p.x << "," << c.p.y);
-    const ImageRegion* r = store->HitTest(c.p);
+    const ImageRegion* r = store->hitTest(c.p);
     if (!c.text) {
       EXPECT_EQ(r, nullptr);
     } else {
@@ -54,12 +54,12 @@ TEST(HotRegionFile, HitTestsEachShapeAndLayer) {
       EXPECT_EQ(r->kind, 125);
     }
   }
-  ASSERT_TRUE(store->LayerOne(0));
-  EXPECT_EQ(store->LayerOne(0)->text, "highlight only");
-  EXPECT_FALSE(store->LayerOne(1));
-  ASSERT_TRUE(store->Numbered(3));
-  EXPECT_EQ(store->Numbered(3)->text, "triangle");
-  EXPECT_FALSE(store->Numbered(7));
+  ASSERT_TRUE(store->layerOne(0));
+  EXPECT_EQ(store->layerOne(0)->text, "highlight only");
+  EXPECT_FALSE(store->layerOne(1));
+  ASSERT_TRUE(store->numbered(3));
+  EXPECT_EQ(store->numbered(3)->text, "triangle");
+  EXPECT_FALSE(store->numbered(7));
 }
 
 TEST(HotRegionFile, RegionsInEveryPartOfTheTreeAreFound) {
@@ -72,26 +72,26 @@ TEST(HotRegionFile, RegionsInEveryPartOfTheTreeAreFound) {
       r.layer = 2;
       r.bounds = {x + 1, y + 1, x + 15, y + 15};
       r.text = std::to_string(n++);
-      ASSERT_TRUE(store.Add(r));
+      ASSERT_TRUE(store.add(r));
     }
   n = 0;
   for (int y = 0; y < 256; y += 16)
     for (int x = 0; x < 256; x += 16) {
-      const ImageRegion* r = store.HitTest({x + 7, y + 9});
+      const ImageRegion* r = store.hitTest({x + 7, y + 9});
       ASSERT_NE(r, nullptr) << x << "," << y;
       EXPECT_EQ(r->text, std::to_string(n++));
-      EXPECT_EQ(store.HitTest({x, y}), nullptr);
+      EXPECT_EQ(store.hitTest({x, y}), nullptr);
     }
   ImageRegion bad;
   bad.layer = 0;
-  EXPECT_FALSE(store.Add(bad));
+  EXPECT_FALSE(store.add(bad));
   bad.layer = 3;
-  EXPECT_FALSE(store.Add(bad));
+  EXPECT_FALSE(store.add(bad));
   bad.layer = 2;
   bad.bounds = {256, 0, 300, 10};  // starts past the width
-  EXPECT_FALSE(store.Add(bad));
+  EXPECT_FALSE(store.add(bad));
   bad.bounds = {-10, 0, 0, 10};  // ends at 0
-  EXPECT_FALSE(store.Add(bad));
+  EXPECT_FALSE(store.add(bad));
 }
 
 TEST(HotRegionFile, DamagedFilesGiveNoRegionsOrLoseTheirLastRecord) {
@@ -110,17 +110,17 @@ TEST(HotRegionFile, DamagedFilesGiveNoRegionsOrLoseTheirLastRecord) {
   // Cut inside the last record (layer 1): it is dropped, the others stay.
   auto cut = ReadHotRegionFile(std::span(good).first(good.size() - 3));
   ASSERT_TRUE(cut);
-  EXPECT_FALSE(cut->LayerOne(0));
+  EXPECT_FALSE(cut->layerOne(0));
   EXPECT_EQ(cut->hotCount(), 5);
 }
 
 TEST(ImageWindowRegions, HotMacroAndPictureRegions) {
   const RegionStore macro = HotMacroStore("Exec(`x')");
-  const ImageRegion* m = macro.HitTest({31999, 0});
+  const ImageRegion* m = macro.hitTest({31999, 0});
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->kind, 0);
   EXPECT_EQ(m->text, "Exec(`x')");
-  EXPECT_EQ(macro.HitTest({32000, 0}), nullptr);
+  EXPECT_EQ(macro.hitTest({32000, 0}), nullptr);
 
   const std::vector<builder::PictureRegionSource> regions{
       {0xE3, 1270, 0, 1270, 1270, 0x01020304, ""},
@@ -132,16 +132,16 @@ TEST(ImageWindowRegions, HotMacroAndPictureRegions) {
                          platform::DeviceCaps{});
   ASSERT_TRUE(p);
   const RegionStore store = PictureRegionStore(*p, {200, 100});
-  const ImageRegion* jump = store.HitTest({150, 50});
+  const ImageRegion* jump = store.hitTest({150, 50});
   ASSERT_NE(jump, nullptr);
   EXPECT_EQ(jump->kind, 1);
   EXPECT_EQ(jump->bounds, (platform::Rect{100, 0, 200, 100}));  // scaled from 0.01 mm to the shown size
   EXPECT_EQ(jump->text, std::string("\x04\x03\x02\x01", 4));
-  const ImageRegion* mac = store.HitTest({10, 10});
+  const ImageRegion* mac = store.hitTest({10, 10});
   ASSERT_NE(mac, nullptr);
   EXPECT_EQ(mac->text, "Mac()");
-  EXPECT_EQ(store.HitTest({10, 60}), nullptr);  // the plain region is in layer 1
-  ASSERT_TRUE(store.LayerOne(0));
+  EXPECT_EQ(store.hitTest({10, 60}), nullptr);  // the plain region is in layer 1
+  ASSERT_TRUE(store.layerOne(0));
   EXPECT_EQ(store.hotCount(), 2);
 }
 

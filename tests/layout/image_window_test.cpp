@@ -81,7 +81,7 @@ class ImageWindows : public ::testing::Test {
     c.text = text;
     c.printer = printer;
     c.device = &device_;
-    return ImageWindow::Create(c);
+    return ImageWindow::create(c);
   }
   tb::testing::TempDir dir_;
   std::filesystem::path out_;
@@ -115,9 +115,9 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
   c.title = title_;
   c.titlePath = titlePath_;
   c.text = "[FILENAME=missing.bmp][16COLOR=pics/photo.bmp]";
-  EXPECT_FALSE(ImageWindow::Create(c)->found());
+  EXPECT_FALSE(ImageWindow::create(c)->found());
   c.caps.bitsPerPixel = 4;
-  EXPECT_TRUE(ImageWindow::Create(c)->found());
+  EXPECT_TRUE(ImageWindow::create(c)->found());
   // A type a host registers for this thread, found by its code at the file's start.
   dir_.Write("out/odd.bin", "XXdata");
   ASSERT_TRUE(RegisterImageType(false, {"XX", 0, [](std::span<const uint8_t>, intptr_t) {
@@ -142,7 +142,7 @@ TEST_F(ImageWindows, NotFoundTextStaysInsideItsBox) {
   device_.selectFont(nullptr);
   ASSERT_GT(device_.textExtent(ImageWindow::kNotFound).width, 100);  // else this shows nothing
   device_.clearLog();
-  w->Paint(device_, {0, 0, 100, 50});
+  w->paint(device_, {0, 0, 100, 50});
   const auto lines = device_.logLines("text ");
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(device_.log());
   // The lines are measured in the font they were drawn in: the last one created, else the
@@ -176,7 +176,7 @@ TEST_F(ImageWindows, AnswerTheirMessages) {
   auto w = Make("[FILENAME=!|bm1][CAPTION=\"A red and green picture\"][COPYRIGHT=notice]");
   ASSERT_TRUE(w && w->found());
   EwSize size{&device_, {}};
-  ASSERT_EQ(w->Message(EW_SIZE, 0, &size), 1);
+  ASSERT_EQ(w->message(EW_SIZE, 0, &size), 1);
   EXPECT_GE(size.size.width, 40);  // as wide as the widest of image and caption lines
   EXPECT_GT(size.size.height, 20);  // the caption's lines below the image (notice only on printers)
 
@@ -213,7 +213,7 @@ TEST_F(ImageWindows, AnswerTheirMessages) {
       {EW_CLEAR_HIGHLIGHTS, 0, nullptr, 0},
   };
   for (const Case& c : table)
-    EXPECT_EQ(w->Message(c.message, c.wParam, c.lParam), c.answer) << std::hex << c.message << " " << c.wParam;
+    EXPECT_EQ(w->message(c.message, c.wParam, c.lParam), c.answer) << std::hex << c.message << " " << c.wParam;
   EXPECT_EQ(jump.kind, 1);
   EXPECT_EQ(jump.rect, (Rect{2, 3, 12, 7}));
   EXPECT_EQ(jump.needed, 5u);  // the 4-byte target and its terminator
@@ -252,19 +252,19 @@ TEST_F(ImageWindows, HotRegionFilesAnswerByShapeAndLayer) {
     EwHotspot h;
     h.rect = {c.x, c.y, 0, 0};
     h.bufferSize = 64;
-    EXPECT_EQ(w->Message(EW_HIT_TEST, -1, &h), c.text ? 1 : 0) << c.x << "," << c.y;
+    EXPECT_EQ(w->message(EW_HIT_TEST, -1, &h), c.text ? 1 : 0) << c.x << "," << c.y;
     if (c.text) {
       EXPECT_EQ(h.text, c.text);
       EXPECT_EQ(h.kind, 125);
     }
   }
-  EXPECT_EQ(w->Message(EW_REGION_COUNT, 0, nullptr), 3);
+  EXPECT_EQ(w->message(EW_REGION_COUNT, 0, nullptr), 3);
   // HOTMACRO and a file: layer 2 (the macro) is searched before the file's layers.
   auto both = Make("[FILENAME=pics/photo.bmp][HOTMACRO=Go()][HOTSPOTS=map.ply]");
   EwHotspot h;
   h.rect = {10, 10, 0, 0};
   h.bufferSize = 64;
-  ASSERT_EQ(both->Message(EW_HIT_TEST, -1, &h), 1);
+  ASSERT_EQ(both->message(EW_HIT_TEST, -1, &h), 1);
   EXPECT_EQ(h.text, "Go()");
   EXPECT_EQ(h.kind, 0);
 }
@@ -300,51 +300,51 @@ TEST_F(ImageWindows, ATopicShowsItsImageWindowAndHitTestsAskIt) {
   const FC stored = fc;
   const int index = LayOutFC(ctx, std::move(fc), false, false);
   ASSERT_GE(index, 0);
-  const LayoutItem& item = *ctx.Item(index);
+  const LayoutItem& item = *ctx.item(index);
   const Frame* frame = nullptr;
   for (const Frame& f : item.frames)
     if (f.type == FRAME_WINDOW) frame = &f;
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->width, 40);
   EXPECT_EQ(frame->height, 20);
-  ASSERT_TRUE(windows.Get(frame->handle));
-  EXPECT_FALSE(windows.Get(frame->handle + 1));
+  ASSERT_TRUE(windows.get(frame->handle));
+  EXPECT_FALSE(windows.get(frame->handle + 1));
 
   TopicView view(ctx);
   view.windows = &windows;
   device_.clearLog();
-  ASSERT_EQ(view.Paint({0, 0, 300, 300}), 0);
+  ASSERT_EQ(view.paint({0, 0, 300, 300}), 0);
   const auto log = device_.logLines("bitmap");
   ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(device_.log());
   EXPECT_NE(log[0].find("40x20"), std::string::npos) << log[0];
-  EXPECT_TRUE(windows.Get(frame->handle)->visible);
+  EXPECT_TRUE(windows.get(frame->handle)->visible);
 
   HitTestResult result;
   HotspotRecord record;
   const int x = frame->x + 5, y = item.y + frame->y + 5;
-  ASSERT_TRUE(view.HitTest({x, y}, &result, &record));
+  ASSERT_TRUE(view.hitTest({x, y}, &result, &record));
   EXPECT_TRUE(result.flags & HIT_WINDOW);
   EXPECT_EQ(record.kind, HOTSPOT_JUMP_HASH);
   EXPECT_EQ(record.rect, (Rect{frame->x + 2, item.y + frame->y + 3, frame->x + 12, item.y + frame->y + 7}));
-  EXPECT_FALSE(view.HitTest({frame->x + 15, item.y + frame->y + 15}, &result, &record));  // no region there
+  EXPECT_FALSE(view.hitTest({frame->x + 15, item.y + frame->y + 15}, &result, &record));  // no region there
 
   // Keyboard focus steps into the window and through its two hot regions, then leaves it.
-  auto* image = static_cast<ImageWindow*>(windows.Get(frame->handle));
-  ASSERT_TRUE(view.FocusNext(true));
+  auto* image = static_cast<ImageWindow*>(windows.get(frame->handle));
+  ASSERT_TRUE(view.focusNext(true));
   EXPECT_EQ(view.focusedHotspot(), frame->hotspot);
   EXPECT_EQ(image->focusedRegion(), 0);
-  ASSERT_TRUE(view.FocusNext(true));
+  ASSERT_TRUE(view.focusNext(true));
   EXPECT_EQ(image->focusedRegion(), 1);
   uint16_t error = 0;
-  EXPECT_FALSE(view.FocusNext(true, &error));
+  EXPECT_FALSE(view.focusNext(true, &error));
   EXPECT_EQ(error, VIEW_ERR_NO_HOTSPOT);
   EXPECT_EQ(image->focusedRegion(), -1);
-  ASSERT_TRUE(view.FocusNext(false));  // backwards from nothing: the window's last region
+  ASSERT_TRUE(view.focusNext(false));  // backwards from nothing: the window's last region
   EXPECT_EQ(image->focusedRegion(), 1);
 
     // A search hit on the window is the window's own first layer-1 region.
-  view.SetHighlights({HighlightEntry{uint32_t(frame->charPos), 0, 0, 1}});
-  const auto lit = view.HighlightRect(0);
+  view.setHighlights({HighlightEntry{uint32_t(frame->charPos), 0, 0, 1}});
+  const auto lit = view.highlightRect(0);
   ASSERT_TRUE(lit);
   EXPECT_EQ(*lit, (Rect{frame->x + 20, item.y + frame->y + 8, frame->x + 21, item.y + frame->y + 9}));
 
@@ -401,11 +401,11 @@ TEST(ImageWindowSource, DrawingsAndHotRegionFilesComeFromTheTitleSource) {
   c.titlePath = path;
   c.text = "[FILENAME=!|bm5][HOTSPOTS=!map.ply]";
   c.device = &device;
-  auto w = ImageWindow::Create(c);
+  auto w = ImageWindow::create(c);
   ASSERT_TRUE(w && w->found());
   EXPECT_EQ(w->imageSize(), (platform::Size{160, 100}));
   device.clearLog();
-  w->Paint(device, {0, 0, 160, 100});
+  w->paint(device, {0, 0, 160, 100});
   EXPECT_EQ(device.logLines("ellipse 10,10-70,70").size(), 1u) << ::testing::PrintToString(device.log());
   EXPECT_EQ(device.logLines("polygon").size(), 1u);
   EXPECT_EQ(device.logLines("line 10,90 80,80 150,-5").size(), 1u);
@@ -417,7 +417,7 @@ TEST(ImageWindowSource, DrawingsAndHotRegionFilesComeFromTheTitleSource) {
     EwHotspot h;
     h.rect = {k.x, k.y, 0, 0};
     h.bufferSize = 16;
-    EXPECT_EQ(w->Message(EW_HIT_TEST, -1, &h), k.text ? 1 : 0) << k.x << "," << k.y;
+    EXPECT_EQ(w->message(EW_HIT_TEST, -1, &h), k.text ? 1 : 0) << k.x << "," << k.y;
     if (k.text) {
       EXPECT_EQ(h.text, k.text);
     }
@@ -452,7 +452,7 @@ TEST_F(ImageWindows, DrawTheirRegionsWhereTheyLie) {
   const std::string triangle = "polygon 20,0 40,0 20,20";
   auto figures = [&](ImageWindow& w) {
     device_.clearLog();
-    w.Paint(device_, {0, 0, 40, 20});
+    w.paint(device_, {0, 0, 40, 20});
     std::vector<std::string> out;
     for (const std::string& l : device_.log())
       if (l.starts_with("rect ") || l.starts_with("polygon ") || l.starts_with("ellipse ")) out.push_back(l);
@@ -461,40 +461,40 @@ TEST_F(ImageWindows, DrawTheirRegionsWhereTheyLie) {
   auto w = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]");
   ASSERT_TRUE(w && w->regions());
   EXPECT_TRUE(figures(*w).empty());  // nothing focused, shown or highlighted
-  ASSERT_EQ(w->Message(EW_FOCUS, 1, nullptr), 1);
+  ASSERT_EQ(w->message(EW_FOCUS, 1, nullptr), 1);
   EXPECT_EQ(figures(*w), (std::vector<std::string>{"rect -1,-1-21,21" + invertBlue, "rect -1,-1-21,21" + outline}));
-  ASSERT_EQ(w->Message(EW_FOCUS, 1, nullptr), 1);
+  ASSERT_EQ(w->message(EW_FOCUS, 1, nullptr), 1);
   EXPECT_EQ(figures(*w), (std::vector<std::string>{triangle + invertBlue, triangle + outline}));
-  w->Message(EW_FOCUS, 2, nullptr);
+  w->message(EW_FOCUS, 2, nullptr);
   Rect lit;
-  w->Message(EW_HIGHLIGHT, 0, &lit);
+  w->message(EW_HIGHLIGHT, 0, &lit);
   EXPECT_EQ(figures(*w), (std::vector<std::string>{
                              "rect -1,-1-41,21" + invertBlue, "rect -1,-1-41,21" + outline,  // region 2
                              triangle + invertBlue, triangle + outline,                      // region 1
                              "rect -1,-1-21,21" + invertBlue, "rect -1,-1-21,21" + outline,  // region 0
                              "rect 4,4-9,9 pen=solid/3/#800000 brush=solid/#ffffff rop=6",   // highlighted
                              "rect 4,4-9,9" + outline}));
-  w->Message(EW_FOCUS, 3, nullptr);
-  w->Message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
+  w->message(EW_FOCUS, 3, nullptr);
+  w->message(EW_CLEAR_HIGHLIGHTS, 0, nullptr);
   EXPECT_TRUE(figures(*w).empty());
 
   // NOINVERT: the coloured pen, no fill, plain copy.
   auto plain = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply][NOINVERT=1]");
-  plain->Message(EW_HIGHLIGHT, 0, &lit);
+  plain->message(EW_HIGHLIGHT, 0, &lit);
   EXPECT_EQ(figures(*plain), (std::vector<std::string>{"rect 4,4-9,9 pen=solid/3/#800000 brush=null rop=13",
                                                        "rect 4,4-9,9" + outline}));
   // Printers never see them.
   auto printed = Make("[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]", true);
-  printed->Message(EW_FOCUS, 2, nullptr);
+  printed->message(EW_FOCUS, 2, nullptr);
   EXPECT_TRUE(figures(*printed).empty());
 
   // Shown in a topic at (50, 30), the figures move with it.
   TitleWindowSource windows(title_);
-  const WindowInfo info = windows.Window(device_, 100, 0, "", "MVIMAGE", "[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]");
-  ASSERT_TRUE(windows.Get(info.handle));
-  ASSERT_EQ(windows.Send(info.handle, EW_FOCUS, 1), 1);
+  const WindowInfo info = windows.window(device_, 100, 0, "", "MVIMAGE", "[FILENAME=pics/photo.bmp][HOTSPOTS=map.ply]");
+  ASSERT_TRUE(windows.get(info.handle));
+  ASSERT_EQ(windows.send(info.handle, EW_FOCUS, 1), 1);
   device_.clearLog();
-  windows.Show(info.handle, device_, {50, 30, 50 + info.width, 30 + info.height});
+  windows.show(info.handle, device_, {50, 30, 50 + info.width, 30 + info.height});
   EXPECT_EQ(device_.logLines("rect ").size(), 2u);
   EXPECT_EQ(device_.logLines("rect 49,29-71,51" + invertBlue).size(), 1u) << ::testing::PrintToString(device_.log());
 }

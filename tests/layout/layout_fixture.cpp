@@ -37,7 +37,7 @@ FontTable TestFonts() {
 }
 
 builder::RawObject AsRaw(const builder::TextObject& text) {
-  return {text.type(), text.Data(), uint16_t(text.text().size()), text.text()};
+  return {text.type(), text.data(), uint16_t(text.text().size()), text.text()};
 }
 
 builder::RawObject PictureObject(uint16_t number) {
@@ -92,7 +92,7 @@ Fixture::Fixture(int width) : fonts_(TestFonts()) {
 const LayoutItem* Fixture::LayOut(const builder::RawObject& object, bool extraction) {
   ctx_->FreeAllLayoutItems();
   const int index = LayOutFC(*ctx_, MakeFc(object), false, extraction);
-  return index < 0 ? nullptr : ctx_->Item(index);
+  return index < 0 ? nullptr : ctx_->item(index);
 }
 
 }  // namespace tb::layout::testing

@@ -22,7 +22,7 @@ namespace tb::layout::testing {
 class FixedPictures : public PictureSource {
  public:
   std::map<uint16_t, PictureInfo> pictures;
-  std::optional<PictureInfo> Picture(platform::Device&, int, uint16_t, uint16_t number) override {
+  std::optional<PictureInfo> picture(platform::Device&, int, uint16_t, uint16_t number) override {
     auto it = pictures.find(number);
     if (it == pictures.end()) return std::nullopt;
     return it->second;

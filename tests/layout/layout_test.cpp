@@ -16,7 +16,7 @@ namespace {
 
 using builder::TextObject;
 
-TextObject Para(std::string_view text) { return TextObject().Font(0).Text(text).ParaEnd().End(); }
+TextObject Para(std::string_view text) { return TextObject().font(0).addText(text).paraEnd().end(); }
 
 constexpr uint8_t T = FRAME_TEXT, P = FRAME_PICTURE;
 
@@ -100,7 +100,7 @@ size_t JumpOffset(const FC& fc, std::string_view context) {
 TEST(TableLayout, HotCellsNumberTheirHotspotsAndMeasureCommandsToTheTextBlock) {
   Fixture fx(600);
   auto hot = [](const char* context, const char* text) {
-    return AsRaw(TextObject().Font(0).Jump(context).Text(text).HotspotEnd().ParaEnd().End());
+    return AsRaw(TextObject().font(0).jump(context).addText(text).hotspotEnd().paraEnd().end());
   };
   const auto table = TableObject(1, 0, {{144, 0}, {144, 0}}, {{0, hot("FIRST", "ab")}, {1, hot("SECOND", "cd")}});
   const FC fc = MakeFc(table);
@@ -146,11 +146,11 @@ TEST(SideObjects, TextFlowsBesideThem) {
     fx.pictures().pictures[1] = {0, 40, 30, {}};
     fx.pictures().pictures[2] = {0, 115, 30, {}};
     const auto text = TextObject()
-                          .Font(0)
-                          .EmbeddedObject(c.command, PictureObject(c.picture))
-                          .Text("aaaa bbbb cccc dddd")
-                          .ParaEnd()
-                          .End();
+                          .font(0)
+                          .embeddedObject(c.command, PictureObject(c.picture))
+                          .addText("aaaa bbbb cccc dddd")
+                          .paraEnd()
+                          .end();
     const LayoutItem* item = fx.LayOut(text);
     ASSERT_TRUE(item);
     EXPECT_EQ(Boxes(*item), c.boxes);
@@ -165,14 +165,14 @@ TEST(InlineObjects, SitOnTheBaselineAndKeepTheirLineHeightUnderExactSpacing) {
   builder::ParagraphInfo info;
   info.lineSpacing = -14;  // exactly 9 px
   const auto text = TextObject(info)
-                        .Font(0)
-                        .Text("ab")
-                        .EmbeddedObject(builder::CMD_INLINE_OBJECT, PictureObject(3))
-                        .Text("cd")
-                        .LineBreak()
-                        .Text("ef")
-                        .ParaEnd()
-                        .End();
+                        .font(0)
+                        .addText("ab")
+                        .embeddedObject(builder::CMD_INLINE_OBJECT, PictureObject(3))
+                        .addText("cd")
+                        .lineBreak()
+                        .addText("ef")
+                        .paraEnd()
+                        .end();
   const LayoutItem* item = fx.LayOut(text);
   ASSERT_TRUE(item);
   // Baseline at 30 (the picture's ascent); the line is 30 + 5 high although spacing is exact.
@@ -186,9 +186,9 @@ TEST(InlineObjects, SitOnTheBaselineAndKeepTheirLineHeightUnderExactSpacing) {
 
 TEST(InlineObjects, NestedTextTakesItsTextAfterTheCommand) {
   Fixture fx(600);
-  const auto inner = AsRaw(TextObject().Font(1).Text("XY").ParaEnd().End());
-  auto outer = TextObject().Font(0).Text("ab").EmbeddedObject(builder::CMD_INLINE_OBJECT, inner);
-  outer.Text(inner.text).Text("cd").ParaEnd().End();
+  const auto inner = AsRaw(TextObject().font(1).addText("XY").paraEnd().end());
+  auto outer = TextObject().font(0).addText("ab").embeddedObject(builder::CMD_INLINE_OBJECT, inner);
+  outer.addText(inner.text).addText("cd").paraEnd().end();
   const LayoutItem* item = fx.LayOut(outer);
   ASSERT_TRUE(item);
   std::vector<Box> text;
@@ -209,7 +209,7 @@ TEST(InsertedObjects, AppearAtTheirPositionWithoutAHotspotCommand) {
   o.object = builder::EncodeObjectHeader(picture.type, int32_t(picture.data.size()), picture.count);
   o.object.insert(o.object.end(), picture.data.begin(), picture.data.end());
   fx.ctx().inserted.push_back(o);
-  const auto text = TextObject().Font(0).Jump("HERE").Text("abcdef").HotspotEnd().ParaEnd().End();
+  const auto text = TextObject().font(0).jump("HERE").addText("abcdef").hotspotEnd().paraEnd().end();
   const LayoutItem* item = fx.LayOut(text);
   ASSERT_TRUE(item);
   EXPECT_EQ(Boxes(*item), (std::vector<Box>{{T, 0, 17, 16, 18, 1}, {P, 16, 0, 20, 30}, {T, 36, 17, 32, 18, 1}}));
@@ -247,9 +247,9 @@ TEST(FrameLimit, The917thFrameFailsTheFc) {
     SCOPED_TRACE(breaks);
     Fixture fx(600);
     TextObject t;
-    t.Font(0).Jump("X");
-    for (int i = 0; i < breaks; ++i) t.LineBreak();
-    t.ParaEnd().End();  // two more markers
+    t.font(0).jump("X");
+    for (int i = 0; i < breaks; ++i) t.lineBreak();
+    t.paraEnd().end();  // two more markers
     const LayoutItem* item = fx.LayOut(t);
     if (breaks == 914) {
       ASSERT_TRUE(item);
@@ -265,7 +265,7 @@ TEST(FrameLimit, The917thFrameFailsTheFc) {
 // A hotspot start interpreted again after its line was re-broken keeps its number.
 TEST(Hotspots, StayConsecutiveWhenALineBreaksBeforeTheirStart) {
   Fixture fx(60);
-  const auto text = TextObject().Font(0).Text("aaaa ").Jump("X").Text("bbbb").HotspotEnd().ParaEnd().End();
+  const auto text = TextObject().font(0).addText("aaaa ").jump("X").addText("bbbb").hotspotEnd().paraEnd().end();
   const LayoutItem* item = fx.LayOut(text);
   ASSERT_TRUE(item);
   EXPECT_EQ(Boxes(*item), (std::vector<Box>{{T, 0, 0, 36, 18}, {T, 0, 18, 32, 18, 1}}));
@@ -275,7 +275,7 @@ TEST(Hotspots, StayConsecutiveWhenALineBreaksBeforeTheirStart) {
 // The object's height reaches its final y, so an empty spacer paragraph keeps its line.
 TEST(ObjectSize, AnEmptyParagraphKeepsTheHeightOfFontZero) {
   Fixture fx(600);
-  const LayoutItem* item = fx.LayOut(TextObject::Spacer());
+  const LayoutItem* item = fx.LayOut(TextObject::spacer());
   ASSERT_TRUE(item);
   EXPECT_TRUE(Boxes(*item).empty());
   EXPECT_EQ(item->endY, 18);
@@ -306,7 +306,7 @@ struct BreakCase {
 
 // Tabs: 1/144-inch values (144 is 96 px); the default stop is half an inch (72 or 710 units).
 TEST(LineBreaking, TabStopsAndLongWords) {
-  auto tabbed = [](TextObject& t) { t.Text("ab").Tab().Text("cd"); };
+  auto tabbed = [](TextObject& t) { t.addText("ab").tab().addText("cd"); };
   auto info = [](std::optional<int32_t> unit, std::vector<builder::TabStop> tabs, uint32_t flags = 0) {
     builder::ParagraphInfo p;
     p.unitSelector = unit;
@@ -323,18 +323,18 @@ TEST(LineBreaking, TabStopsAndLongWords) {
        {{T, 0, 0, 16, 18}, {T, 0, 18, 16, 18}}},
       {"stop past the limit, no wrap", 60, info({}, {{144, {}}}, 1u << 28), tabbed,
        {{T, 0, 0, 16, 18}, {T, 96, 0, 16, 18}}},
-      {"a long first word stays whole", 50, {}, [](TextObject& t) { t.Text("abcdefghij ab"); },
+      {"a long first word stays whole", 50, {}, [](TextObject& t) { t.addText("abcdefghij ab"); },
        {{T, 0, 0, 76, 18}, {T, 0, 18, 16, 18}}},  // i and j are narrow
-      {"a long word after another wraps", 50, {}, [](TextObject& t) { t.Text("ab abcdefghij"); },
+      {"a long word after another wraps", 50, {}, [](TextObject& t) { t.addText("ab abcdefghij"); },
        {{T, 0, 0, 20, 18}, {T, 0, 18, 72, 18}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture fx(c.width);
     TextObject t(c.info);
-    t.Font(0);
+    t.font(0);
     c.body(t);
-    t.ParaEnd().End();
+    t.paraEnd().end();
     const LayoutItem* item = fx.LayOut(t);
     ASSERT_TRUE(item);
     EXPECT_EQ(Boxes(*item), c.boxes);

@@ -68,7 +68,7 @@ std::vector<uint8_t> OneImage(std::vector<uint8_t> image) {
   return builder::WritePictureFile(images);
 }
 
-TEST(PictureFile, BitmapsOfEachTypePackingAndDepthDecodeToTheSamePixels) {
+TEST(pictureFile, BitmapsOfEachTypePackingAndDepthDecodeToTheSamePixels) {
   const int w = 83, h = 21;  // odd width: rows carry padding
   for (uint8_t type : {kPictureDeviceBitmap, kPictureDib}) {
     for (uint8_t packing : {0, 1, 2, 3}) {
@@ -104,7 +104,7 @@ TEST(PictureFile, BitmapsOfEachTypePackingAndDepthDecodeToTheSamePixels) {
   }
 }
 
-TEST(PictureFile, BlackAndWhiteBitmapTakesTheDisplayColours) {
+TEST(pictureFile, BlackAndWhiteBitmapTakesTheDisplayColours) {
   const Colour text{255, 255, 0}, background{0, 0, 64};
   auto bw = DecodePicture(OneImage(builder::EncodeBitmapImage(MakeDib(10, 3, 1, {platform::kBlack, platform::kWhite}),
                                                                kPictureDib, 0)),
@@ -120,7 +120,7 @@ TEST(PictureFile, BlackAndWhiteBitmapTakesTheDisplayColours) {
   EXPECT_EQ(platform::PixelColour(*coloured->bitmap, 0, 0, text, background), Palette(2)[0]);
 }
 
-TEST(PictureFile, ImageChoiceByScore) {
+TEST(pictureFile, ImageChoiceByScore) {
   // One 16-colour bitmap and one metafile.
   std::vector<std::vector<uint8_t>> images{builder::EncodeBitmapImage(MakeDib(8, 8, 4, Palette(16)), kPictureDib, 0),
                                            builder::EncodeMetafileImage(std::vector<uint8_t>(18), 8, 254, 254, 0)};
@@ -165,7 +165,7 @@ TEST(PictureFile, ImageChoiceByScore) {
   EXPECT_EQ(ChooseImage(*SplitPictureFile(builder::WritePictureFile(mixed)), Caps(600, 600, 1, 1)), 1u);
 }
 
-TEST(PictureFile, DisplaySizeRules) {
+TEST(pictureFile, DisplaySizeRules) {
   ImageHeader bitmap;
   bitmap.type = kPictureDib;
   bitmap.width = 40;
@@ -201,7 +201,7 @@ TEST(PictureFile, DisplaySizeRules) {
   EXPECT_EQ(DisplaySize(metafile, Caps(600, 600, 1, 24)), (platform::Size{50, 20}));
 }
 
-TEST(PictureFile, HotRegionsAreScaledToTheDisplaySizeAndKeepTheirTargets) {
+TEST(pictureFile, HotRegionsAreScaledToTheDisplaySizeAndKeepTheirTargets) {
   const std::vector<PictureRegionSource> regions{
       {0xE3, 10, 5, 20, 11, 0x12345678, ""},
       {0xC8, 0, 0, 3, 3, 0, "Macro(1)"},
@@ -212,7 +212,7 @@ TEST(PictureFile, HotRegionsAreScaledToTheDisplaySizeAndKeepTheirTargets) {
   auto p = DecodePicture(file, Caps(192, 192, 1, 24));
   ASSERT_TRUE(p);
   ASSERT_EQ(p->hot.regions.size(), 4u);
-  const auto shown = p->DisplayRegions();
+  const auto shown = p->displayRegions();
   EXPECT_EQ(shown[0].x, 20);
   EXPECT_EQ(shown[0].y, 10);
   EXPECT_EQ(shown[0].width, 40);
@@ -231,14 +231,14 @@ TEST(PictureFile, HotRegionsAreScaledToTheDisplaySizeAndKeepTheirTargets) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->display, (platform::Size{96, 48}));
   EXPECT_EQ(m->metafile, std::vector<uint8_t>(18, 1));
-  const auto r = m->DisplayRegions().at(0);
+  const auto r = m->displayRegions().at(0);
   EXPECT_EQ(r.x, 48);
   EXPECT_EQ(r.y, 24);
   EXPECT_EQ(r.width, 37);   // 1000 * 96 / 2540 = 37.79
   EXPECT_EQ(r.height, 37);  // 999 * 48 / 1270 = 37.76
 }
 
-TEST(PictureFile, DamagedFilesYieldNothingOrLoseOnlyTheirRegions) {
+TEST(pictureFile, DamagedFilesYieldNothingOrLoseOnlyTheirRegions) {
   const std::vector<PictureRegionSource> regions{{0xE3, 1, 1, 2, 2, 9, ""}};
   const auto good = OneImage(builder::EncodeBitmapImage(MakeDib(20, 10, 4, Palette(16)), kPictureDib, 1, regions));
   ASSERT_TRUE(DecodePicture(good, Caps(96, 96, 1, 24)));

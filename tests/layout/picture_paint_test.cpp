@@ -105,7 +105,7 @@ class PicturesInTopics : public ::testing::Test {
     auto topics = ListTopics(*store);
     ASSERT_TRUE(topics);
     const TopicHeaderRecord& h = (*topics)[0].header;
-    auto chain = RecordChain(*store, h.ScrollingStart(), h.TopicEnd());
+    auto chain = RecordChain(*store, h.scrollingStart(), h.topicEnd());
     ASSERT_TRUE(chain);
     int y = 0;
     for (RecordAddress r : *chain) {
@@ -113,8 +113,8 @@ class PicturesInTopics : public ::testing::Test {
       ASSERT_TRUE(fc);
       const int index = LayOutFC(*ctx_, std::move(*fc), false, false);
       ASSERT_GE(index, 0);
-      ctx_->Item(index)->y = y;
-      y += ctx_->Item(index)->height;
+      ctx_->item(index)->y = y;
+      y += ctx_->item(index)->height;
       items_.push_back(index);
     }
     ASSERT_EQ(items_.size(), 3u);
@@ -124,7 +124,7 @@ class PicturesInTopics : public ::testing::Test {
     pictures_.reset();
     if (title_) TitleClose(title_);
   }
-  const LayoutItem& Item(size_t i) { return *ctx_->Item(items_[i]); }
+  const LayoutItem& Item(size_t i) { return *ctx_->item(items_[i]); }
   std::vector<const Frame*> Frames(size_t item, uint8_t type) {
     std::vector<const Frame*> out;
     for (const Frame& f : Item(item).frames)
@@ -162,7 +162,7 @@ TEST_F(PicturesInTopics, ReferencesTakeTheirSizeRegionsAndPositions) {
   // word after three pictures where layout puts it.
   const Frame* end = nullptr;
   for (const Frame& f : Item(0).frames)
-    if (f.type == FRAME_TEXT && std::string_view(reinterpret_cast<const char*>(Item(0).fc.Text().data()) + f.textOffset,
+    if (f.type == FRAME_TEXT && std::string_view(reinterpret_cast<const char*>(Item(0).fc.text().data()) + f.textOffset,
                                                  f.count) == " end.")
       end = &f;
   ASSERT_NE(end, nullptr);
@@ -174,14 +174,14 @@ TEST_F(PicturesInTopics, ReferencesTakeTheirSizeRegionsAndPositions) {
   HighlightList* highlights = HitsOfTopic(hits, 0);
   ASSERT_NE(highlights, nullptr);
   ASSERT_EQ(highlights->entries.size(), 1u);
-  EXPECT_EQ(highlights->entries[0].address, Item(0).fc.FirstCharAddress() + uint32_t(end->charPos + 1));
+  EXPECT_EQ(highlights->entries[0].address, Item(0).fc.firstCharAddress() + uint32_t(end->charPos + 1));
   HighlightListFree(highlights);
   TopicListFree(list);
 }
 
 TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
   TopicView view(*ctx_);
-  ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
+  ASSERT_EQ(view.paint({0, 0, 400, 400}), 0);
   // Eleven bitmaps (more pictures than the cache keeps) and no placeholder box (framed and
   // filled): every picture is drawn.
   EXPECT_EQ(device_.logLines("bitmap colour 40x30").size(), 11u) << ::testing::PrintToString(device_.logLines(""));
@@ -221,7 +221,7 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
     SCOPED_TRACE(::testing::Message() << c.p.x << "," << c.p.y);
     HitTestResult result;
     HotspotRecord record;
-    EXPECT_EQ(view.HitTest(c.p, &result, &record), c.hot);
+    EXPECT_EQ(view.hitTest(c.p, &result, &record), c.hot);
     EXPECT_EQ(result.what, HitWhat::OtherFrame);
     if (!c.hot) continue;
     EXPECT_EQ(record.kind, c.kind);
@@ -231,8 +231,8 @@ TEST_F(PicturesInTopics, TheViewDrawsThemAndTheirRegionsAndAnswersHitTests) {
 
   // Shown hotspots: every region's inside is inverted.
   device_.clearLog();
-  view.ShowAllHotspots(true);
-  ASSERT_EQ(view.Paint({0, 0, 400, 400}), 0);
+  view.showAllHotspots(true);
+  ASSERT_EQ(view.paint({0, 0, 400, 400}), 0);
   auto inset = [&](int l, int t, int r, int b) {
     return "invert " + std::to_string(at.x + l + 1) + "," + std::to_string(at.y + t + 1) + "-" +
            std::to_string(at.x + r - 1) + "," + std::to_string(at.y + b - 1);

@@ -100,7 +100,7 @@ class TitlePictures : public ::testing::Test {
 TEST_F(TitlePictures, LayoutGetsRealSizesAndRegionsElseThePlaceholder) {
   platform::RecordingDevice device;
   TitlePictureSource source(title_);
-  auto one = source.Picture(device, 100, 0, 1);
+  auto one = source.picture(device, 100, 0, 1);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->width, 21);
   EXPECT_EQ(one->height, 9);
@@ -109,7 +109,7 @@ TEST_F(TitlePictures, LayoutGetsRealSizesAndRegionsElseThePlaceholder) {
   EXPECT_EQ(one->regions[0].x, 2);
   EXPECT_EQ(one->regions[0].width, 10);
   EXPECT_EQ(one->regions[2].kind, kRegionNotHot);
-  auto decoded = source.Decoded(one->handle);
+  auto decoded = source.decoded(one->handle);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(RegionTarget(decoded->hot, decoded->hot.regions[0]), ContextHash("intro"));
   EXPECT_EQ(RegionText(decoded->hot, decoded->hot.regions[1]), "Exec(x)");
@@ -120,25 +120,25 @@ TEST_F(TitlePictures, LayoutGetsRealSizesAndRegionsElseThePlaceholder) {
   // Damaged, missing, a negative number, and a storage kind that carries the file itself.
   for (const Case& c : {Case{0, 3}, Case{0, 9}, Case{0, 0xFFFF}, Case{1, 1}}) {
     SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.number);
-    auto p = source.Picture(device, 100, c.kind, c.number);
+    auto p = source.picture(device, 100, c.kind, c.number);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->width, kPlaceholderPictureSide);
     EXPECT_EQ(p->height, kPlaceholderPictureSide);
     EXPECT_TRUE(p->regions.empty());
-    EXPECT_FALSE(source.Decoded(p->handle));
+    EXPECT_FALSE(source.decoded(p->handle));
   }
 }
 
 TEST_F(TitlePictures, CacheKeepsFiveAndReplacesTheLeastRecentlyUsed) {
   PictureCache cache;
   platform::DeviceCaps caps;
-  for (int n = 10; n < 15; ++n) ASSERT_TRUE(cache.Get(title_, n, caps));
-  ASSERT_TRUE(cache.Get(title_, 10, caps));  // 11 is now the oldest
-  ASSERT_TRUE(cache.Get(title_, 15, caps));
-  EXPECT_FALSE(cache.Find(11));
-  for (int n : {10, 12, 13, 14, 15}) EXPECT_TRUE(cache.Find(n)) << n;
-  EXPECT_FALSE(cache.Get(title_, 3, caps));  // a damaged file is not cached
-  EXPECT_TRUE(cache.Find(10));
+  for (int n = 10; n < 15; ++n) ASSERT_TRUE(cache.get(title_, n, caps));
+  ASSERT_TRUE(cache.get(title_, 10, caps));  // 11 is now the oldest
+  ASSERT_TRUE(cache.get(title_, 15, caps));
+  EXPECT_FALSE(cache.find(11));
+  for (int n : {10, 12, 13, 14, 15}) EXPECT_TRUE(cache.find(n)) << n;
+  EXPECT_FALSE(cache.get(title_, 3, caps));  // a damaged file is not cached
+  EXPECT_TRUE(cache.find(10));
 }
 
 TEST_F(TitlePictures, CliWritesTheDecodedPixelsAndDescribesThePicture) {
@@ -217,19 +217,19 @@ TEST_F(TitlePictures, ImageWindowTakesTheSizeOfItsPictureFile) {
     EXPECT_EQ(ImageWindowSize(title_, data, caps), (platform::Size{100, 50})) << data;
   platform::RecordingDevice device;
   TitleWindowSource windows(title_);
-  EXPECT_EQ(windows.Window(device, 0, 0, "", "mvimage", "!|bm1").width, 21);
-  EXPECT_EQ(windows.Window(device, 0, 1, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
+  EXPECT_EQ(windows.window(device, 0, 0, "", "mvimage", "!|bm1").width, 21);
+  EXPECT_EQ(windows.window(device, 0, 1, "", "Other", "!|bm1").width, kPlaceholderWindowWidth);
 }
 
 TEST_F(TitlePictures, DrawsBitmapsMetafilesAndThePlaceholder) {
   platform::RecordingDevice device;
   TitlePictureSource source(title_);
-  const auto one = *source.Picture(device, 100, 0, 1);
-  const auto four = *source.Picture(device, 100, 0, 4);
+  const auto one = *source.picture(device, 100, 0, 1);
+  const auto four = *source.picture(device, 100, 0, 4);
   const Colour text{0, 0, 128}, background{255, 255, 224};
-  source.Draw(device, one.handle, {5, 6}, true, text, background);
-  source.Draw(device, four.handle, {0, 0}, false, text, background);
-  source.Draw(device, 0, {1, 2}, false, text, background);
+  source.draw(device, one.handle, {5, 6}, true, text, background);
+  source.draw(device, four.handle, {0, 0}, false, text, background);
+  source.draw(device, 0, {1, 2}, false, text, background);
   const auto log = device.logLines("");
   auto has = [&](std::string_view start) {
     for (const auto& l : log)

@@ -23,12 +23,12 @@ class PrintTest : public ::testing::Test {
   void LayOut(const std::vector<std::string>& lines) {
     int y = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-      const int index = LayOutFC(ctx_, MakeFc(AsRaw(TextObject().Font(0).Text(lines[i]).ParaEnd().End()),
+      const int index = LayOutFC(ctx_, MakeFc(AsRaw(TextObject().font(0).addText(lines[i]).paraEnd().end()),
                                               RecordAddress(100 * (i + 1))),
                                  false, false);
       ASSERT_GE(index, 0);
-      ctx_.Item(index)->y = y;
-      y += ctx_.Item(index)->height;
+      ctx_.item(index)->y = y;
+      y += ctx_.item(index)->height;
     }
   }
   // Text calls per page: the log between page starts.
@@ -83,8 +83,8 @@ TEST_F(PrintTest, ASelectionPrintsOnlyItsCharactersAtTheirPlaces) {
 
 TEST_F(PrintTest, TextPastTheRightEdgeLeavesTheNextPositionAndFailedPagesFail) {
   // "aaaaaaa" (56 px), a tab to 96, then "bbbbbbbbbb" (80 px) reaching past a 100-px page.
-  const int index = LayOutFC(ctx_, MakeFc(AsRaw(TextObject().Font(0).Text("aaaaaaa").Tab().Text("bbbbbbbbbb")
-                                                     .ParaEnd().End())),
+  const int index = LayOutFC(ctx_, MakeFc(AsRaw(TextObject().font(0).addText("aaaaaaa").tab().addText("bbbbbbbbbb")
+                                                     .paraEnd().end())),
                              false, false);
   ASSERT_GE(index, 0);
   ASSERT_TRUE(device_.startDocument("t"));

@@ -45,13 +45,13 @@ class ViewTest : public ::testing::Test {
       fcs_[fc.address] = fc;
       const int index = LayOutFC(*ctx_, std::move(fc), false, false);
       ASSERT_GE(index, 0);
-      ctx_->Item(index)->y = y;
-      y += ctx_->Item(index)->height;
+      ctx_->item(index)->y = y;
+      y += ctx_->item(index)->height;
     }
   }
   // The plain text of the view's selection, through copy.
   std::string Selected() {
-    auto sel = view_->Selection();
+    auto sel = view_->selection();
     if (!sel) return "<none>";
     platform::RecordingDevice d;
     LayoutContext copyCtx(d, &fonts_, {.width = 2000});
@@ -60,7 +60,7 @@ class ViewTest : public ::testing::Test {
     return r ? r->plain : "<failed>";
   }
   std::string SelectAt(int action, Point p) {
-    EXPECT_EQ(view_->SelectAt(action, p, false), 0);
+    EXPECT_EQ(view_->selectAt(action, p, false), 0);
     return Selected();
   }
 
@@ -73,8 +73,8 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, WordRuleKeepsHyphensAndApostrophesInsideWordsAndRunsAcrossHotspots) {
   // "A well-known, un[known]ly 'x' end." on one line of 400 px.
-  LayOut({TextObject().Font(0).Text("A well-known, un").Jump("X").Text("known").HotspotEnd().Text("ly it's end.")
-              .ParaEnd().End()},
+  LayOut({TextObject().font(0).addText("A well-known, un").jump("X").addText("known").hotspotEnd().addText("ly it's end.")
+              .paraEnd().end()},
          400);
   const int y = 5;
   // x: "A " = 14, "well-known" starts at 14.
@@ -83,21 +83,21 @@ TEST_F(ViewTest, WordRuleKeepsHyphensAndApostrophesInsideWordsAndRunsAcrossHotsp
   HitTestResult hit;
   HotspotRecord record;
   const Rect hot = [&] {
-    for (const Frame& f : ctx_->Item(ctx_->firstItem())->frames)
+    for (const Frame& f : ctx_->item(ctx_->firstItem())->frames)
       if (f.flags & FRAME_FLAG_HOT) return Rect{f.x, f.y, f.right(), f.bottom()};
     return Rect{};
   }();
   ASSERT_FALSE(hot.empty());
   EXPECT_EQ(SelectAt(SELECT_WORD, {hot.left + 2, y}), "unknownly");
   EXPECT_EQ(SelectAt(SELECT_WORD, {hot.left - 3, y}), "unknownly");
-  ASSERT_TRUE(view_->HitTest({hot.left + 2, y}, &hit, &record));
+  ASSERT_TRUE(view_->hitTest({hot.left + 2, y}, &hit, &record));
   EXPECT_EQ(record.kind, HOTSPOT_JUMP_HASH);
   EXPECT_EQ(record.rect, hot);
   EXPECT_TRUE(hit.flags & HIT_HOTSPOT);
   EXPECT_TRUE(hit.flags & HIT_TEXT);
   EXPECT_TRUE(hit.flags & HIT_IN_SELECTION);
   EXPECT_EQ(hit.what, HitWhat::Text);
-  EXPECT_FALSE(view_->HitTest({hot.left - 3, y}, &hit, &record));
+  EXPECT_FALSE(view_->hitTest({hot.left - 3, y}, &hit, &record));
   EXPECT_EQ(hit.flags & HIT_HOTSPOT, 0u);
   // An apostrophe followed by a letter is inside the word; a full stop at the end is not.
   EXPECT_EQ(SelectAt(SELECT_WORD, {hot.right + 8 * 2 + 4 + 2, y}), "it's");
@@ -106,9 +106,9 @@ TEST_F(ViewTest, WordRuleKeepsHyphensAndApostrophesInsideWordsAndRunsAcrossHotsp
 
 TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
   // 200 px: "alpha beta gamma delta" wraps; the soft hyphen splits "cooperate" at a line end.
-  LayOut({TextObject().Font(0).Text("aaaa bbbb cccc dddd eeee ffff").ParaEnd().End(),
-          TextObject().Font(0).Text("xxxxxxxxxxxxxxxxxx co").SoftHyphen().Text("operate, yes.").ParaEnd().End()});
-  const LayoutItem& first = *ctx_->Item(ctx_->firstItem());
+  LayOut({TextObject().font(0).addText("aaaa bbbb cccc dddd eeee ffff").paraEnd().end(),
+          TextObject().font(0).addText("xxxxxxxxxxxxxxxxxx co").softHyphen().addText("operate, yes.").paraEnd().end()});
+  const LayoutItem& first = *ctx_->item(ctx_->firstItem());
   // The first line's last text frame ends before 200 px; a click far right of it is after its
   // last character.
   const Frame* line1 = nullptr;
@@ -116,7 +116,7 @@ TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
     if (f.type == FRAME_TEXT && f.y == first.frames[0].y) line1 = &f;
   ASSERT_TRUE(line1);
   HitTestResult hit;
-  view_->HitTest({199, line1->y + 2}, &hit, nullptr);
+  view_->hitTest({199, line1->y + 2}, &hit, nullptr);
   EXPECT_EQ(hit.fc, 100u);
   EXPECT_EQ(hit.pos, line1->charPos + int32_t(line1->count));
   EXPECT_EQ(hit.flags & HIT_TEXT, 0u);  // beside the text, not over it
@@ -125,12 +125,12 @@ TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
   EXPECT_EQ(SelectAt(SELECT_WORD, {eeeeRight - 2, line1->y + 2}), "eeee");
   EXPECT_EQ(SelectAt(SELECT_WORD, {eeeeRight + 1, line1->y + 2}), "<none>");
   // Character selection from the start of line 1 to a point past its end, extended.
-  ASSERT_EQ(view_->SelectAt(SELECT_CHAR, {0, line1->y + 2}, false), 0);
-  ASSERT_EQ(view_->SelectAt(SELECT_CHAR, {199, line1->y + 2}, true), 0);
+  ASSERT_EQ(view_->selectAt(SELECT_CHAR, {0, line1->y + 2}, false), 0);
+  ASSERT_EQ(view_->selectAt(SELECT_CHAR, {199, line1->y + 2}, true), 0);
   EXPECT_EQ(Selected(), "aaaa bbbb cccc dddd eeee ");
   // Word selection on either half of the hyphenated word gives the whole word, without the
   // optional hyphen in the copied text, and stops at the comma.
-  const LayoutItem& second = *ctx_->Item(first.next);
+  const LayoutItem& second = *ctx_->item(first.next);
   std::vector<const Frame*> text;
   for (const Frame& f : second.frames)
     if (f.type == FRAME_TEXT) text.push_back(&f);
@@ -138,7 +138,7 @@ TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
   const Frame* co = nullptr;
   const Frame* operate = nullptr;
   for (const Frame* f : text) {
-    const auto t = second.fc.Text().subspan(f->textOffset, f->count);
+    const auto t = second.fc.text().subspan(f->textOffset, f->count);
     const std::string s(t.begin(), t.end());
     if (s.ends_with(" co")) co = f;  // the optional hyphen is a frame of its own
     if (s.starts_with("operate")) operate = f;
@@ -151,8 +151,8 @@ TEST_F(ViewTest, SelectionAtLineEndsAndOverSoftHyphens) {
 }
 
 TEST_F(ViewTest, SentenceParagraphAllAndOutside) {
-  LayOut({TextObject().Font(0).Text("One two. Three four? five. Six").ParaEnd().Text("Next para").ParaEnd().End(),
-          TextObject().Font(0).Text("Last").ParaEnd().End()});
+  LayOut({TextObject().font(0).addText("One two. Three four? five. Six").paraEnd().addText("Next para").paraEnd().end(),
+          TextObject().font(0).addText("Last").paraEnd().end()});
   const int y = 5;
   // "One two. " = 10+8+8 +4 +8*3 +4 +4 = x of "Three" is 62.
   EXPECT_EQ(SelectAt(SELECT_SENTENCE, {70, y}), "Three four? five.");
@@ -160,18 +160,18 @@ TEST_F(ViewTest, SentenceParagraphAllAndOutside) {
   EXPECT_EQ(SelectAt(SELECT_PARAGRAPH, {70, y}), "One two. Three four? five. Six\r\n");
   EXPECT_EQ(SelectAt(SELECT_ALL, {70, y}), "One two. Three four? five. Six\r\nNext para\r\nLast\r\n");
   EXPECT_TRUE(view_->HasSelection());
-  EXPECT_EQ(view_->SelectAt(SELECT_WORD, {5, 5000}, false), VIEW_ERR_OUTSIDE);
+  EXPECT_EQ(view_->selectAt(SELECT_WORD, {5, 5000}, false), VIEW_ERR_OUTSIDE);
   EXPECT_FALSE(view_->HasSelection());
 }
 
 TEST_F(ViewTest, PaintingDrawsTextHighlightsAndSelectionAndHonoursTheBusyFlag) {
-  EXPECT_EQ(view_->Paint({0, 0, 200, 200}), VIEW_ERR_NO_LAYOUT);
-  LayOut({TextObject().Font(0).Text("Hello ").Font(1).Text("World").ParaEnd().End()});
-  const LayoutItem& item = *ctx_->Item(ctx_->firstItem());
+  EXPECT_EQ(view_->paint({0, 0, 200, 200}), VIEW_ERR_NO_LAYOUT);
+  LayOut({TextObject().font(0).addText("Hello ").font(1).addText("World").paraEnd().end()});
+  const LayoutItem& item = *ctx_->item(ctx_->firstItem());
   // A hit over "lo Wor" crosses the font change: two rectangles of one height.
   const uint32_t block = RecordBlock(100);
-  view_->SetHighlights({{MakeTopicAddress(block, 4), 0, 0, 6}, {MakeTopicAddress(block + 1, 0), 0, 0, 3}});
-  const auto* rects = view_->HighlightsOf(ctx_->firstItem());
+  view_->setHighlights({{MakeTopicAddress(block, 4), 0, 0, 6}, {MakeTopicAddress(block + 1, 0), 0, 0, 3}});
+  const auto* rects = view_->highlightsOf(ctx_->firstItem());
   ASSERT_TRUE(rects);
   ASSERT_EQ(rects->size(), 2u);
   const Rect a = rects->begin()->second, b = std::next(rects->begin())->second;
@@ -184,12 +184,12 @@ TEST_F(ViewTest, PaintingDrawsTextHighlightsAndSelectionAndHonoursTheBusyFlag) {
   EXPECT_EQ(a.left, width(0, "Hel"));
   EXPECT_EQ(a.right, b.left);  // "lo " ends where "World" begins
   EXPECT_EQ(b.right - b.left, width(1, "Wor"));
-  EXPECT_TRUE(view_->HighlightRect(0));
-  EXPECT_FALSE(view_->HighlightRect(1));  // its block is not laid out
+  EXPECT_TRUE(view_->highlightRect(0));
+  EXPECT_FALSE(view_->highlightRect(1));  // its block is not laid out
 
-  ASSERT_EQ(view_->SelectAt(SELECT_WORD, {2, item.frames[0].y + 2}, false), 0);
+  ASSERT_EQ(view_->selectAt(SELECT_WORD, {2, item.frames[0].y + 2}, false), 0);
   device_.clearLog();
-  ASSERT_EQ(view_->Paint({0, 0, 200, 200}), 0);
+  ASSERT_EQ(view_->paint({0, 0, 200, 200}), 0);
   const auto texts = device_.logLines("text");
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find("Hello"), std::string::npos);
@@ -198,49 +198,49 @@ TEST_F(ViewTest, PaintingDrawsTextHighlightsAndSelectionAndHonoursTheBusyFlag) {
   const auto inverts = device_.logLines("invert");
   ASSERT_EQ(inverts.size(), 1u);  // the selected word
   view_->busy().store(true);
-  EXPECT_EQ(view_->Paint({0, 0, 200, 200}), VIEW_ERR_BUSY);
+  EXPECT_EQ(view_->paint({0, 0, 200, 200}), VIEW_ERR_BUSY);
   view_->busy().store(false);
 }
 
 TEST_F(ViewTest, FocusMovesOverAHotspotOnTwoLinesOnce) {
-  LayOut({TextObject().Font(0).Text("a ").Jump("A").Text("bbbbbbbb cccccccc dddddddd").HotspotEnd().Text(" e ")
-              .Jump("B").Text("f").HotspotEnd().ParaEnd().End()});
+  LayOut({TextObject().font(0).addText("a ").jump("A").addText("bbbbbbbb cccccccc dddddddd").hotspotEnd().addText(" e ")
+              .jump("B").addText("f").hotspotEnd().paraEnd().end()});
   int hotFrames = 0;
-  for (const Frame& f : ctx_->Item(ctx_->firstItem())->frames) hotFrames += (f.flags & FRAME_FLAG_HOT) && !f.marker();
+  for (const Frame& f : ctx_->item(ctx_->firstItem())->frames) hotFrames += (f.flags & FRAME_FLAG_HOT) && !f.marker();
   ASSERT_GE(hotFrames, 3);  // the first hotspot wraps
-  ASSERT_TRUE(view_->FocusNext(true));
+  ASSERT_TRUE(view_->focusNext(true));
   const uint32_t first = view_->focusedHotspot();
-  ASSERT_TRUE(view_->FocusNext(true));
+  ASSERT_TRUE(view_->focusNext(true));
   EXPECT_EQ(view_->focusedHotspot(), first + 1);
   uint16_t error = 0;
-  EXPECT_FALSE(view_->FocusNext(true, &error));
+  EXPECT_FALSE(view_->focusNext(true, &error));
   EXPECT_EQ(error, VIEW_ERR_NO_HOTSPOT);
   EXPECT_EQ(view_->focusedHotspot(), 0u);
-  ASSERT_TRUE(view_->FocusNext(false));
+  ASSERT_TRUE(view_->focusNext(false));
   EXPECT_EQ(view_->focusedHotspot(), first + 1);
-  ASSERT_TRUE(view_->FocusNext(false));
+  ASSERT_TRUE(view_->focusNext(false));
   EXPECT_EQ(view_->focusedHotspot(), first);
 }
 
 // Freeing an item takes the focus and highlight rectangles with it, even when its slot and
 // its hotspot numbers come back for the next layout.
 TEST_F(ViewTest, FreedItemsTakeTheirFocusAndHighlightsWithThem) {
-  const TextObject object = TextObject().Font(0).Text("a ").Jump("A").Text("b").HotspotEnd().ParaEnd().End();
+  const TextObject object = TextObject().font(0).addText("a ").jump("A").addText("b").hotspotEnd().paraEnd().end();
   LayOut({object});
   const int index = ctx_->firstItem();
-  ASSERT_TRUE(view_->FocusNext(true));
+  ASSERT_TRUE(view_->focusNext(true));
   const uint32_t focused = view_->focusedHotspot();
   ASSERT_NE(focused, 0u);
-  const RecordAddress address = ctx_->Item(index)->fc.address;
-  view_->SetHighlights({HighlightEntry{.address = MakeTopicAddress(RecordBlock(address), ctx_->Item(index)->baseCount + 1), .length = 1}});
-  ASSERT_NE(view_->HighlightsOf(index), nullptr);
+  const RecordAddress address = ctx_->item(index)->fc.address;
+  view_->setHighlights({HighlightEntry{.address = MakeTopicAddress(RecordBlock(address), ctx_->item(index)->baseCount + 1), .length = 1}});
+  ASSERT_NE(view_->highlightsOf(index), nullptr);
 
   ctx_->FreeAllLayoutItems();
   const int again = LayOutFC(*ctx_, FC(fcs_.at(address)), false, false);
   ASSERT_EQ(again, index);  // the same slot, and the counter gives the same hotspot numbers
-  EXPECT_EQ(view_->HighlightsOf(again), nullptr);
+  EXPECT_EQ(view_->highlightsOf(again), nullptr);
   EXPECT_EQ(view_->focusedHotspot(), 0u);
-  ASSERT_TRUE(view_->FocusNext(true));  // from nothing: the first hotspot again
+  ASSERT_TRUE(view_->focusNext(true));  // from nothing: the first hotspot again
   EXPECT_EQ(view_->focusedHotspot(), focused);
 }
 
@@ -270,7 +270,7 @@ TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
 
   platform::RecordingDevice device;
   LayoutContext ctx(device, fonts, {.width = 600});
-  auto chain = RecordChain(*store, topic.header.ScrollingStart(), topic.header.TopicEnd());
+  auto chain = RecordChain(*store, topic.header.scrollingStart(), topic.header.topicEnd());
   ASSERT_TRUE(chain);
   int y = 0;
   for (RecordAddress r : *chain) {
@@ -278,22 +278,22 @@ TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
     ASSERT_TRUE(fc);
     const int index = LayOutFC(ctx, std::move(*fc), false, false);
     ASSERT_GE(index, 0);
-    ctx.Item(index)->y = y;
-    y += ctx.Item(index)->height;
+    ctx.item(index)->y = y;
+    y += ctx.item(index)->height;
   }
   TopicView view(ctx);
-  view.SetHighlights(entries);
+  view.setHighlights(entries);
   for (size_t n = 0; n < entries.size(); ++n) {
-    auto rect = view.HighlightRect(n);
+    auto rect = view.highlightRect(n);
     ASSERT_TRUE(rect) << n;
     EXPECT_EQ(rect->width(), 6 * 8) << "six lower-case letters on the reference device";
-    ASSERT_EQ(view.SelectAt(SELECT_WORD, {rect->left + 1, (rect->top + rect->bottom) / 2}, false), 0);
-    auto sel = view.Selection();
+    ASSERT_EQ(view.selectAt(SELECT_WORD, {rect->left + 1, (rect->top + rect->bottom) / 2}, false), 0);
+    auto sel = view.selection();
     ASSERT_TRUE(sel);
     // The selection starts at the hit's address.
     const LayoutItem* item = nullptr;
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next)
-      if (ctx.Item(i)->fc.address == sel->start.fc) item = ctx.Item(i);
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next)
+      if (ctx.item(i)->fc.address == sel->start.fc) item = ctx.item(i);
     ASSERT_TRUE(item);
     EXPECT_EQ(MakeTopicAddress(RecordBlock(item->fc.address), item->baseCount + uint32_t(sel->start.pos)),
               entries[n].address);
@@ -313,8 +313,8 @@ TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
   for (size_t n = 0; n < entries.size(); ++n) {
     SCOPED_TRACE(n);
     size_t hitFc = 0, k = 0;
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next, ++k) {
-      const LayoutItem& item = *ctx.Item(i);
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next, ++k) {
+      const LayoutItem& item = *ctx.item(i);
       const uint32_t chars = entries[n].address % 32768;
       if (entries[n].address / 32768 == RecordBlock(item.fc.address) && chars >= item.baseCount &&
           chars < item.baseCount + item.charCount)
@@ -328,15 +328,15 @@ TEST(TopicViewGolden, HighlightsOfAQueryCoverItsWords) {
     const int index = LayOutFC(part, std::move(*fc), false, false);
     ASSERT_GE(index, 0);
     TopicView partView(part);
-    partView.SetHighlights(entries);
-    EXPECT_FALSE(partView.HighlightRect(n)) << "without a source only what is laid out counts";
-    TopicRegionSource source(*store, topic.header.ScrollingStart(), topic.header.TopicEnd());
-    auto rect = partView.HighlightRect(n, &source);
+    partView.setHighlights(entries);
+    EXPECT_FALSE(partView.highlightRect(n)) << "without a source only what is laid out counts";
+    TopicRegionSource source(*store, topic.header.scrollingStart(), topic.header.topicEnd());
+    auto rect = partView.highlightRect(n, &source);
     ASSERT_TRUE(rect);
     int middleY = 0;
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next)
-      if (ctx.Item(i)->fc.address == (*chain)[middle]) middleY = ctx.Item(i)->y;
-    EXPECT_EQ(*rect, view.HighlightRect(n)->translated(0, -middleY));
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next)
+      if (ctx.item(i)->fc.address == (*chain)[middle]) middleY = ctx.item(i)->y;
+    EXPECT_EQ(*rect, view.highlightRect(n)->translated(0, -middleY));
     EXPECT_GT(part.itemCount(), 1u);
   }
 }

@@ -17,7 +17,7 @@ class VectorSource : public FcSource {
   std::vector<builder::RawObject> objects;
   std::set<size_t> broken;
   FC At(size_t i) { return MakeFc(objects[i], RecordAddress(100 + i)); }
-  Result<FC> Adjacent(const FC& fc, Direction direction) override {
+  Result<FC> adjacent(const FC& fc, Direction direction) override {
     const size_t i = fc.address - 100;
     if (direction == Direction::Backward ? i == 0 : i + 1 >= objects.size()) return Fail(LAYOUT_ERR_NO_MORE);
     const size_t j = direction == Direction::Backward ? i - 1 : i + 1;
@@ -30,14 +30,14 @@ class WindowFillTest : public ::testing::Test {
  protected:
   explicit WindowFillTest(size_t count = 6) : fx_(200) {
     for (size_t i = 0; i < count; ++i)
-      source_.objects.push_back(AsRaw(builder::TextObject().Font(0).Text(std::string(i + 1, 'x')).ParaEnd().End()));
+      source_.objects.push_back(AsRaw(builder::TextObject().font(0).addText(std::string(i + 1, 'x')).paraEnd().end()));
   }
   // {FC index, y} of every item from top to bottom.
   std::vector<std::pair<int, int>> Items() {
     std::vector<std::pair<int, int>> out;
     LayoutContext& ctx = fx_.ctx();
-    for (int i = ctx.firstItem(); i >= 0; i = ctx.Item(i)->next)
-      out.push_back({int(ctx.Item(i)->fc.address - 100), ctx.Item(i)->y});
+    for (int i = ctx.firstItem(); i >= 0; i = ctx.item(i)->next)
+      out.push_back({int(ctx.item(i)->fc.address - 100), ctx.item(i)->y});
     return out;
   }
   using Items_ = std::vector<std::pair<int, int>>;
@@ -47,23 +47,23 @@ class WindowFillTest : public ::testing::Test {
 };
 
 TEST_F(WindowFillTest, ScrollsUpToTheTopAndClampsThere) {
-  ASSERT_EQ(fill_.Start(source_.At(2)), 0);
+  ASSERT_EQ(fill_.start(source_.At(2)), 0);
   EXPECT_EQ(Items(), (Items_{{2, 0}, {3, 18}, {4, 36}}));
-  EXPECT_EQ(fill_.Scroll(-30), 0);
+  EXPECT_EQ(fill_.scroll(-30), 0);
   EXPECT_EQ(Items(), (Items_{{0, -6}, {1, 12}, {2, 30}, {3, 48}}));
   EXPECT_FALSE(fill_.atTop());
   EXPECT_EQ(fill_.scrollFraction(), (6 << 16) / 18);
-  EXPECT_EQ(fill_.Scroll(-10), 0);
+  EXPECT_EQ(fill_.scroll(-10), 0);
   EXPECT_EQ(Items(), (Items_{{0, 0}, {1, 18}, {2, 36}}));
   EXPECT_TRUE(fill_.atTop());
   EXPECT_EQ(fill_.scrollFraction(), 0);
-  EXPECT_EQ(fill_.Scroll(9), 0);
+  EXPECT_EQ(fill_.scroll(9), 0);
   EXPECT_EQ(fill_.scrollFraction(), 0x8000);  // half of the first item is above the window
 }
 
 TEST_F(WindowFillTest, ScrollsDownToTheBottomAndClampsThere) {
-  ASSERT_EQ(fill_.Start(source_.At(0)), 0);
-  EXPECT_EQ(fill_.Scroll(1000), 0);
+  ASSERT_EQ(fill_.start(source_.At(0)), 0);
+  EXPECT_EQ(fill_.scroll(1000), 0);
   EXPECT_TRUE(fill_.atBottom());
   EXPECT_FALSE(fill_.atTop());
   EXPECT_EQ(Items(), (Items_{{3, -4}, {4, 14}, {5, 32}}));
@@ -72,14 +72,14 @@ TEST_F(WindowFillTest, ScrollsDownToTheBottomAndClampsThere) {
 }
 
 TEST_F(WindowFillTest, StartsPartlyScrolledOff) {
-  ASSERT_EQ(fill_.Start(source_.At(1), 0x8000), 0);
+  ASSERT_EQ(fill_.start(source_.At(1), 0x8000), 0);
   EXPECT_EQ(Items(), (Items_{{1, -9}, {2, 9}, {3, 27}, {4, 45}}));
 }
 
 TEST_F(WindowFillTest, AnFcThatCannotBeReadStopsTheFillWith1016) {
   source_.broken = {1};
-  ASSERT_EQ(fill_.Start(source_.At(3)), 0);
-  EXPECT_EQ(fill_.Scroll(-40), LAYOUT_ERR_FILL_STOPPED);
+  ASSERT_EQ(fill_.start(source_.At(3)), 0);
+  EXPECT_EQ(fill_.scroll(-40), LAYOUT_ERR_FILL_STOPPED);
   EXPECT_EQ(Items(), (Items_{{2, 22}, {3, 40}}));  // what was laid out stays
   EXPECT_FALSE(fill_.atTop());
 }
@@ -90,22 +90,22 @@ class ShortRegion : public WindowFillTest {
 };
 
 TEST_F(ShortRegion, StaysAtTheTopWhenShorterThanTheWindow) {
-  ASSERT_EQ(fill_.Start(source_.At(0)), 0);
+  ASSERT_EQ(fill_.start(source_.At(0)), 0);
   EXPECT_EQ(Items(), (Items_{{0, 0}, {1, 18}}));
   EXPECT_TRUE(fill_.atTop());
   EXPECT_TRUE(fill_.atBottom());
-  EXPECT_EQ(fill_.Scroll(20), 0);
+  EXPECT_EQ(fill_.scroll(20), 0);
   EXPECT_EQ(Items(), (Items_{{0, 0}, {1, 18}}));
 }
 
 TEST(WindowFill, SpacerRecordsKeepTheirPlace) {
   Fixture fx(200);
   VectorSource source;
-  source.objects = {AsRaw(builder::TextObject().Font(0).Text("x").ParaEnd().End()), AsRaw(builder::TextObject::Spacer()),
-                    AsRaw(builder::TextObject().Font(0).Text("y").ParaEnd().End())};
+  source.objects = {AsRaw(builder::TextObject().font(0).addText("x").paraEnd().end()), AsRaw(builder::TextObject::spacer()),
+                    AsRaw(builder::TextObject().font(0).addText("y").paraEnd().end())};
   WindowFill fill(fx.ctx(), source, 100);
-  ASSERT_EQ(fill.Start(source.At(0)), 0);
-  const LayoutItem* last = fx.ctx().Item(fx.ctx().lastItem());
+  ASSERT_EQ(fill.start(source.At(0)), 0);
+  const LayoutItem* last = fx.ctx().item(fx.ctx().lastItem());
   ASSERT_TRUE(last);
   EXPECT_EQ(last->fc.address, 102u);
   EXPECT_EQ(last->y, 36);

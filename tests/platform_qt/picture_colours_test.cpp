@@ -62,7 +62,7 @@ TEST(PictureColours, TwoColourBitmapsTakeTheDisplaysColours) {
     TopicStore* store = TitleTopicStore(title);
     auto topics = ListTopics(*store);
     ASSERT_TRUE(topics);
-    auto fc = store->LoadFcObject((*topics)[0].header.ScrollingStart());
+    auto fc = store->LoadFcObject((*topics)[0].header.scrollingStart());
     ASSERT_TRUE(fc);
 
     QImage image(40, 30, QImage::Format_RGB32);
@@ -75,12 +75,12 @@ TEST(PictureColours, TwoColourBitmapsTakeTheDisplaysColours) {
     const int index = LayOutFC(ctx, std::move(*fc), false, false);
     ASSERT_GE(index, 0);
     const Frame* picture = nullptr;
-    for (const Frame& f : ctx.Item(index)->frames)
+    for (const Frame& f : ctx.item(index)->frames)
       if (f.type == FRAME_PICTURE) picture = &f;
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->width, 16);
     TopicView view(ctx);
-    ASSERT_EQ(view.Paint({0, 0, 40, 30}), 0);
+    ASSERT_EQ(view.paint({0, 0, 40, 30}), 0);
     const QImage& out = *device.image();
     const int y = picture->y + 4;
     EXPECT_EQ(out.pixel(picture->x + 3, y) & 0xFFFFFF, text.rgb());

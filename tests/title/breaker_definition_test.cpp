@@ -57,7 +57,7 @@ TEST(BreakerDefinition, AllRecordsOfATitle) {
   w.addBreaker(0, "FBreakWords", "|MVSTOP");
   w.addString(1, "not a breaker");
   w.addBreaker(2, "FBreakDate", "");
-  auto system = SystemRecords::Parse(*w.write());
+  auto system = SystemRecords::parse(*w.write());
   ASSERT_TRUE(system.ok());
   auto defs = ParseBreakerRecords(*system);
   ASSERT_TRUE(defs.ok());
@@ -66,7 +66,7 @@ TEST(BreakerDefinition, AllRecordsOfATitle) {
   EXPECT_EQ((*defs)[1].kind, BreakerKind::Date);
 
   w.addString(12, "99 0 FBreakWords  ");
-  system = SystemRecords::Parse(*w.write());
+  system = SystemRecords::parse(*w.write());
   ASSERT_TRUE(system.ok());
   EXPECT_EQ(ParseBreakerRecords(*system).code(), 2007);
 }

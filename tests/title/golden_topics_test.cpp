@@ -74,7 +74,7 @@ TEST_P(GoldenTopics, Blocks) {
     EXPECT_EQ(u32(n * 4096), Addr(b["stored_previous"]));
     EXPECT_EQ(u32(n * 4096 + 4), Addr(b["stored_first"]));
     EXPECT_EQ(u32(n * 4096 + 8), Addr(b["stored_topic_header"]));
-    auto v = store_->LoadNormalisedBlock(n);
+    auto v = store_->loadNormalisedBlock(n);
     ASSERT_TRUE(v.ok()) << v.status().where;
     EXPECT_EQ(v->header.previous, Addr(b["normalised_previous"]));
     EXPECT_EQ(v->header.first, Addr(b["normalised_first"]));
@@ -87,7 +87,7 @@ TEST_P(GoldenTopics, Blocks) {
     uint32_t chars = 0, last = 0;
     for (RecordAddress r : *chain) {
       if (RecordBlock(r) != n) break;
-      auto head = store_->ReadRecordHead(r);
+      auto head = store_->readRecordHead(r);
       ASSERT_TRUE(head.ok());
       ++beginning;
       chars += head->object.count;
@@ -103,7 +103,7 @@ TEST_P(GoldenTopics, TopicsAndRecords) {
   for (const JsonValue& t : (*exp_)["topics"].items) {
     SCOPED_TRACE("topic " + std::to_string(t["number"].integer()));
     const RecordAddress header = Addr(t["header_record_address"]);
-    auto ta = store_->TopicAddressOfRecord(header);
+    auto ta = store_->topicAddressOfRecord(header);
     ASSERT_TRUE(ta.ok());
     EXPECT_EQ(*ta, Addr(t["topic_address"]));
     EXPECT_EQ(AddressToRecord(title_, *ta), std::make_pair(Addr(t["record_of_topic_address"]), 0u));
@@ -114,12 +114,12 @@ TEST_P(GoldenTopics, TopicsAndRecords) {
     EXPECT_EQ(fc->address, Addr(t["first_content_record_address"]));
     EXPECT_EQ(info.title, Utf8ToCp1252(t["title"].str));
     EXPECT_EQ(info.context, t["context"].str);
-    EXPECT_EQ(info.header.BrowsePrevious(), Addr(t["browse_prev"]));
-    EXPECT_EQ(info.header.BrowseNext(), Addr(t["browse_next"]));
-    EXPECT_EQ(info.header.TopicNumber(), uint32_t(t["number"].integer()));
-    EXPECT_EQ(info.header.NonScrollingStart(), Addr(t["nsr_start"]));
-    EXPECT_EQ(info.header.ScrollingStart(), Addr(t["sr_start"]));
-    EXPECT_EQ(info.header.TopicEnd(), Addr(t["topic_end"]));
+    EXPECT_EQ(info.header.browsePrevious(), Addr(t["browse_prev"]));
+    EXPECT_EQ(info.header.browseNext(), Addr(t["browse_next"]));
+    EXPECT_EQ(info.header.topicNumber(), uint32_t(t["number"].integer()));
+    EXPECT_EQ(info.header.nonScrollingStart(), Addr(t["nsr_start"]));
+    EXPECT_EQ(info.header.scrollingStart(), Addr(t["sr_start"]));
+    EXPECT_EQ(info.header.topicEnd(), Addr(t["topic_end"]));
     EXPECT_EQ(info.topicLength, t["topic_length"].integer());
 
     for (const JsonValue& r : t["records"].items) {
@@ -127,7 +127,7 @@ TEST_P(GoldenTopics, TopicsAndRecords) {
       SCOPED_TRACE("record " + std::to_string(a));
       auto rec = LoadFcObject(title_, a);
       ASSERT_TRUE(rec.ok()) << rec.status().where;
-      EXPECT_EQ(rec->FirstCharAddress(), Addr(r["topic_address"]));
+      EXPECT_EQ(rec->firstCharAddress(), Addr(r["topic_address"]));
       EXPECT_EQ(rec->object.type, r["type"].integer());
       EXPECT_EQ(rec->object.count, r["count"].integer());
       EXPECT_EQ(rec->recordSize, r["record_size"].integer());
@@ -136,13 +136,13 @@ TEST_P(GoldenTopics, TopicsAndRecords) {
       if (rec->object.type == TOPIC_TYPE_HEADER) {
         EXPECT_EQ(rec->object.size, t["header_object_size"].integer());
       }
-      auto head = store_->ReadRecordHead(a);
+      auto head = store_->readRecordHead(a);
       ASSERT_TRUE(head.ok());
-      EXPECT_EQ(head->fc.PhraseCompressed(), r["phrase_compressed"].b);
-      auto stored = store_->ReadStoredRecord(a);
+      EXPECT_EQ(head->fc.phraseCompressed(), r["phrase_compressed"].b);
+      auto stored = store_->readStoredRecord(a);
       ASSERT_TRUE(stored.ok());
       EXPECT_EQ(Crc32(*stored), uint32_t(r["crc32_record"].integer()));
-      EXPECT_EQ(Crc32(rec->Text()), uint32_t(r["crc32_text"].integer()));
+      EXPECT_EQ(Crc32(rec->text()), uint32_t(r["crc32_text"].integer()));
     }
   }
 }

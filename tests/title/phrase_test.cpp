@@ -15,9 +15,9 @@ namespace {
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 PhraseTable Table(std::vector<std::string> phrases, uint16_t base = 0x0100) {
-  auto set = builder::PhraseSet::Make(std::move(phrases), base);
+  auto set = builder::PhraseSet::make(std::move(phrases), base);
   EXPECT_TRUE(set.ok());
-  auto t = ParsePhraseTable(set->WriteSubfile());
+  auto t = ParsePhraseTable(set->writeSubfile());
   EXPECT_TRUE(t.ok()) << t.status().where;
   return std::move(*t);
 }
@@ -51,19 +51,19 @@ TEST(ExpandPhrases, TokensLiteralsAndEdges) {
 
 TEST(PhraseSet, CompressionRoundTrips) {
   const std::vector<std::string> phrases = {"the", "regiment", "marched", "and the", "Surgeon"};
-  auto set = builder::PhraseSet::Make(phrases, 0x0300);
+  auto set = builder::PhraseSet::make(phrases, 0x0300);
   ASSERT_TRUE(set.ok());
-  auto table = ParsePhraseTable(set->WriteSubfile());
+  auto table = ParsePhraseTable(set->writeSubfile());
   ASSERT_TRUE(table.ok());
   EXPECT_EQ(table->count, 5);
   EXPECT_EQ(table->baseToken, 0x0300);
   const std::string text = std::string("the regiment marched and the Surgeon\0 went theregiment ", 55);
-  auto packed = set->Compress(Bytes(text));
+  auto packed = set->compress(Bytes(text));
   EXPECT_LT(packed.size(), text.size());
   EXPECT_EQ(Expand(packed, &*table), text);
   // Text holding a byte that could open a token stays as it is.
   const std::string risky = "the \x03 regiment";
-  EXPECT_EQ(set->Compress(Bytes(risky)), Bytes(risky));
+  EXPECT_EQ(set->compress(Bytes(risky)), Bytes(risky));
 }
 
 // Offsets are 16-bit and count from the start of their table: the writer takes phrases up to
@@ -74,16 +74,16 @@ TEST(PhraseSet, OffsetsStayWithinSixteenBits) {
     std::vector<std::string> phrases(100, std::string(600, 'q'));
     const size_t used = 2 * (phrases.size() + 1) + 100 * 600;
     phrases.back() += std::string(0xFFFF - used + extra, 'z');
-    auto set = builder::PhraseSet::Make(phrases);
+    auto set = builder::PhraseSet::make(phrases);
     if (extra) {
       EXPECT_FALSE(set.ok());
       continue;
     }
     ASSERT_TRUE(set.ok());
-    auto t = ParsePhraseTable(set->WriteSubfile());
+    auto t = ParsePhraseTable(set->writeSubfile());
     ASSERT_TRUE(t.ok()) << t.status().where;
     ASSERT_EQ(t->count, 100);
-    auto last = t->Phrase(99);
+    auto last = t->phrase(99);
     EXPECT_EQ(std::string(last.begin(), last.end()), phrases.back());
   }
 }
@@ -99,7 +99,7 @@ TEST(ParsePhraseTable, HeaderFormsAndDamage) {
   EXPECT_EQ(t->version, kPhraseTableVersion);
   EXPECT_EQ(t->baseToken, 0x100);
 
-  const auto good = builder::PhraseSet::Make({"alpha", "beta"})->WriteSubfile();
+  const auto good = builder::PhraseSet::make({"alpha", "beta"})->writeSubfile();
   auto damaged = [&](auto change) {
     auto b = good;
     change(b);

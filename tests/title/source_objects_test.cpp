@@ -137,8 +137,8 @@ class SourceObjects : public ::testing::Test {
     EXPECT_TRUE(topics.ok() && topic < topics->size());
     if (!topics.ok() || topic >= topics->size()) return {};
     const TopicHeaderRecord& h = (*topics)[topic].header;
-    const RecordAddress from = region == 1 ? h.NonScrollingStart() : h.ScrollingStart();
-    const RecordAddress end = region == 1 ? h.ScrollingStart() : h.TopicEnd();
+    const RecordAddress from = region == 1 ? h.nonScrollingStart() : h.scrollingStart();
+    const RecordAddress end = region == 1 ? h.scrollingStart() : h.topicEnd();
     std::vector<FC> out;
     auto chain = RecordChain(*TitleTopicStore(title_), from, end);
     EXPECT_TRUE(chain.ok());
@@ -151,10 +151,10 @@ class SourceObjects : public ::testing::Test {
   }
 
   static std::string Show(const FC& fc) {
-    Reader r{fc.Text()};
-    ByteCursor c(fc.Part1());
+    Reader r{fc.text()};
+    ByteCursor c(fc.part1());
     std::string shown = r.Object(c);
-    EXPECT_EQ(r.offset, fc.Text().size()) << "text left over after " << shown;
+    EXPECT_EQ(r.offset, fc.text().size()) << "text left over after " << shown;
     return shown;
   }
 
@@ -225,7 +225,7 @@ TEST_F(SourceObjects, ParagraphFormatsReadBack) {
 
   const std::vector<FC> plain = Records(0, 2);
   ASSERT_EQ(plain.size(), 1u);
-  ByteCursor p(plain[0].Part1());
+  ByteCursor p(plain[0].part1());
   ObjectHeader h;
   ASSERT_TRUE(ReadObjectHeader(p, &h));
   EXPECT_EQ(ReadParagraphInfo(p), ParagraphInfo{});
@@ -234,7 +234,7 @@ TEST_F(SourceObjects, ParagraphFormatsReadBack) {
   ASSERT_EQ(records.size(), std::size(cases));
   for (size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(cases[i].options);
-    ByteCursor c(records[i].Part1());
+    ByteCursor c(records[i].part1());
     ASSERT_TRUE(ReadObjectHeader(c, &h));
     EXPECT_EQ(ReadParagraphInfo(c), cases[i].want);
     EXPECT_TRUE(c.ok());
@@ -276,7 +276,7 @@ TEST_F(SourceObjects, TablesReadBack) {
     std::vector<uint16_t> widthGap;
   };
   auto columns = [](const FC& fc) {
-    ByteCursor c(fc.Part1());
+    ByteCursor c(fc.part1());
     ObjectHeader h;
     ReadObjectHeader(c, &h);
     Columns out{};
@@ -296,7 +296,7 @@ TEST_F(SourceObjects, TablesReadBack) {
 
   // The right-aligned row's cells carry its format; the others the default.
   const auto firstCellFlags = [](const FC& fc, int cells) {
-    ByteCursor c(fc.Part1());
+    ByteCursor c(fc.part1());
     ObjectHeader h;
     ReadObjectHeader(c, &h);
     c.skip(2 + 2 + 8);
@@ -314,11 +314,11 @@ TEST_F(SourceObjects, TablesReadBack) {
   EXPECT_EQ(firstCellFlags(sr[1], 1), (std::vector<uint32_t>{1u << 26}));
 
   // Cell words: their row's table record's TopicAddress plus their place in its text.
-  const std::string first(sr[0].Text().begin(), sr[0].Text().end());
-  EXPECT_EQ(Hits("Steamers"), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(first.find("Steamers"))});
-  const std::string second(sr[1].Text().begin(), sr[1].Text().end());
+  const std::string first(sr[0].text().begin(), sr[0].text().end());
+  EXPECT_EQ(Hits("Steamers"), std::vector<uint32_t>{sr[0].firstCharAddress() + uint32_t(first.find("Steamers"))});
+  const std::string second(sr[1].text().begin(), sr[1].text().end());
   for (const char* word : {"vessels", "brigs", "cell"})
-    EXPECT_EQ(Hits(word), std::vector<uint32_t>{sr[1].FirstCharAddress() + uint32_t(second.find(word))}) << word;
+    EXPECT_EQ(Hits(word), std::vector<uint32_t>{sr[1].firstCharAddress() + uint32_t(second.find(word))}) << word;
 }
 
 // Asides placed at the left, at the right and in the line, one of them a table: their text
@@ -341,15 +341,15 @@ TEST_F(SourceObjects, SideAndInlineObjectsReadBack) {
   EXPECT_EQ(Show(sr[0]),
             "<left:A note\xB6in two paragraphs\xB6>Beside the note. <right:[Seal]\xB6><inline:table[0:griddle\xB6 ]> "
             "zebra\xB6");
-  const std::string text(sr[0].Text().begin(), sr[0].Text().end());
+  const std::string text(sr[0].text().begin(), sr[0].text().end());
   EXPECT_EQ(sr[0].object.count, text.size() - 3);
-  EXPECT_EQ(Hits("zebra"), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(text.find("zebra")) - 3});
-  EXPECT_EQ(Hits("beside"), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(text.find("Beside")) - 1});
-  EXPECT_EQ(Hits("griddle"), std::vector<uint32_t>{sr[0].FirstCharAddress() + uint32_t(text.find("griddle")) - 3});
+  EXPECT_EQ(Hits("zebra"), std::vector<uint32_t>{sr[0].firstCharAddress() + uint32_t(text.find("zebra")) - 3});
+  EXPECT_EQ(Hits("beside"), std::vector<uint32_t>{sr[0].firstCharAddress() + uint32_t(text.find("Beside")) - 1});
+  EXPECT_EQ(Hits("griddle"), std::vector<uint32_t>{sr[0].firstCharAddress() + uint32_t(text.find("griddle")) - 3});
   EXPECT_EQ(Hits("paragraphs").size(), 1u);
 
   // The side object keeps its own format.
-  ByteCursor c(sr[0].Part1());
+  ByteCursor c(sr[0].part1());
   ObjectHeader h;
   ReadObjectHeader(c, &h);
   ReadParagraphInfo(c);

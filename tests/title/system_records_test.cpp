@@ -27,7 +27,7 @@ TEST(SystemRecords, RoundTripKeepsOrderFlagsAndNumbering) {
   w.addString(SYSREC_APP_STRING, "VOL2.GRP \"Two\"");
   w.addU32(SYSREC_CONTENTS, 0x8000);
 
-  auto parsed = SystemRecords::Parse(Written(w));
+  auto parsed = SystemRecords::parse(Written(w));
   ASSERT_TRUE(parsed.ok()) << parsed.status().where;
   EXPECT_TRUE(parsed->compressed());
   EXPECT_FALSE(parsed->truncated());
@@ -54,7 +54,7 @@ TEST(SystemRecords, RefusesBadHeaders) {
     w.setVersion(c.version);
     auto bytes = Written(w);
     if (c.cut) bytes.resize(c.cut);
-    auto parsed = SystemRecords::Parse(bytes);
+    auto parsed = SystemRecords::parse(bytes);
     EXPECT_FALSE(parsed.ok()) << c.what;
     EXPECT_EQ(parsed.code(), TITLE_ERR_BAD_TITLE) << c.what;
   }
@@ -64,9 +64,9 @@ TEST(SystemRecords, RecordAreaLimit) {
   builder::SystemWriter w;
   w.addRecord(20, std::vector<uint8_t>(65529, 'x'));  // 4 + 65529 = 65533: the largest area
   auto bytes = Written(w);
-  EXPECT_TRUE(SystemRecords::Parse(bytes).ok());
+  EXPECT_TRUE(SystemRecords::parse(bytes).ok());
   bytes.push_back(0);
-  EXPECT_EQ(SystemRecords::Parse(bytes).code(), TITLE_ERR_BAD_TITLE);
+  EXPECT_EQ(SystemRecords::parse(bytes).code(), TITLE_ERR_BAD_TITLE);
   w.addRecord(21, std::vector<uint8_t>(1, 'y'));
   EXPECT_FALSE(w.write().ok());
 }
@@ -80,7 +80,7 @@ TEST(SystemRecords, DamagedListKeepsWhatWasRead) {
   tail.u16(100);  // runs past the end
   tail.bytes("short");
   bytes.insert(bytes.end(), tail.buffer().begin(), tail.buffer().end());
-  auto parsed = SystemRecords::Parse(bytes);
+  auto parsed = SystemRecords::parse(bytes);
   ASSERT_TRUE(parsed.ok());
   EXPECT_TRUE(parsed->truncated());
   ASSERT_EQ(parsed->records().size(), 1u);
@@ -89,7 +89,7 @@ TEST(SystemRecords, DamagedListKeepsWhatWasRead) {
   // A type of 0 ends the list even with bytes after it.
   bytes = Written(w);
   bytes.insert(bytes.end(), {0, 0, 1, 0, 2, 0, 'a', 0});
-  parsed = SystemRecords::Parse(bytes);
+  parsed = SystemRecords::parse(bytes);
   ASSERT_TRUE(parsed.ok());
   EXPECT_FALSE(parsed->truncated());
   EXPECT_EQ(parsed->records().size(), 1u);

@@ -148,7 +148,7 @@ TEST_F(TitleOpenTest, LaterCodesGoThroughProviders) {
 }
 
 bool gFailOpenStep = false;
-Status FailingStep(Title&) { return gFailOpenStep ? Fail(TITLE_ERR_BAD_TITLE, "|Phrases damaged") : Status::Ok(); }
+Status FailingStep(Title&) { return gFailOpenStep ? Fail(TITLE_ERR_BAD_TITLE, "|Phrases damaged") : Status::success(); }
 
 TEST_F(TitleOpenTest, FailedOpenStepLeavesNothingOpen) {
   static std::once_flag once;
@@ -173,10 +173,10 @@ std::future<intptr_t> gProbeAnswer;
 std::atomic<bool> gProbeAnswered{false};
 Status ProbingStep(Title&) {
   Title* other = gProbeTitle.exchange(nullptr);
-  if (!other) return Status::Ok();
+  if (!other) return Status::success();
   gProbeAnswer = std::async(std::launch::async, [other] { return TitleGetInfo(other, TI_TOPIC_COUNT, 0, nullptr); });
   gProbeAnswered = gProbeAnswer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  return Status::Ok();
+  return Status::success();
 }
 
 TEST_F(TitleOpenTest, OpeningATitleLeavesOtherTitlesFree) {

@@ -115,7 +115,7 @@ TEST_F(TitleRoundTrip, PhraseTableDecidesWhetherTheTitleOpens) {
   title_ = *opened;
   auto fc = LoadFcObject(title_, b->file.records[1].address);
   ASSERT_TRUE(fc.ok());
-  EXPECT_EQ(std::string(fc->Text().begin(), fc->Text().end()), b->file.records[1].text);
+  EXPECT_EQ(std::string(fc->text().begin(), fc->text().end()), b->file.records[1].text);
   TitleClose(title_);
   title_ = nullptr;
   // A damaged one makes the open fail.
@@ -126,7 +126,7 @@ TEST_F(TitleRoundTrip, PhraseTableDecidesWhetherTheTitleOpens) {
 }
 
 TEST_F(TitleRoundTrip, TitleSetBuilderTakesTheTopicFiles) {
-  auto set = builder::PhraseSet::Make(testing::FixturePhrases());
+  auto set = builder::PhraseSet::make(testing::FixturePhrases());
   ASSERT_TRUE(set.ok());
   builder::TitleSetBuilder title("SET.M14");
   builder::TopicSetOptions options;

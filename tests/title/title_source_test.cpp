@@ -270,15 +270,15 @@ TEST(TitleSource, ContentsListTipsBrowseAndCompression) {
   const std::pair<TopicAddress, TopicAddress> links[] = {
       {address(2), address(1)}, {address(0), kNoAddress}, {kNoAddress, address(0)}};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ((*topics)[i].header.BrowsePrevious(), links[i].first) << i;
-    EXPECT_EQ((*topics)[i].header.BrowseNext(), links[i].second) << i;
+    EXPECT_EQ((*topics)[i].header.browsePrevious(), links[i].first) << i;
+    EXPECT_EQ((*topics)[i].header.browseNext(), links[i].second) << i;
   }
   TitleClose(t);
 }
 
 Status CountLines(builder::SourceContext& ctx, const builder::SourceLine& line) {
   ctx.builder.setTopicCount(uint32_t(ctx.block.size()) * 100 + uint32_t(line.args.size()));
-  return Status::Ok();
+  return Status::success();
 }
 
 TEST(TitleSource, BlocksReachTheirHandler) {

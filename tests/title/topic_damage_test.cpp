@@ -97,7 +97,7 @@ TEST(TopicRecords, TextIsExpandedOnlyWithASizeAndAPhraseTable) {
     auto store = testing::StoreOver(bytes, false, c.phrases);
     auto fc = store->LoadFcObject(r->address);
     ASSERT_TRUE(fc.ok()) << fc.code() << " " << fc.status().where;
-    EXPECT_EQ(std::vector<uint8_t>(fc->Text().begin(), fc->Text().end()), c.text);
+    EXPECT_EQ(std::vector<uint8_t>(fc->text().begin(), fc->text().end()), c.text);
   }
 }
 
@@ -120,7 +120,7 @@ TEST(TopicRecords, ARecordLargerThanItsBlocksIsRefusedUnread) {
       },
       uint32_t(bytes.size()), false, nullptr);
   EXPECT_EQ(store.LoadFcObject(victim.address).code(), TITLE_ERR_OUT_OF_MEMORY);
-  EXPECT_EQ(store.ReadStoredRecord(victim.address).code(), TITLE_ERR_OUT_OF_MEMORY);
+  EXPECT_EQ(store.readStoredRecord(victim.address).code(), TITLE_ERR_OUT_OF_MEMORY);
   EXPECT_LE(read.size(), 2u);
 }
 
@@ -134,10 +134,10 @@ TEST(TopicBlockCache, KeepsThreeBlocksAndSparesTheLastHit) {
         return MemoryTopicReader(b->file.bytes)(offset, out);
       },
       true);
-  for (uint32_t block : {0u, 1u, 2u, 0u, 3u, 0u, 2u, 1u}) ASSERT_TRUE(cache.Load(block).ok());
+  for (uint32_t block : {0u, 1u, 2u, 0u, 3u, 0u, 2u, 1u}) ASSERT_TRUE(cache.load(block).ok());
   // 0, 1, 2 fill the slots; the hit on 0 spares it, so 3 replaces 1; 0 and 2 are still there.
   EXPECT_EQ(reads, (std::vector<uint32_t>{0, 1, 2, 3, 1}));
-  auto v = cache.Load(3);
+  auto v = cache.load(3);
   ASSERT_TRUE(v.ok());
   EXPECT_EQ(v->bytes.size(), kBlockHeaderSize + b->file.blocks[3].dataSize);
 }
@@ -243,7 +243,7 @@ TEST(DamagedTopicsLzss, FlippedAndCutBytesNeverCrash) {
           EXPECT_TRUE(codes.count(fc.code())) << fc.code();
           continue;
         }
-        auto next = store->LoadAdjacentFc(*fc, Direction::Forward, info.header.ScrollingStart(), info.header.TopicEnd());
+        auto next = store->LoadAdjacentFc(*fc, Direction::Forward, info.header.scrollingStart(), info.header.topicEnd());
         EXPECT_TRUE(next.ok() || codes.count(next.code())) << next.code();
         store->AddressToRecord(r.topicAddress + 1);
       }

@@ -36,18 +36,18 @@ builder::TextObject RichParagraph(uint32_t seed, int words) {
   info.tabs = {{720, std::nullopt}, {1440, 1}};
   builder::TextObject t(info);
   builder::RawObject inlinePicture{0x22, {1, 2, 3, 4}, 1, ""};
-  t.Font(1).Text(Prose(seed, words / 2)).LineBreak().Text("To:").Tab().Field(13).Text("Surgeon Horace Quimby");
-  t.Field(0).Nbsp().Text("extra-").SoftHyphen().Text("ordinary ");
-  t.Jump("VOL1_tp_2").Text("next letter").HotspotEnd().Text(" ");
-  t.Popup("VOL1_tp_3").Text("note").HotspotEnd();
-  t.Hotspot(builder::HOTSPOT_MACRO, "pmap1.bmp").Text("map").HotspotEnd();
-  t.Hotspot(builder::HOTSPOT_JUMP_ADDRESS, 0x8000u).Text("there").HotspotEnd();
-  t.Hotspot(builder::HOTSPOT_POPUP_ADDRESS, 0x10u).Text("here").HotspotEnd();
-  t.Hotspot(builder::HOTSPOT_JUMP_EXTERNAL, "other.m14>main").Text("elsewhere").HotspotEnd();
-  t.Hotspot(builder::HOTSPOT_POPUP_EXTERNAL, "other.m14").Text("aside").HotspotEnd();
-  t.DataType(2).Text("March 3, 1862").SearchMark({1, 2, 3, 4, 5, 6}).LineEndExtra(4);
-  t.EmbeddedObject(builder::CMD_INLINE_OBJECT, inlinePicture);
-  t.ParaEnd().Font(2).Field(11).Text(Prose(seed + 1, words - words / 2)).Field(0).ParaEnd().End();
+  t.font(1).addText(Prose(seed, words / 2)).lineBreak().addText("To:").tab().field(13).addText("Surgeon Horace Quimby");
+  t.field(0).nbsp().addText("extra-").softHyphen().addText("ordinary ");
+  t.jump("VOL1_tp_2").addText("next letter").hotspotEnd().addText(" ");
+  t.popup("VOL1_tp_3").addText("note").hotspotEnd();
+  t.hotspot(builder::HOTSPOT_MACRO, "pmap1.bmp").addText("map").hotspotEnd();
+  t.hotspot(builder::HOTSPOT_JUMP_ADDRESS, 0x8000u).addText("there").hotspotEnd();
+  t.hotspot(builder::HOTSPOT_POPUP_ADDRESS, 0x10u).addText("here").hotspotEnd();
+  t.hotspot(builder::HOTSPOT_JUMP_EXTERNAL, "other.m14>main").addText("elsewhere").hotspotEnd();
+  t.hotspot(builder::HOTSPOT_POPUP_EXTERNAL, "other.m14").addText("aside").hotspotEnd();
+  t.dataType(2).addText("March 3, 1862").searchMark({1, 2, 3, 4, 5, 6}).lineEndExtra(4);
+  t.embeddedObject(builder::CMD_INLINE_OBJECT, inlinePicture);
+  t.paraEnd().font(2).field(11).addText(Prose(seed + 1, words - words / 2)).field(0).paraEnd().end();
   return t;
 }
 
@@ -64,7 +64,7 @@ std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords, int f
     t.context = i == 0 ? "CONTENTS" : (i % 7 == 3 ? "" : "VOL1_tp_" + std::to_string(i));
     t.browsePrevious = i > 0 ? i - 1 : -1;
     t.browseNext = i + 1 < count ? i + 1 : -1;
-    if (i % 5 != 4) t.nonScrolling.push_back(builder::TextObject().Font(3).Text(t.title).ParaEnd().End());
+    if (i % 5 != 4) t.nonScrolling.push_back(builder::TextObject().font(3).addText(t.title).paraEnd().end());
     const int paragraphs = 1 + i % 3;
     for (int p = 0; p < paragraphs; ++p) {
       const int words = 40 + int((i * 37 + p * 11) % 90) + (i == 1 ? fillerWords : 0);
@@ -74,9 +74,9 @@ std::vector<builder::TopicSource> LetterTopics(int count, int fillerWords, int f
       std::string filler;
       uint32_t seed = 99;
       for (int k = 0; k < fillerChars; ++k) filler.push_back(char(0x21 + Next(seed) % 94));
-      t.scrolling.push_back(builder::TextObject().Font(1).Text(filler).ParaEnd().End());
+      t.scrolling.push_back(builder::TextObject().font(1).addText(filler).paraEnd().end());
     }
-    t.scrolling.push_back(builder::TextObject::Spacer());
+    t.scrolling.push_back(builder::TextObject::spacer());
     if (i % 2 == 0) {
       t.scrolling.push_back(builder::RawObject{0x23, {2, 1, 0x10, 0x27, 0x10, 0x27, 0, 0, 0xFF, 0xFF}, 0, ""});
       t.scrolling.push_back(builder::RawObject{0x22, {0x08, 0, 0, 0}, 1, ""});
@@ -92,10 +92,10 @@ std::unique_ptr<BuiltTopics> BuildTopics(const std::vector<builder::TopicSource>
   auto b = std::make_unique<BuiltTopics>();
   std::unique_ptr<builder::PhraseSet> set;
   if (withPhrases) {
-    auto made = builder::PhraseSet::Make(FixturePhrases());
+    auto made = builder::PhraseSet::make(FixturePhrases());
     if (!made) throw std::runtime_error("phrases");
     set = std::make_unique<builder::PhraseSet>(std::move(*made));
-    b->phraseBytes = set->WriteSubfile();
+    b->phraseBytes = set->writeSubfile();
     auto parsed = ParsePhraseTable(b->phraseBytes);
     if (!parsed) throw std::runtime_error("phrase table: " + parsed.status().where);
     b->phrases = std::make_unique<PhraseTable>(std::move(*parsed));

@@ -50,10 +50,10 @@ TEST_P(TopicStoreTest, EveryRecordLoadsWhole) {
     EXPECT_EQ(fc->recordSize, r.recordSize);
     EXPECT_EQ(fc->object.type, r.type);
     EXPECT_EQ(fc->object.count, r.count);
-    EXPECT_EQ(fc->FirstCharAddress(), r.topicAddress);
+    EXPECT_EQ(fc->firstCharAddress(), r.topicAddress);
     const std::vector<uint8_t> part1(r.stored.begin() + kFcHeaderSize, r.stored.begin() + r.part2Start);
-    EXPECT_TRUE(std::equal(part1.begin(), part1.end(), fc->Part1().begin(), fc->Part1().end()));
-    EXPECT_EQ(std::string(fc->Text().begin(), fc->Text().end()), r.text) << r.address;
+    EXPECT_TRUE(std::equal(part1.begin(), part1.end(), fc->part1().begin(), fc->part1().end()));
+    EXPECT_EQ(std::string(fc->text().begin(), fc->text().end()), r.text) << r.address;
   }
   if (GetParam().phrases) {
     const auto n = std::count_if(b_->file.records.begin(), b_->file.records.end(), [](auto& r) { return r.phraseCompressed; });
@@ -71,11 +71,11 @@ TEST_P(TopicStoreTest, FindTopicFromAnyRecordOfTheTopic) {
     EXPECT_EQ(info.title, t.title);
     EXPECT_EQ(info.context, t.context);
     EXPECT_EQ(info.headerRecord, t.header);
-    EXPECT_EQ(info.header.TopicNumber(), uint32_t(r.topic));
-    EXPECT_EQ(info.header.NonScrollingStart(), t.nonScrolling);
-    EXPECT_EQ(info.header.ScrollingStart(), t.scrolling);
-    EXPECT_EQ(info.header.TopicEnd(), t.end);
-    EXPECT_EQ(info.header.BrowsePrevious(), r.topic > 0 ? f.topics[size_t(r.topic) - 1].topicAddress : kNoAddress);
+    EXPECT_EQ(info.header.topicNumber(), uint32_t(r.topic));
+    EXPECT_EQ(info.header.nonScrollingStart(), t.nonScrolling);
+    EXPECT_EQ(info.header.scrollingStart(), t.scrolling);
+    EXPECT_EQ(info.header.topicEnd(), t.end);
+    EXPECT_EQ(info.header.browsePrevious(), r.topic > 0 ? f.topics[size_t(r.topic) - 1].topicAddress : kNoAddress);
     // A header address finds the topic's first content record.
     const RecordAddress expected = r.type == TOPIC_TYPE_HEADER ? (t.nonScrolling != kNoAddress ? t.nonScrolling : t.scrolling) : r.address;
     EXPECT_EQ(fc->address, expected);
@@ -160,7 +160,7 @@ TEST_P(TopicStoreTest, AdjacentRecordsStayInsideTheRegion) {
 TEST_P(TopicStoreTest, NormalisedHeadersNameTheFirstRecordBeginningInTheBlock) {
   const auto& f = b_->file;
   for (uint32_t b = 1; b < f.blocks.size(); ++b) {
-    auto v = b_->store->LoadNormalisedBlock(b);
+    auto v = b_->store->loadNormalisedBlock(b);
     ASSERT_TRUE(v.ok());
     auto first = std::find_if(f.records.begin(), f.records.end(), [&](auto& r) { return RecordBlock(r.address) == b; });
     EXPECT_EQ(v->header.first, first == f.records.end() ? kNoAddress : first->address) << b;

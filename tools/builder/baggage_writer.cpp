@@ -12,7 +12,7 @@ Status AddBaggageFromDisk(TitleSetBuilder& builder, std::string name, const std:
   auto bytes = ReadFileBytes(path);
   if (!bytes) return bytes.status();
   AddBaggage(builder, std::move(name), std::move(*bytes));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

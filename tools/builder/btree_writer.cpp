@@ -30,23 +30,23 @@ Result<std::vector<uint8_t>> BuildBtMap(fs::Btree* tree) {
 
 Status WriteBtree(fs::Container* container, const std::string& name, const BtreeSpec& spec,
                   const std::vector<BtreeEntry>& entries) {
-  fs::BtCreateParams params{spec.format, spec.page_size, spec.aligned ? fs::SF_ALIGNED : 0};
+  fs::BtCreateParams params{spec.format, spec.pageSize, spec.aligned ? fs::SF_ALIGNED : 0};
   fs::BtreePtr tree(fs::BtCreate(container, name, params));
   if (!tree) return Fail(fs::GetFsError(), "creating B-tree " + name);
   for (const BtreeEntry& e : entries) {
     if (uint16_t err = fs::BtInsert(tree.get(), e.key, e.record)) return Fail(err, "inserting into " + name);
   }
-  if (!spec.map_name.empty()) {
+  if (!spec.mapName.empty()) {
     auto map = BuildBtMap(tree.get());
     if (!map.ok()) return map.status();
-    fs::SubfilePtr s(fs::SubfileCreate(container, spec.map_name, 0));
-    if (!s) return Fail(fs::GetFsError(), "creating " + spec.map_name);
+    fs::SubfilePtr s(fs::SubfileCreate(container, spec.mapName, 0));
+    if (!s) return Fail(fs::GetFsError(), "creating " + spec.mapName);
     if (fs::SubfileWrite(s.get(), map->data(), int32_t(map->size())) != int32_t(map->size()))
-      return Fail(fs::GetFsError(), "writing " + spec.map_name);
-    if (uint16_t err = fs::SubfileClose(s.release())) return Fail(err, "storing " + spec.map_name);
+      return Fail(fs::GetFsError(), "writing " + spec.mapName);
+    if (uint16_t err = fs::SubfileClose(s.release())) return Fail(err, "storing " + spec.mapName);
   }
   if (uint16_t err = fs::BtClose(tree.release())) return Fail(err, "storing B-tree " + name);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

@@ -17,9 +17,9 @@ struct BtreeEntry {
 
 struct BtreeSpec {
   std::string format;            // e.g. "z4", "L4", "Lz"
-  uint16_t page_size = 0;        // 0: 1024
+  uint16_t pageSize = 0;        // 0: 1024
   bool aligned = false;          // pages on 2048-byte boundaries in the title file
-  std::string map_name;          // when set, also write the ordinal map under this name
+  std::string mapName;          // when set, also write the ordinal map under this name
 };
 
 // Creates subfile `name` in an open, writable container and inserts every entry.

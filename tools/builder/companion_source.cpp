@@ -43,7 +43,7 @@ Status DoContentsBlock(SourceContext& ctx, const SourceLine& line) {
   }
   if (depth) return LineError(line, "a folder has no endfolder");
   ctx.contents = ctx.block;
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoTipsBlock(SourceContext& ctx, const SourceLine& line) {
@@ -59,7 +59,7 @@ Status DoTipsBlock(SourceContext& ctx, const SourceLine& line) {
   }
   const std::string file = WriteTips(tips);
   ctx.builder.addCompanionFile("tips.txt", std::vector<uint8_t>(file.begin(), file.end()));
-  return Status::Ok();
+  return Status::success();
 }
 
 namespace {
@@ -69,7 +69,7 @@ Status ContentsItems(const SourceContext& ctx, size_t& i, std::vector<DisplayLis
   const std::vector<SourceLine>& lines = *ctx.contents;
   while (i < lines.size()) {
     const SourceLine& l = lines[i++];
-    if (l.directive == "endfolder") return Status::Ok();
+    if (l.directive == "endfolder") return Status::success();
     DisplayListItem item;
     if (l.directive == "folder") {
       item.kind = "+";
@@ -105,19 +105,19 @@ Status ContentsItems(const SourceContext& ctx, size_t& i, std::vector<DisplayLis
     }
     out.push_back(std::move(item));
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
 
 Status FinishSourceContents(SourceContext& ctx) {
-  if (!ctx.contents) return Status::Ok();
+  if (!ctx.contents) return Status::success();
   std::vector<DisplayListItem> items;
   size_t i = 0;
   if (Status s = ContentsItems(ctx, i, items); !s) return s;
   const std::string file = WriteDisplayList(ctx.builder.titleFileName(), items);
   ctx.builder.addCompanionFile("contents.lkt", std::vector<uint8_t>(file.begin(), file.end()));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

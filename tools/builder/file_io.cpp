@@ -10,7 +10,7 @@ Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   out.close();
   if (!out) return Fail(4, "cannot write " + path.string());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status WriteFileText(const std::filesystem::path& path, std::string_view text) {

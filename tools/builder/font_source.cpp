@@ -68,7 +68,7 @@ Status ReadFont(const SourceLine& l, FontDescriptor& d, std::string& face) {
     if (!ok) return LineError(l, "font: bad option '" + std::string(opt) + "'");
   }
   d.pitchAndFamily = uint8_t(family << 4 | pitch);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ Status DoFontDirective(SourceContext& ctx, const SourceLine& line) {
     table.descriptors.push_back(fd);
   }
   ctx.builder.addInternalFile("|FONT", WriteFontTable(table));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

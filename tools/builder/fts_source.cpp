@@ -23,7 +23,7 @@ Status DoStopListDirective(SourceContext& ctx, const SourceLine& line) {
   if (uint16_t rc = fts::LoadStopListFromText(list, std::string_view(words), fts::FBreakWords, fts::DefaultCharTable()))
     return LineFail(line, "stop-list: the words do not fit (error " + std::to_string(rc) + ")");
   ctx.builder.addInternalFile(Utf8ToCp1252(line.args[0]), fts::SaveStopList(list));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoOperatorsDirective(SourceContext& ctx, const SourceLine& line) {
@@ -41,7 +41,7 @@ Status DoOperatorsDirective(SourceContext& ctx, const SourceLine& line) {
     table.ops.push_back({name, uint16_t(std::stoul(code))});
   }
   ctx.builder.addInternalFile(Utf8ToCp1252(line.args[0]), WriteOpTable(table));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

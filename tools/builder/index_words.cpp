@@ -80,7 +80,7 @@ class TopicBreaker {
     ByteCursor c(r.object);
     ObjectHeader h;
     if (!ReadObjectHeader(c, &h)) return Corrupt(fts::ERR_BAD_FORMAT, "object header cut short");
-    if (h.type != kTextObject && h.type != kSpacerObject && h.type != kTableObject) return Status::Ok();
+    if (h.type != kTextObject && h.type != kSpacerObject && h.type != kTableObject) return Status::success();
     if (h.size < 0 || !c.has(size_t(h.size))) return Corrupt(fts::ERR_BAD_FORMAT, "object data cut short");
     ByteCursor data(c.bytes(size_t(h.size)));
 
@@ -108,14 +108,14 @@ class TopicBreaker {
   Status text(ByteCursor& data, Walk& w, int depth, bool nested) {
     if (!SkipParagraphInfo(data)) return Corrupt(fts::ERR_BAD_FORMAT, "paragraph info cut short");
     while (true) {
-      if (nested && data.remaining() == 0) return Status::Ok();
+      if (nested && data.remaining() == 0) return Status::success();
       const auto from = w.text.begin() + std::ptrdiff_t(w.offset);
       const size_t nul = size_t(std::find(from, w.text.end(), uint8_t(0)) - w.text.begin());
       const size_t run = nul - w.offset;
       if (Status s = breakRun(w.text.subspan(w.offset, run), w.recordAddress, w.position); !s) return s;
       w.offset = nul;
       w.position += uint32_t(run);
-      if (w.offset == w.text.size()) return Status::Ok();
+      if (w.offset == w.text.size()) return Status::success();
       const size_t nulAt = w.offset++;
       const uint8_t code = data.has(1) ? data.rest()[0] : 0;
       if (code == CMD_INLINE_OBJECT || code == CMD_LEFT_OBJECT || code == CMD_RIGHT_OBJECT) {
@@ -145,7 +145,7 @@ class TopicBreaker {
     if (h.type == kTableObject || h.type == kShortTableObject) return table(data, w, depth + 1);
     // A picture or window: no text of its own, and at least one position.
     w.position += h.type > 0x10 && h.count > 0 ? h.count : 1;
-    return Status::Ok();
+    return Status::success();
   }
 
   Status table(ByteCursor& data, Walk& w, int depth) {
@@ -154,7 +154,7 @@ class TopicBreaker {
     if (!(flags & 1)) data.skip(2);  // minimum width
     data.skip(size_t(columns) * 4);
     while (data.ok()) {
-      if (data.u16() == 0xFFFF) return Status::Ok();
+      if (data.u16() == 0xFFFF) return Status::success();
       if (Status s = embedded(data, w, depth); !s) return s;
     }
     return Corrupt(fts::ERR_BAD_FORMAT, "table cut short");
@@ -166,12 +166,12 @@ class TopicBreaker {
       return Fail(fts::ERR_FIELD_VALUE_RANGE, "no breaker for data type " + std::to_string(type));
     entry_ = known ? &table_.entries[type] : nullptr;
     dataType_ = type;
-    return Status::Ok();
+    return Status::success();
   }
 
   // One run of text between commands, broken and flushed: a command always ends a word.
   Status breakRun(std::span<const uint8_t> run, TopicAddress recordAddress, uint32_t offset) {
-    if (run.empty()) return Status::Ok();
+    if (run.empty()) return Status::success();
     if (!entry_) return Fail(fts::ERR_NO_BREAKERS, "no breaker for data type " + std::to_string(dataType_));
     fts::BreakParams p;
     p.baseOffset = offset;
@@ -187,7 +187,7 @@ class TopicBreaker {
     int rc = entry_->breaker(buffer, run.data(), run.size(), p);
     if (!rc) rc = entry_->breaker(buffer, nullptr, 0, p);
     if (rc) return Fail(uint16_t(rc), "breaking the text at offset " + std::to_string(offset));
-    return Status::Ok();
+    return Status::success();
   }
 
   const fts::WordBreakerTable& table_;
@@ -208,7 +208,7 @@ IndexTextRecord IndexRecordOf(const BuiltRecord& r) {
           std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.text.data()), r.text.size())};
 }
 
-IndexTextRecord IndexRecordOf(const FC& fc) { return {fc.FirstCharAddress(), fc.Part1(), fc.Text()}; }
+IndexTextRecord IndexRecordOf(const FC& fc) { return {fc.firstCharAddress(), fc.part1(), fc.text()}; }
 
 Result<std::vector<IndexWord>> TopicIndexWords(std::span<const IndexTextRecord> records,
                                                const fts::WordBreakerTable& breakers) {

@@ -33,7 +33,7 @@ Coding Cheapest(const std::vector<uint32_t>& values, bool termCoding = false) {
   uint64_t bestCost = UINT64_MAX;
   for (Coding c : candidates) {
     uint64_t cost = !termCoding ? 0 : c.scheme == 0 ? 2 : c.scheme == 1 ? 6 : 7;
-    for (uint32_t v : values) cost += BitWriter::Cost(c, v);
+    for (uint32_t v : values) cost += BitWriter::cost(c, v);
     if (cost < bestCost) {
       bestCost = cost;
       best = c;

@@ -27,7 +27,7 @@ Status BuildTreeBytes(const BtreeSpec& spec, const std::vector<BtreeEntry>& entr
     fs::ContainerPtr c(fs::ContainerCreate(scratch.string()));
     if (!c) return Fail(fs::GetFsError(), "scratch title file");
     BtreeSpec s = spec;
-    s.map_name = "MAP";
+    s.mapName = "MAP";
     if (Status st = WriteBtree(c.get(), "TREE", s, entries); !st) return st;
     if (uint16_t err = fs::ContainerClose(c.release())) return Fail(err, "scratch title file");
   }
@@ -37,7 +37,7 @@ Status BuildTreeBytes(const BtreeSpec& spec, const std::vector<BtreeEntry>& entr
     return Fail(fs::GetFsError(), "reading the scratch tree");
   tree->assign(t.begin(), t.end());
   map->assign(m.begin(), m.end());
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ Status AddKeywordIndex(TitleSetBuilder& builder, const std::string& name, const 
   builder.addInternalFile(name + (internal ? "KWBTREE" : ".WWT"), std::move(tree));
   builder.addInternalFile(name + (internal ? "KWMAP" : ".WWM"), std::move(map));
   if (internal) builder.addInternalFile(name + "KWDATA", data.take());
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

@@ -22,12 +22,12 @@ class MatchFinder {
   explicit MatchFinder(std::span<const uint8_t> data) : data_(data), head_(kHashSize, -1), prev_(data.size(), -1) {}
 
   // Longest match at pos that ends before `end`; inserts positions up to pos first.
-  Item Find(size_t pos, size_t end) {
-    InsertUpTo(pos);
+  Item find(size_t pos, size_t end) {
+    insertUpTo(pos);
     Item best{1, 0};
     if (end - pos < kMinMatch) return best;
     const size_t maxLen = std::min(kLzssMaxMatch, end - pos);
-    int64_t cand = head_[Hash(pos)];
+    int64_t cand = head_[hash(pos)];
     for (size_t chain = 0; cand >= 0 && chain < kMaxChain; ++chain, cand = prev_[size_t(cand)]) {
       const size_t dist = pos - size_t(cand);
       if (dist > kLzssMaxDistance) break;
@@ -42,13 +42,13 @@ class MatchFinder {
   }
 
  private:
-  size_t Hash(size_t p) const {
+  size_t hash(size_t p) const {
     return ((size_t(data_[p]) << 10) ^ (size_t(data_[p + 1]) << 5) ^ data_[p + 2]) & (kHashSize - 1);
   }
-  void InsertUpTo(size_t pos) {
+  void insertUpTo(size_t pos) {
     for (; inserted_ < pos; ++inserted_) {
       if (inserted_ + kMinMatch > data_.size()) continue;
-      const size_t h = Hash(inserted_);
+      const size_t h = hash(inserted_);
       prev_[inserted_] = head_[h];
       head_[h] = int64_t(inserted_);
     }
@@ -66,9 +66,9 @@ struct ItemList {
   std::vector<Item> items;
   size_t payload = 0;
   size_t consumed = 0;
-  size_t Packed() const { return payload + FlagBytes(items.size()); }
-  size_t CostOfNext(size_t payloadBytes) const { return payloadBytes + (items.size() % 8 == 0 ? 1 : 0); }
-  void Add(Item it) {
+  size_t packed() const { return payload + FlagBytes(items.size()); }
+  size_t costOfNext(size_t payloadBytes) const { return payloadBytes + (items.size() % 8 == 0 ? 1 : 0); }
+  void add(Item it) {
     items.push_back(it);
     payload += it.length == 1 ? 1 : 2;
     consumed += it.length;
@@ -105,7 +105,7 @@ std::vector<uint8_t> LzssEncode(std::span<const uint8_t> data) {
   MatchFinder finder(data);
   std::vector<Item> items;
   for (size_t pos = 0; pos < data.size();) {
-    Item it = finder.Find(pos, data.size());
+    Item it = finder.find(pos, data.size());
     items.push_back(it);
     pos += it.length;
   }
@@ -117,13 +117,13 @@ LzssBlock LzssEncodeBlock(std::span<const uint8_t> data, size_t maxData, size_t 
   MatchFinder finder(data.first(cap));
   ItemList list;
   while (list.consumed < cap) {
-    Item it = finder.Find(list.consumed, cap);
-    if (list.Packed() + list.CostOfNext(it.length == 1 ? 1 : 2) > packedSize) {
+    Item it = finder.find(list.consumed, cap);
+    if (list.packed() + list.costOfNext(it.length == 1 ? 1 : 2) > packedSize) {
       if (it.length == 1) break;
       it = Item{1, 0};  // a literal may still fit where the reference did not
-      if (list.Packed() + list.CostOfNext(1) > packedSize) break;
+      if (list.packed() + list.costOfNext(1) > packedSize) break;
     }
-    list.Add(it);
+    list.add(it);
   }
   if (list.consumed == data.size()) return {list.consumed, Serialise(data, list.items, false)};
 
@@ -131,14 +131,14 @@ LzssBlock LzssEncodeBlock(std::span<const uint8_t> data, size_t maxData, size_t 
   // target or shrinks the block's data, so the loop ends.
   bool loneFlag = false;
   for (;;) {
-    const size_t s = list.Packed();
+    const size_t s = list.packed();
     if (s == packedSize) break;
     if (s + 1 == packedSize && list.items.size() % 8 == 0) {
       loneFlag = true;  // a flag byte that ends the stream decodes to nothing
       break;
     }
     if (list.consumed < cap) {
-      list.Add(Item{1, 0});
+      list.add(Item{1, 0});
       continue;
     }
     // Peel the first byte off the last reference that stays a reference afterwards.

@@ -9,7 +9,7 @@
 
 namespace tb::builder {
 
-Result<PhraseSet> PhraseSet::Make(std::vector<std::string> phrases, uint16_t baseToken) {
+Result<PhraseSet> PhraseSet::make(std::vector<std::string> phrases, uint16_t baseToken) {
   if (phrases.size() > 0x7FFF || uint32_t(baseToken) + 2 * phrases.size() > 0x10000)
     return Fail(TITLE_ERR_BAD_ARGUMENT, "phrases: too many for the base token");
   size_t end = 2 * (phrases.size() + 1);  // offsets count from the start of their own table
@@ -24,7 +24,7 @@ Result<PhraseSet> PhraseSet::Make(std::vector<std::string> phrases, uint16_t bas
   return s;
 }
 
-std::vector<uint8_t> PhraseSet::WriteSubfile() const {
+std::vector<uint8_t> PhraseSet::writeSubfile() const {
   std::vector<uint8_t> table;  // offsets, then the text they index
   std::string text;
   const size_t tableBytes = 2 * (phrases_.size() + 1);
@@ -46,7 +46,7 @@ std::vector<uint8_t> PhraseSet::WriteSubfile() const {
   return w.take();
 }
 
-std::vector<uint8_t> PhraseSet::Compress(std::span<const uint8_t> text) const {
+std::vector<uint8_t> PhraseSet::compress(std::span<const uint8_t> text) const {
   std::vector<uint8_t> plain(text.begin(), text.end());
   if (phrases_.empty()) return plain;
   const unsigned firstHigh = base_ >> 8;

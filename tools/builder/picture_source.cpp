@@ -87,7 +87,7 @@ Status ReadRegion(const SourceLine& l, std::vector<PictureRegionSource>& out) {
     else if (!target.empty() && Int(target, t)) r.target = uint32_t(t);
   }
   out.push_back(std::move(r));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ Status DrawLine(const SourceLine& l, Drawing& d) {
     d.mf.record(0x02FA, {none ? 5 : 0, int(width), 0, rgb & 0xFFFF, rgb >> 16});  // words as stored
     d.mf.record(0x012D, {0});
     d.pen = true;
-    return Status::Ok();
+    return Status::success();
   }
   if (op == "brush") {
     // brush R G B | brush none
@@ -145,7 +145,7 @@ Status DrawLine(const SourceLine& l, Drawing& d) {
     d.mf.record(0x02FC, {none ? 1 : 0, rgb & 0xFFFF, rgb >> 16, 0});
     d.mf.record(0x012D, {1});
     d.brush = true;
-    return Status::Ok();
+    return Status::success();
   }
   if (op == "text") {
     // text X Y "TEXT" [R G B]
@@ -157,20 +157,20 @@ Status DrawLine(const SourceLine& l, Drawing& d) {
     d.mf.record(0x0102, {1});  // transparent background
     d.mf.record(0x0209, {rgb & 0xFFFF, rgb >> 16});
     d.mf.textOut(at[0], at[1], Utf8ToCp1252(l.args[2]));
-    return Status::Ok();
+    return Status::success();
   }
   if (!Coords(l, 0, c)) return LineError(l, op + ": coordinates are whole numbers from -32768 to 32767");
   if (op == "rect" || op == "ellipse") {
     if (c.size() != 4) return LineError(l, op + " LEFT TOP RIGHT BOTTOM");
     d.mf.record(op == "rect" ? 0x041B : 0x0418, {c[3], c[2], c[1], c[0]});
-    return Status::Ok();
+    return Status::success();
   }
   if (op == "line" || op == "polygon") {
     if (c.size() < 4 || c.size() % 2 || c.size() > 2000) return LineError(l, op + " X Y X Y ... (2 to 1000 points)");
     std::vector<uint16_t> words{uint16_t(c.size() / 2)};
     for (int v : c) words.push_back(uint16_t(v));
     d.mf.record(op == "line" ? 0x0325 : 0x0324, words);
-    return Status::Ok();
+    return Status::success();
   }
   return LineError(l, "unknown picture line '" + op + "'");
 }
@@ -257,7 +257,7 @@ Status DoPictureBlock(SourceContext& ctx, const SourceLine& line) {
     }
   }
   AddBaggage(ctx.builder, "|bm" + std::to_string(number), WritePictureFile(encoded));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoHotspotsBlock(SourceContext& ctx, const SourceLine& line) {
@@ -305,7 +305,7 @@ Status DoHotspotsBlock(SourceContext& ctx, const SourceLine& line) {
     regions.push_back(std::move(r));
   }
   AddBaggage(ctx.builder, line.args[0], WriteHotRegionFile(uint32_t(width), uint32_t(height), uint16_t(maxLayer), regions));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

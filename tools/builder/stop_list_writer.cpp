@@ -7,7 +7,7 @@ namespace tb::builder {
 Result<std::vector<uint8_t>> WriteStopList(const std::vector<std::string>& words) {
   fts::StopList list;
   for (const std::string& w : words)
-    if (uint16_t rc = list.Add(w)) return Fail(rc, "stop word '" + w + "'");
+    if (uint16_t rc = list.add(w)) return Fail(rc, "stop word '" + w + "'");
   return fts::SaveStopList(list);
 }
 

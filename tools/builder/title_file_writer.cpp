@@ -15,7 +15,7 @@ void TitleFileWriter::addSubfile(std::string name, std::vector<uint8_t> bytes, b
 void TitleFileWriter::addBtree(std::string name, BtreeSpec spec, std::vector<BtreeEntry> entries) {
   Item item;
   item.name = std::move(name);
-  item.is_tree = true;
+  item.isTree = true;
   item.spec = std::move(spec);
   item.entries = std::move(entries);
   items_.push_back(std::move(item));
@@ -26,7 +26,7 @@ Status TitleFileWriter::write(const std::filesystem::path& path) const {
   if (!c) return Fail(fs::GetFsError(), "creating " + path.string());
   Status status;
   for (const Item& item : items_) {
-    if (item.is_tree) {
+    if (item.isTree) {
       status = WriteBtree(c, item.name, item.spec, item.entries);
     } else {
       fs::Subfile* s = fs::SubfileCreate(c, item.name, item.flags);

@@ -34,7 +34,7 @@ class TitleFileWriter {
     std::string name;
     std::vector<uint8_t> bytes;
     int flags = 0;
-    bool is_tree = false;
+    bool isTree = false;
     BtreeSpec spec;
     std::vector<BtreeEntry> entries;
   };

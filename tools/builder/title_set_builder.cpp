@@ -97,14 +97,14 @@ Status TitleSetBuilder::build(const std::filesystem::path& dir) {
   }
   for (const auto& [name, bytes] : companions_)
     if (Status s = WriteFileBytes(dir / name, bytes); !s) return s;
-  return Status::Ok();
+  return Status::success();
 }
 
 Status TitleSetBuilder::writeContainer(const std::filesystem::path& path,
                                        const std::map<std::string, InternalFile>& files) const {
   fs::Container* raw = fs::ContainerCreate(path.string());
   if (!raw) return FsFailure("cannot create " + path.string());
-  Status result = Status::Ok();
+  Status result = Status::success();
   for (const auto& [name, file] : files) {
     fs::Subfile* sf = fs::SubfileCreate(raw, name, file.flags);
     if (!sf) {

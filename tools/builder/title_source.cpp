@@ -38,13 +38,13 @@ bool ParseNumber(std::string_view s, uint32_t& out) {
 Status Number(const SourceLine& line, size_t i, uint32_t& out) {
   if (i >= line.args.size()) return LineError(line, line.directive + ": a number is missing");
   if (!ParseNumber(line.args[i], out)) return LineError(line, "'" + line.args[i] + "' is not a number");
-  return Status::Ok();
+  return Status::success();
 }
 
 Status NeedArgs(const SourceLine& line, size_t min, size_t max) {
   if (line.args.size() < min || line.args.size() > max)
     return LineError(line, line.directive + ": wrong number of arguments");
-  return Status::Ok();
+  return Status::success();
 }
 
 std::string Text(std::string_view utf8) { return Utf8ToCp1252(utf8); }
@@ -58,17 +58,17 @@ Result<std::vector<uint8_t>> ReadRelative(const SourceContext& ctx, const Source
 Status DoTitleFile(SourceContext& ctx, const SourceLine& line) {
   if (Status s = NeedArgs(line, 1, 1); !s) return s;
   ctx.builder.setTitleFileName(line.args[0]);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoText1(SourceContext& ctx, const SourceLine& line) {
   ctx.builder.setText1(Text(line.rest));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoText2(SourceContext& ctx, const SourceLine& line) {
   ctx.builder.setText2(Text(line.rest));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoTopicCount(SourceContext& ctx, const SourceLine& line) {
@@ -76,7 +76,7 @@ Status DoTopicCount(SourceContext& ctx, const SourceLine& line) {
   if (Status s = NeedArgs(line, 1, 1); !s) return s;
   if (Status s = Number(line, 0, n); !s) return s;
   ctx.builder.setTopicCount(n);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoContents(SourceContext& ctx, const SourceLine& line) {
@@ -84,14 +84,14 @@ Status DoContents(SourceContext& ctx, const SourceLine& line) {
   if (Status s = NeedArgs(line, 1, 1); !s) return s;
   if (Status s = Number(line, 0, n); !s) return s;
   ctx.builder.setContentsAddress(n);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoCompressed(SourceContext& ctx, const SourceLine& line) {
   if (Status s = NeedArgs(line, 1, 1); !s) return s;
   if (line.args[0] != "yes" && line.args[0] != "no") return LineError(line, "compressed: say yes or no");
   ctx.builder.setCompressed(line.args[0] == "yes");
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoBreaker(SourceContext& ctx, const SourceLine& line) {
@@ -100,7 +100,7 @@ Status DoBreaker(SourceContext& ctx, const SourceLine& line) {
   if (Status s = Number(line, 0, type); !s) return s;
   if (type > 16) return LineError(line, "breaker: data type must be 0 to 16");
   ctx.builder.addBreaker(int(type), Text(line.args[1]), line.args.size() > 2 ? Text(line.args[2]) : std::string());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoWindow(SourceContext& ctx, const SourceLine& line) {
@@ -112,13 +112,13 @@ Status DoWindow(SourceContext& ctx, const SourceLine& line) {
   }
   if (line.args[0].size() > 80) return LineError(line, "window: name longer than 80 characters");
   ctx.builder.setWindow(uint8_t(byte1), Text(line.args[0]));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoDllAlias(SourceContext& ctx, const SourceLine& line) {
   if (Status s = NeedArgs(line, 2, 2); !s) return s;
   ctx.builder.addDllAlias(Text(line.args[0]), Text(line.args[1]));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status RecordType(const SourceLine& line, uint16_t& type) {
@@ -126,7 +126,7 @@ Status RecordType(const SourceLine& line, uint16_t& type) {
   if (Status s = Number(line, 0, n); !s) return s;
   if (n == 0 || n > 0xFFFF) return LineError(line, "record type must be 1 to 65535");
   type = uint16_t(n);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoRecord(SourceContext& ctx, const SourceLine& line) {
@@ -138,7 +138,7 @@ Status DoRecord(SourceContext& ctx, const SourceLine& line) {
   std::vector<uint8_t> data(text.begin(), text.end());
   data.push_back(0);
   ctx.builder.addSystemRecord(type, std::move(data));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoRecordHex(SourceContext& ctx, const SourceLine& line) {
@@ -154,7 +154,7 @@ Status DoRecordHex(SourceContext& ctx, const SourceLine& line) {
     data.push_back(uint8_t(v));
   }
   ctx.builder.addSystemRecord(type, std::move(data));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoGroup(SourceContext& ctx, const SourceLine& line) {
@@ -179,7 +179,7 @@ Status DoGroup(SourceContext& ctx, const SourceLine& line) {
     else return LineError(line, "group: bad option '" + opt + "'");
   }
   ctx.builder.addGroup(std::move(g));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoFile(SourceContext& ctx, const SourceLine& line) {
@@ -193,7 +193,7 @@ Status DoFile(SourceContext& ctx, const SourceLine& line) {
   auto bytes = ReadRelative(ctx, line, line.args[1]);
   if (!bytes) return bytes.status();
   ctx.builder.addInternalFile(Text(line.args[0]), std::move(*bytes), flags);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoCompanion(SourceContext& ctx, const SourceLine& line) {
@@ -206,7 +206,7 @@ Status DoCompanion(SourceContext& ctx, const SourceLine& line) {
   auto bytes = ReadRelative(ctx, line, line.args[1]);
   if (!bytes) return bytes.status();
   ctx.builder.addCompanionFile(name, std::move(*bytes));
-  return Status::Ok();
+  return Status::success();
 }
 
 struct Directive {
@@ -300,7 +300,7 @@ Status ParseTopicList(const SourceLine& line, std::string_view list, std::vector
       if (t == hi) break;
     }
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 void RegisterSourceDirective(std::string name, DirectiveHandler handler, bool block) {
@@ -375,7 +375,7 @@ Status ReadTitleSourceFile(const std::filesystem::path& file, TitleSetBuilder& b
   SourceContext ctx{builder, file.parent_path(), {}};
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (Status s = ReadTitleSource(text, ctx); !s) return Fail(s.code, file.string() + ": " + s.where);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

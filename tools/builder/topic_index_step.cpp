@@ -55,7 +55,7 @@ Status BuildIndex(TitleSetBuilder& set, const IndexWriterOptions& options) {
     for (const BuiltTopic& t : topics->topics) addresses.push_back(t.topicAddress);
     set.addInternalFile("|CATALOG", WriteAddressCatalog(addresses));
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace

@@ -20,60 +20,60 @@ std::vector<uint8_t> EncodeObjectHeader(uint8_t type, int32_t size, uint16_t cou
   return w.take();
 }
 
-TextObject TextObject::Spacer(ParagraphInfo info) {
+TextObject TextObject::spacer(ParagraphInfo info) {
   TextObject t(std::move(info));
   t.spacer_ = true;
-  t.ParaEnd().End();
+  t.paraEnd().end();
   return t;
 }
 
-TextObject& TextObject::Command(std::initializer_list<uint8_t> bytes) {
+TextObject& TextObject::putCommand(std::initializer_list<uint8_t> bytes) {
   commands_.insert(commands_.end(), bytes.begin(), bytes.end());
   text_.push_back('\0');
   return *this;
 }
 
-TextObject& TextObject::Font(uint16_t font) { return Command({CMD_FONT, uint8_t(font), uint8_t(font >> 8)}); }
+TextObject& TextObject::font(uint16_t font) { return putCommand({CMD_FONT, uint8_t(font), uint8_t(font >> 8)}); }
 
-TextObject& TextObject::Text(std::string_view cp1252) {
+TextObject& TextObject::addText(std::string_view cp1252) {
   text_ += cp1252;
   return *this;
 }
 
-TextObject& TextObject::SoftHyphen() {
+TextObject& TextObject::softHyphen() {
   text_.push_back('-');
-  return Command({CMD_SOFT_HYPHEN});
+  return putCommand({CMD_SOFT_HYPHEN});
 }
 
-TextObject& TextObject::LineEndExtra(uint16_t pixels) {
-  return Command({CMD_LINE_END_EXTRA, uint8_t(pixels), uint8_t(pixels >> 8)});
+TextObject& TextObject::lineEndExtra(uint16_t pixels) {
+  return putCommand({CMD_LINE_END_EXTRA, uint8_t(pixels), uint8_t(pixels >> 8)});
 }
 
-TextObject& TextObject::Field(uint32_t f) {
-  return Command({CMD_VFLD, uint8_t(f), uint8_t(f >> 8), uint8_t(f >> 16), uint8_t(f >> 24)});
+TextObject& TextObject::field(uint32_t f) {
+  return putCommand({CMD_VFLD, uint8_t(f), uint8_t(f >> 8), uint8_t(f >> 16), uint8_t(f >> 24)});
 }
 
-TextObject& TextObject::DataType(uint16_t t) { return Command({CMD_DTYPE, uint8_t(t), uint8_t(t >> 8)}); }
+TextObject& TextObject::dataType(uint16_t t) { return putCommand({CMD_DTYPE, uint8_t(t), uint8_t(t >> 8)}); }
 
-TextObject& TextObject::SearchMark(const std::array<uint8_t, 6>& b) {
-  return Command({CMD_SEARCH_MARK, b[0], b[1], b[2], b[3], b[4], b[5]});
+TextObject& TextObject::searchMark(const std::array<uint8_t, 6>& b) {
+  return putCommand({CMD_SEARCH_MARK, b[0], b[1], b[2], b[3], b[4], b[5]});
 }
 
-TextObject& TextObject::Hotspot(uint8_t startByte, uint32_t v) {
-  return Command({startByte, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+TextObject& TextObject::hotspot(uint8_t startByte, uint32_t v) {
+  return putCommand({startByte, uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
-TextObject& TextObject::Hotspot(uint8_t startByte, std::string_view text) {
-  Command({startByte, uint8_t(text.size()), uint8_t(text.size() >> 8)});
+TextObject& TextObject::hotspot(uint8_t startByte, std::string_view text) {
+  putCommand({startByte, uint8_t(text.size()), uint8_t(text.size() >> 8)});
   commands_.insert(commands_.end(), text.begin(), text.end());
   return *this;
 }
 
-TextObject& TextObject::Jump(std::string_view context) { return Hotspot(HOTSPOT_JUMP, ContextHash(context)); }
-TextObject& TextObject::Popup(std::string_view context) { return Hotspot(HOTSPOT_POPUP, ContextHash(context)); }
+TextObject& TextObject::jump(std::string_view context) { return hotspot(HOTSPOT_JUMP, ContextHash(context)); }
+TextObject& TextObject::popup(std::string_view context) { return hotspot(HOTSPOT_POPUP, ContextHash(context)); }
 
-TextObject& TextObject::EmbeddedObject(uint8_t command, const RawObject& object) {
-  Command({command});
+TextObject& TextObject::embeddedObject(uint8_t command, const RawObject& object) {
+  putCommand({command});
   auto header = EncodeObjectHeader(object.type, int32_t(object.data.size()), object.count);
   commands_.insert(commands_.end(), header.begin(), header.end());
   commands_.insert(commands_.end(), object.data.begin(), object.data.end());
@@ -97,21 +97,21 @@ RawObject EmbeddedPictureObject(std::span<const uint8_t> file, uint16_t regions)
   return o;
 }
 
-TextObject& TextObject::EmbeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions) {
-  EmbeddedObject(command, EmbeddedPictureObject(file, regions));
+TextObject& TextObject::embeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions) {
+  embeddedObject(command, EmbeddedPictureObject(file, regions));
   positionAdjust_ += regions;
   return *this;
 }
 
-TextObject& TextObject::PictureReference(uint8_t command, uint16_t number, uint16_t regions) {
-  EmbeddedObject(command, PictureReferenceObject(number, regions));
+TextObject& TextObject::pictureReference(uint8_t command, uint16_t number, uint16_t regions) {
+  embeddedObject(command, PictureReferenceObject(number, regions));
   positionAdjust_ += regions;  // the NUL stands for the picture and every region
   return *this;
 }
 
-void TextObject::Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count,
+void TextObject::nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count,
                       const std::string& text) {
-  Command({command});
+  putCommand({command});
   auto header = EncodeObjectHeader(type, int32_t(data.size()), count);
   commands_.insert(commands_.end(), header.begin(), header.end());
   commands_.insert(commands_.end(), data.begin(), data.end());
@@ -119,20 +119,20 @@ void TextObject::Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>&
   positionAdjust_ += int32_t(count) - int32_t(text.size()) - 1;  // the command's NUL has no position
 }
 
-TextObject& TextObject::NestedObject(uint8_t command, const TextObject& object) {
-  Nest(command, object.type(), object.Data(), object.count(), object.text());
+TextObject& TextObject::nestedObject(uint8_t command, const TextObject& object) {
+  nest(command, object.type(), object.data(), object.count(), object.text());
   return *this;
 }
 
-TextObject& TextObject::NestedObject(uint8_t command, const TableObject& table) {
-  Nest(command, 0x23, table.Data(), uint16_t(table.count()), table.text());
+TextObject& TextObject::nestedObject(uint8_t command, const TableObject& table) {
+  nest(command, 0x23, table.data(), uint16_t(table.count()), table.text());
   return *this;
 }
 
 TableObject::TableObject(std::vector<TableColumn> columns, bool absolute, bool twips, uint16_t minWidth)
     : columns_(std::move(columns)), absolute_(absolute), twips_(twips), minWidth_(minWidth) {}
 
-void TableObject::AddCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text,
+void TableObject::addCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text,
                           uint32_t positions) {
   ByteWriter w;
   w.u16(column);
@@ -142,22 +142,22 @@ void TableObject::AddCell(uint16_t column, const std::vector<uint8_t>& object, c
   count_ += positions;
 }
 
-TableObject& TableObject::Cell(uint16_t column, const TextObject& content) {
-  const auto data = content.Data();
+TableObject& TableObject::cell(uint16_t column, const TextObject& content) {
+  const auto data = content.data();
   auto object = EncodeObjectHeader(content.type(), int32_t(data.size()), content.count());
   object.insert(object.end(), data.begin(), data.end());
-  AddCell(column, object, content.text(), content.count());
+  addCell(column, object, content.text(), content.count());
   return *this;
 }
 
-TableObject& TableObject::Cell(uint16_t column, const RawObject& content) {
+TableObject& TableObject::cell(uint16_t column, const RawObject& content) {
   auto object = EncodeObjectHeader(content.type, int32_t(content.data.size()), content.count);
   object.insert(object.end(), content.data.begin(), content.data.end());
-  AddCell(column, object, content.text, content.count);
+  addCell(column, object, content.text, content.count);
   return *this;
 }
 
-std::vector<uint8_t> TableObject::Data() const {
+std::vector<uint8_t> TableObject::data() const {
   ByteWriter w;
   w.u8(uint8_t(columns_.size()));
   w.u8(uint8_t((absolute_ ? 1 : 0) | (twips_ ? 2 : 0)));
@@ -171,11 +171,11 @@ std::vector<uint8_t> TableObject::Data() const {
   return w.take();
 }
 
-RawObject TableObject::Object(uint8_t type) const {
-  return RawObject{type, Data(), type > 0x10 ? uint16_t(count_) : uint16_t(0), text_};
+RawObject TableObject::object(uint8_t type) const {
+  return RawObject{type, data(), type > 0x10 ? uint16_t(count_) : uint16_t(0), text_};
 }
 
-std::vector<uint8_t> TextObject::Data() const {
+std::vector<uint8_t> TextObject::data() const {
   ByteWriter w;
   const ParagraphInfo& p = info_;
   uint32_t flags = p.flags & ~0x03FF0000u;

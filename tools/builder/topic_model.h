@@ -65,54 +65,54 @@ class TextObject {
  public:
   explicit TextObject(ParagraphInfo info = {}) : info_(std::move(info)) {}
   // An empty spacer paragraph (type 0x01: a paragraph end and the end, count 0).
-  static TextObject Spacer(ParagraphInfo info = {});
+  static TextObject spacer(ParagraphInfo info = {});
 
-  TextObject& Font(uint16_t font);
-  TextObject& Text(std::string_view cp1252);
-  TextObject& LineBreak() { return Command({CMD_LINE_BREAK}); }
-  TextObject& ParaEnd() { return Command({CMD_PARA_END}); }
-  TextObject& Tab() { return Command({CMD_TAB}); }
-  TextObject& Nbsp() { return Command({CMD_NBSP}); }
+  TextObject& font(uint16_t font);
+  TextObject& addText(std::string_view cp1252);
+  TextObject& lineBreak() { return putCommand({CMD_LINE_BREAK}); }
+  TextObject& paraEnd() { return putCommand({CMD_PARA_END}); }
+  TextObject& tab() { return putCommand({CMD_TAB}); }
+  TextObject& nbsp() { return putCommand({CMD_NBSP}); }
   // The hyphen goes into the text; the command's NUL follows it.
-  TextObject& SoftHyphen();
-  TextObject& LineEndExtra(uint16_t pixels);
-  TextObject& Field(uint32_t field);
-  TextObject& DataType(uint16_t type);
-  TextObject& SearchMark(const std::array<uint8_t, 6>& bytes);
+  TextObject& softHyphen();
+  TextObject& lineEndExtra(uint16_t pixels);
+  TextObject& field(uint32_t field);
+  TextObject& dataType(uint16_t type);
+  TextObject& searchMark(const std::array<uint8_t, 6>& bytes);
   // A hotspot whose start byte carries a 4-byte value ((byte & 0xD8) == 0xC0) or a text.
-  TextObject& Hotspot(uint8_t startByte, uint32_t value);
-  TextObject& Hotspot(uint8_t startByte, std::string_view text);
-  TextObject& Jump(std::string_view context);
-  TextObject& Popup(std::string_view context);
-  TextObject& HotspotEnd() { return Command({CMD_HOTSPOT_END}); }
+  TextObject& hotspot(uint8_t startByte, uint32_t value);
+  TextObject& hotspot(uint8_t startByte, std::string_view text);
+  TextObject& jump(std::string_view context);
+  TextObject& popup(std::string_view context);
+  TextObject& hotspotEnd() { return putCommand({CMD_HOTSPOT_END}); }
   // An object placed in the line (0x86) or at a margin (0x87, 0x88): its header and data go
   // into the command stream.
   // The command's NUL stands for the object's one position (a picture without regions, a
   // window); the object's own text is not stored.
-  TextObject& EmbeddedObject(uint8_t command, const RawObject& object);
+  TextObject& embeddedObject(uint8_t command, const RawObject& object);
   // A picture reference (type 0x22, storage kind 0: the title's "|bm<number>") in the line or
   // at a margin. It takes one position and one per hot region of the picture, all standing on
   // the command's NUL.
-  TextObject& PictureReference(uint8_t command, uint16_t number, uint16_t regions);
+  TextObject& pictureReference(uint8_t command, uint16_t number, uint16_t regions);
   // The same with the picture file itself after the storage kind (kind 1) instead of a number.
-  TextObject& EmbeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions);
+  TextObject& embeddedPicture(uint8_t command, std::span<const uint8_t> file, uint16_t regions);
   // A text object or a table placed in the line or at a margin, bringing its own text: the
   // command's NUL has no position, the object's text follows it in this object's text block,
   // and its positions count among this object's.
-  TextObject& NestedObject(uint8_t command, const TextObject& object);
-  TextObject& NestedObject(uint8_t command, const TableObject& table);
-  TextObject& End() { return Command({CMD_END}); }
+  TextObject& nestedObject(uint8_t command, const TextObject& object);
+  TextObject& nestedObject(uint8_t command, const TableObject& table);
+  TextObject& end() { return putCommand({CMD_END}); }
 
   uint8_t type() const { return spacer_ ? 0x01 : 0x20; }
   // Paragraph info and command stream: the object's data after its header.
-  std::vector<uint8_t> Data() const;
+  std::vector<uint8_t> data() const;
   const std::string& text() const { return text_; }
   // Character positions: the header's count (for type 0x20).
   uint16_t count() const { return uint16_t(int32_t(text_.size()) + positionAdjust_); }
 
  private:
-  TextObject& Command(std::initializer_list<uint8_t> bytes);
-  void Nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count, const std::string& text);
+  TextObject& putCommand(std::initializer_list<uint8_t> bytes);
+  void nest(uint8_t command, uint8_t type, const std::vector<uint8_t>& data, uint16_t count, const std::string& text);
   ParagraphInfo info_;
   std::vector<uint8_t> commands_;
   std::string text_;
@@ -139,19 +139,19 @@ class TableObject {
  public:
   TableObject(std::vector<TableColumn> columns, bool absolute, bool twips = false, uint16_t minWidth = 0);
 
-  TableObject& Cell(uint16_t column, const TextObject& content);
+  TableObject& cell(uint16_t column, const TextObject& content);
   // A cell of any other object; `content.count` gives its positions, even where its header
   // stores none.
-  TableObject& Cell(uint16_t column, const RawObject& content);
+  TableObject& cell(uint16_t column, const RawObject& content);
 
-  std::vector<uint8_t> Data() const;
+  std::vector<uint8_t> data() const;
   const std::string& text() const { return text_; }
   uint32_t count() const { return count_; }
   // The table as a record or cell object: type 0x23 stores the count, 0x04 none.
-  RawObject Object(uint8_t type = 0x23) const;
+  RawObject object(uint8_t type = 0x23) const;
 
  private:
-  void AddCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text, uint32_t positions);
+  void addCell(uint16_t column, const std::vector<uint8_t>& object, const std::string& text, uint32_t positions);
   std::vector<TableColumn> columns_;
   bool absolute_;
   bool twips_;

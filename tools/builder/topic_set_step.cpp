@@ -49,13 +49,13 @@ Status AddTopicFiles(TitleSetBuilder& set, const std::vector<TopicSource>& topic
   set.setTopicCount(uint32_t(topics.size()));
   set.setContentsAddress(file->topics.front().topicAddress);
   set.addInternalFile("|TOPIC", file->bytes);
-  if (options.file.phrases) set.addInternalFile("|Phrases", options.file.phrases->WriteSubfile());
+  if (options.file.phrases) set.addInternalFile("|Phrases", options.file.phrases->writeSubfile());
   set.addInternalFile("|CONTEXT", std::move(*contextBytes));
   set.addInternalFile("|TTLBTREE", std::move(*titleBytes));
   auto shared = std::make_shared<const TopicFile>(std::move(*file));
   set.setBuiltTopics(shared);
   if (built) *built = *shared;
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

@@ -65,12 +65,12 @@ Status ParseTabs(const SourceLine& line, std::string_view list, std::vector<TabS
     out.push_back(stop);
   }
   if (out.empty() || out.size() > size_t(kShortMax)) return LineError(line, "tabs: a list of stops is missing");
-  return Status::Ok();
+  return Status::success();
 }
 
 Status ParseBorder(const SourceLine& line, std::string_view sides, uint8_t& out) {
   out = 0;
-  if (sides == "none") return Status::Ok();
+  if (sides == "none") return Status::success();
   while (!sides.empty()) {
     const size_t plus = sides.find('+');
     std::string_view side = sides.substr(0, plus);
@@ -82,7 +82,7 @@ Status ParseBorder(const SourceLine& line, std::string_view sides, uint8_t& out)
     else if (side == "right") out |= 16;
     else return LineError(line, "bad border side '" + std::string(side) + "'");
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<ParagraphInfo> ParseFormat(const SourceLine& line, size_t first) {
@@ -169,7 +169,7 @@ Status ParsePictureMark(const SourceLine& line, std::string_view arg, uint8_t& c
   embedded = arg.starts_with("embedded ");
   if (embedded) arg.remove_prefix(9);
   if (!Number(arg, 0x7FFF, number)) return LineError(line, "{picture [left|right] [embedded] N}: N is 0 to 32767");
-  return Status::Ok();
+  return Status::success();
 }
 
 // Paragraph text ---------------------------------------------------------------------------
@@ -183,10 +183,10 @@ struct ParaState {
 };
 
 void BeginParagraph(TextObject& t, ParaState& st) {
-  if (st.field) t.Field(0);
-  if (st.dataType) t.DataType(0);
+  if (st.field) t.field(0);
+  if (st.dataType) t.dataType(0);
   st = {};
-  t.Font(0);
+  t.font(0);
 }
 
 // "{window CLASS DATA}": an embedded window of the program's class CLASS in the line, with DATA
@@ -200,7 +200,7 @@ bool AppendWindow(std::string_view arg, TextObject& t) {
   const std::string text = "," + cls + "," + data;
   bytes.insert(bytes.end(), text.begin(), text.end());
   bytes.push_back(0);
-  t.EmbeddedObject(CMD_INLINE_OBJECT, RawObject{0x24, bytes, 1, {}});
+  t.embeddedObject(CMD_INLINE_OBJECT, RawObject{0x24, bytes, 1, {}});
   return true;
 }
 
@@ -209,7 +209,7 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
                   ParaState& st, const std::map<std::string, NamedObject>& named) {
   std::string run;
   auto flush = [&] {
-    if (!run.empty()) t.Text(Utf8ToCp1252(run));
+    if (!run.empty()) t.addText(Utf8ToCp1252(run));
     run.clear();
   };
   std::string_view hotspot;  // "jump" or "popup" while one is open
@@ -238,31 +238,31 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
     }
     flush();
     if (name == "-" && arg.empty()) {
-      t.SoftHyphen();  // the hyphen goes into the text
+      t.softHyphen();  // the hyphen goes into the text
     } else if (name == "field" && Number(arg, 0xFFFFFFFFu, n)) {
-      t.Field(n);
+      t.field(n);
       st.field = n;
     } else if (name == "dtype" && Number(arg, 16, n)) {
-      t.DataType(uint16_t(n));
+      t.dataType(uint16_t(n));
       st.dataType = n;
     } else if (name == "font" && Number(arg, 0xFFFF, n)) {
-      t.Font(uint16_t(n));
+      t.font(uint16_t(n));
     } else if (name == "tab" && arg.empty()) {
-      t.Tab();
+      t.tab();
     } else if (name == "br" && arg.empty()) {
-      t.LineBreak();
+      t.lineBreak();
     } else if (name == "nbsp" && arg.empty()) {
-      t.Nbsp();
+      t.nbsp();
     } else if (name == "para" && arg.empty() && hotspot.empty()) {
-      t.ParaEnd();
+      t.paraEnd();
       BeginParagraph(t, st);
     } else if ((name == "jump" || name == "popup") && !arg.empty() && hotspot.empty()) {
       const std::string context = Utf8ToCp1252(arg);
-      name == "jump" ? t.Jump(context) : t.Popup(context);
+      name == "jump" ? t.jump(context) : t.popup(context);
       hotspot = name == "jump" ? "jump" : "popup";
     } else if (!hotspot.empty() && name.size() == hotspot.size() + 1 && name[0] == '/' && name.substr(1) == hotspot &&
                arg.empty()) {
-      t.HotspotEnd();
+      t.hotspotEnd();
       hotspot = {};
     } else if ((name == "inline" || name == "left" || name == "right") && !arg.empty()) {
       auto it = named.find(std::string(arg));
@@ -270,7 +270,7 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
       const uint8_t command = name == "inline" ? CMD_INLINE_OBJECT
                               : name == "left" ? CMD_LEFT_OBJECT
                                                : CMD_RIGHT_OBJECT;
-      std::visit([&](const auto& object) { t.NestedObject(command, object); }, it->second);
+      std::visit([&](const auto& object) { t.nestedObject(command, object); }, it->second);
     } else if (name == "window" && AppendWindow(arg, t)) {
       // placed by AppendWindow
     } else if (name == "picture" && !arg.empty()) {
@@ -280,9 +280,9 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
       auto regions = PictureRegions(ctx, line, n);
       if (!regions) return regions.status();
       if (embedded)
-        t.EmbeddedPicture(command, *ctx.builder.internalFile("|bm" + std::to_string(n)), *regions);
+        t.embeddedPicture(command, *ctx.builder.internalFile("|bm" + std::to_string(n)), *regions);
       else
-        t.PictureReference(command, uint16_t(n), *regions);
+        t.pictureReference(command, uint16_t(n), *regions);
     } else {
       return LineError(line, "unknown or misplaced mark '{" + std::string(mark) + "}'");
     }
@@ -292,7 +292,7 @@ Status AppendText(const SourceContext& ctx, const SourceLine& line, std::string_
     const std::string h(hotspot);
     return LineError(line, "{" + h + "} without {/" + h + "}");
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 // Topic blocks -------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ class TopicReader {
  public:
   TopicReader(const SourceContext& ctx, TopicSource& topic) : ctx_(ctx), topic_(topic) {}
 
-  Status Line(const SourceLine& l) {
+  Status line(const SourceLine& l) {
     const size_t dot = l.directive.find('.');
     const std::string kind = l.directive.substr(0, dot);
     ParagraphInfo info;
@@ -317,26 +317,26 @@ class TopicReader {
     }
     if (kind == "+") {
       if (!open_) return LineError(l, "'+' continues a heading, para, aside or cell, and none is open");
-      open_->object.ParaEnd();
+      open_->object.paraEnd();
       BeginParagraph(open_->object, open_->state);
       return AppendText(ctx_, l, l.rest, open_->object, open_->state, named_);
     }
-    Close();
+    close();
     if (kind != "row" && kind != "cell")
-      if (Status s = FinishTable(l); !s) return s;
+      if (Status s = finishTable(l); !s) return s;
     if (kind == "heading" || kind == "para") {
-      Open(kind == "heading" ? Kind::Heading : Kind::Para, info);
+      open(kind == "heading" ? Kind::Heading : Kind::Para, info);
       return AppendText(ctx_, l, l.rest, open_->object, open_->state, named_);
     }
     if (kind == "aside") {
       auto [name, text] = FirstWord(l.rest);
-      if (Status s = NewName(l, name); !s) return s;
-      Open(Kind::Aside, info);
+      if (Status s = newName(l, name); !s) return s;
+      open(Kind::Aside, info);
       open_->name = std::string(name);
       return AppendText(ctx_, l, text, open_->object, open_->state, named_);
     }
-    if (kind == "table") return StartTable(l);
-    if (kind == "picture") return PictureLine(l);
+    if (kind == "table") return startTable(l);
+    if (kind == "picture") return pictureLine(l);
     if (kind == "row" || kind == "cell") {
       if (!table_) return LineError(l, "'" + kind + "' outside a table");
       if (kind == "cell") {
@@ -344,7 +344,7 @@ class TopicReader {
         uint32_t c = 0;
         if (!Number(column, uint32_t(table_->columns.size()) - 1, c))
           return LineError(l, "cell: '" + std::string(column) + "' is not a column of the table");
-        Open(Kind::Cell, info);
+        open(Kind::Cell, info);
         open_->column = uint16_t(c);
         return AppendText(ctx_, l, text, open_->object, open_->state, named_);
       }
@@ -353,22 +353,22 @@ class TopicReader {
       for (uint16_t c = 0;; ++c) {
         const size_t bar = rest.find('|');
         if (c >= table_->columns.size()) return LineError(l, "row: more cells than the table has columns");
-        Open(Kind::Cell, info);
+        open(Kind::Cell, info);
         open_->column = c;
         if (Status s = AppendText(ctx_, l, Trim(rest.substr(0, bar)), open_->object, open_->state, named_); !s) return s;
-        if (bar == std::string_view::npos) return Status::Ok();  // the last cell stays open for '+'
+        if (bar == std::string_view::npos) return Status::success();  // the last cell stays open for '+'
         rest.remove_prefix(bar + 1);
-        Close();
+        close();
       }
     }
     return LineError(l, "a topic holds heading, para, aside, table, row, cell, picture and '+' lines, not '" +
                             l.directive + "'");
   }
 
-  Status Finish(const SourceLine& block) {
-    Close();
-    if (Status s = FinishTable(block); !s) return s;
-    return Status::Ok();
+  Status finish(const SourceLine& block) {
+    close();
+    if (Status s = finishTable(block); !s) return s;
+    return Status::success();
   }
 
  private:
@@ -389,16 +389,16 @@ class TopicReader {
     std::vector<size_t> rowStarts;  // index in `cells` of each row line's first cell
   };
 
-  void Open(Kind kind, const ParagraphInfo& info) {
+  void open(Kind kind, const ParagraphInfo& info) {
     open_.emplace(OpenObject{kind, TextObject(info), {}, {}, 0});
     BeginParagraph(open_->object, open_->state);
   }
 
-  void Close() {
+  void close() {
     if (!open_) return;
     OpenObject o = std::move(*open_);
     open_.reset();
-    o.object.ParaEnd().End();
+    o.object.paraEnd().end();
     switch (o.kind) {
       case Kind::Heading: topic_.nonScrolling.push_back(std::move(o.object)); break;
       case Kind::Para: topic_.scrolling.push_back(std::move(o.object)); break;
@@ -409,7 +409,7 @@ class TopicReader {
 
   // picture N [heading] [embedded]: a picture reference object of its own in the scrolling
   // region, or the non-scrolling one; embedded, it carries the picture file itself.
-  Status PictureLine(const SourceLine& l) {
+  Status pictureLine(const SourceLine& l) {
     uint32_t number = 0;
     bool heading = false, embedded = false;
     for (size_t i = 1; i < l.args.size(); ++i) {
@@ -426,17 +426,17 @@ class TopicReader {
         embedded ? EmbeddedPictureObject(*ctx_.builder.internalFile("|bm" + std::to_string(number)), *regions)
                  : PictureReferenceObject(uint16_t(number), *regions);
     region.emplace_back(std::in_place_type<RawObject>, object);
-    return Status::Ok();
+    return Status::success();
   }
 
-  Status NewName(const SourceLine& l, std::string_view name) {
+  Status newName(const SourceLine& l, std::string_view name) {
     if (name.empty()) return LineError(l, "a name is missing");
     if (named_.count(std::string(name))) return LineError(l, "'" + std::string(name) + "' is named twice");
-    return Status::Ok();
+    return Status::success();
   }
 
   // table [name=NAME] [heading] [absolute|relative] [units=144|1440] [min-width=N] [GAP+]WIDTH...
-  Status StartTable(const SourceLine& l) {
+  Status startTable(const SourceLine& l) {
     PendingTable t;
     for (const std::string& arg : l.args) {
       const std::string_view a = arg;
@@ -451,15 +451,15 @@ class TopicReader {
         if (!Number(a.substr(10), 0xFFFF, n)) return LineError(l, "table: bad option '" + arg + "'");
         t.minWidth = uint16_t(n);
       } else if (a.starts_with("name=")) {
-        if (Status s = NewName(l, a.substr(5)); !s) return s;
+        if (Status s = newName(l, a.substr(5)); !s) return s;
         t.name = std::string(a.substr(5));
       } else {
         const size_t plus = a.find('+');
         TableColumn c;
         if (plus != std::string_view::npos)
-          if (Status s = ColumnValue(l, t, a.substr(0, plus), c.gap); !s) return s;
+          if (Status s = columnValue(l, t, a.substr(0, plus), c.gap); !s) return s;
         const std::string_view width = plus == std::string_view::npos ? a : a.substr(plus + 1);
-        if (Status s = ColumnValue(l, t, width, c.width); !s) return s;
+        if (Status s = columnValue(l, t, width, c.width); !s) return s;
         t.columns.push_back(c);
       }
     }
@@ -471,27 +471,27 @@ class TopicReader {
     if (t.heading && !t.name.empty())
       return LineError(l, "table: a named table is placed by its marks, not in the heading");
     table_ = std::move(t);
-    return Status::Ok();
+    return Status::success();
   }
 
   // A width or gap: a number, or in a relative table a percentage of the table width.
-  static Status ColumnValue(const SourceLine& l, const PendingTable& t, std::string_view v, uint16_t& out) {
+  static Status columnValue(const SourceLine& l, const PendingTable& t, std::string_view v, uint16_t& out) {
     uint32_t n = 0;
     if (!t.absolute && v.ends_with('%')) {
       if (!Number(v.substr(0, v.size() - 1), 100, n)) return LineError(l, "table: bad column '" + std::string(v) + "'");
       out = uint16_t(n * 32767 / 100);
-      return Status::Ok();
+      return Status::success();
     }
     if (!Number(v, 0xFFFF, n)) return LineError(l, "table: bad column '" + std::string(v) + "'");
     out = uint16_t(n);
-    return Status::Ok();
+    return Status::success();
   }
 
   // A table in a region becomes one table object per row: a table stacks each column's cells,
   // so only rows of their own keep a row's cells level when one of them wraps. A named table is
   // placed as one object.
-  Status FinishTable(const SourceLine& at) {
-    if (!table_) return Status::Ok();
+  Status finishTable(const SourceLine& at) {
+    if (!table_) return Status::success();
     PendingTable t = std::move(*table_);
     table_.reset();
     std::vector<size_t> starts;
@@ -502,18 +502,18 @@ class TopicReader {
     starts.push_back(t.cells.size());
     for (size_t r = 0; r + 1 < starts.size(); ++r) {
       TableObject table(t.columns, t.absolute, t.twips, t.minWidth);
-      for (size_t i = starts[r]; i < starts[r + 1]; ++i) table.Cell(t.cells[i].first, t.cells[i].second);
+      for (size_t i = starts[r]; i < starts[r + 1]; ++i) table.cell(t.cells[i].first, t.cells[i].second);
       if (table.text().size() > 0x7FFF || table.count() > 0x7FFF)
         return LineError(at, "the table above is longer than 32767 characters");
       if (!t.name.empty()) {
         named_.emplace(t.name, std::move(table));
-        return Status::Ok();
+        return Status::success();
       }
       // (in place: copying through the variant trips a false uninitialised-use warning in GCC)
       auto& region = t.heading ? topic_.nonScrolling : topic_.scrolling;
-      region.emplace_back(std::in_place_type<RawObject>, table.Object());
+      region.emplace_back(std::in_place_type<RawObject>, table.object());
     }
-    return Status::Ok();
+    return Status::success();
   }
 
   const SourceContext& ctx_;
@@ -532,13 +532,13 @@ Status DoFormatDirective(SourceContext& ctx, const SourceLine& line) {
   auto info = ParseFormat(line, 1);
   if (!info) return info.status();
   ctx.formats.emplace(line.args[0], std::move(*info));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoTopicBlock(SourceContext& ctx, const SourceLine& line) {
   if (line.args.size() != 2) return LineError(line, "topic: CONTEXT \"TITLE\"");
   ctx.topicBlocks.emplace_back(line, ctx.block);
-  return Status::Ok();
+  return Status::success();
 }
 
 namespace {
@@ -549,11 +549,11 @@ Status ReadTopicBlock(SourceContext& ctx, const SourceLine& line, const std::vec
   topic.title = Utf8ToCp1252(line.args[1]);
   TopicReader reader(ctx, topic);
   for (const SourceLine& l : block)
-    if (Status s = reader.Line(l); !s) return s;
-  if (Status s = reader.Finish(line); !s) return s;
+    if (Status s = reader.line(l); !s) return s;
+  if (Status s = reader.finish(line); !s) return s;
   if (topic.scrolling.empty()) return LineError(line, "topic " + line.args[0] + " has no 'para' line");
   ctx.topics.push_back(std::move(topic));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -563,13 +563,13 @@ Status DoBrowseDirective(SourceContext& ctx, const SourceLine& line) {
   std::vector<uint32_t> topics;
   if (Status s = ParseTopicList(line, line.args[0], topics); !s) return s;
   ctx.browse.emplace_back(line.number, std::move(topics));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status DoIndexDirective(SourceContext& ctx, const SourceLine& line) {
   if (!line.args.empty()) return LineError(line, "index takes no arguments");
   AddTopicIndexStep(ctx.builder);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status FinishSourceTopics(SourceContext& ctx) {
@@ -589,11 +589,11 @@ Status FinishSourceTopics(SourceContext& ctx) {
       if (i + 1 < sequence.size()) ctx.topics[sequence[i]].browseNext = int(sequence[i + 1]);
     }
   }
-  if (ctx.topics.empty()) return Status::Ok();
+  if (ctx.topics.empty()) return Status::success();
   TopicSetOptions options;
   options.file.compressed = ctx.builder.compressed();  // the source's "compressed" line
   if (Status s = AddTopicFiles(ctx.builder, ctx.topics, options); !s) return Fail(s.code, "topics: " + s.where);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace tb::builder

@@ -31,14 +31,14 @@ struct Chunk {
 Status MakeObject(const TopicObject& object, const PhraseSet* phrases, Draft* d) {
   if (const auto* t = std::get_if<TextObject>(&object)) {
     if (t->text().size() > 0x7FFF) return Fail(TITLE_ERR_BAD_ARGUMENT, "text object longer than 32767 characters");
-    const auto data = t->Data();
+    const auto data = t->data();
     d->type = t->type();
     d->count = d->type > 0x10 ? t->count() : 0;
     d->part1 = EncodeObjectHeader(d->type, int32_t(data.size()), d->count);
     d->part1.insert(d->part1.end(), data.begin(), data.end());
     d->text = t->text();
     const auto* p = reinterpret_cast<const uint8_t*>(d->text.data());
-    d->part2 = phrases ? phrases->Compress({p, d->text.size()}) : std::vector<uint8_t>(p, p + d->text.size());
+    d->part2 = phrases ? phrases->compress({p, d->text.size()}) : std::vector<uint8_t>(p, p + d->text.size());
   } else {
     const auto& r = std::get<RawObject>(object);
     d->type = r.type;
@@ -48,7 +48,7 @@ Status MakeObject(const TopicObject& object, const PhraseSet* phrases, Draft* d)
     d->text = r.text;
     d->part2.assign(r.text.begin(), r.text.end());
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 // Splits the record stream into blocks. With `ends`, no block may end later than it did in
@@ -105,7 +105,7 @@ Result<TopicFile> WriteTopicFile(const std::vector<TopicSource>& topics, const T
     h.part1.resize(h.part1.size() + 9 * 4, 0);
     h.text = src.title + '\0' + src.context + '\0';
     const auto* p = reinterpret_cast<const uint8_t*>(h.text.data());
-    h.part2 = options.phrases ? options.phrases->Compress({p, h.text.size()}) : std::vector<uint8_t>(p, p + h.text.size());
+    h.part2 = options.phrases ? options.phrases->compress({p, h.text.size()}) : std::vector<uint8_t>(p, p + h.text.size());
     headerIndex.push_back(drafts.size());
     drafts.push_back(std::move(h));
     for (int region : {1, 2}) {

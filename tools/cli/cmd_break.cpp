@@ -33,8 +33,8 @@ int RunBreak(const Args& args) {
     Json list = Json::array();
     for (const diag::BrokenWord& t : terms) {
       Json item = Json::object();
-      item.set("raw", Json::Text(t.raw));
-      item.set("term", Json::Text(t.term));
+      item.set("raw", Json::text(t.raw));
+      item.set("term", Json::text(t.term));
       item.set("offset", t.offset);
       list.push(std::move(item));
     }

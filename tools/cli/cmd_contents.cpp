@@ -16,11 +16,11 @@ Json ItemsJson(const app::CDispList& parent) {
   for (const auto& child : parent.Children) {
     const app::CDispList& it = *child;
     Json o = Json::object();
-    o.set("id", Json::Text(it.Id));
-    o.set("kind", Json::Text(it.Kind));
-    o.set("label", Json::Text(it.Label));
-    o.set("context", Json::Text(it.Context));
-    o.set("annotation", Json::Text(it.GetAnnotation()));
+    o.set("id", Json::text(it.Id));
+    o.set("kind", Json::text(it.Kind));
+    o.set("label", Json::text(it.Label));
+    o.set("context", Json::text(it.Context));
+    o.set("annotation", Json::text(it.GetAnnotation()));
     o.set("address", Json(it.Address));
     o.set("offset", Json(it.Offset));
     o.set("page", Json(it.Page));

@@ -52,8 +52,8 @@ int RunText(const Args& args) {
   const std::string nsr = Cp1252ToUtf8(copied->first), sr = Cp1252ToUtf8(copied->second);
   if (args.json) {
     Json doc = Json::object();
-    doc.set("nsr", Json::Text(copied->first));  // Text turns Windows-1252 into UTF-8
-    doc.set("sr", Json::Text(copied->second));
+    doc.set("nsr", Json::text(copied->first));  // Text turns Windows-1252 into UTF-8
+    doc.set("sr", Json::text(copied->second));
     PrintJson(doc);
   } else {
     std::fwrite(nsr.data(), 1, nsr.size(), stdout);

@@ -23,7 +23,7 @@ int Run(const Args& args) {
     o.set("pages", int(summary.pages));
     o.set("pictures", int(summary.pictures));
     Json warnings = Json::array();
-    for (const std::string& w : summary.warnings) warnings.push(Json::Text(w));
+    for (const std::string& w : summary.warnings) warnings.push(Json::text(w));
     o.set("warnings", std::move(warnings));
     PrintJson(o);
   } else {

@@ -45,7 +45,7 @@ int Run(const Args& args) {
     for (uint32_t n = 0; n < table->fontCount; ++n) numbers.push_back(n);
 
   Json faces = Json::array();
-  for (const auto& f : table->faces) faces.push(Json::Text(f));
+  for (const auto& f : table->faces) faces.push(Json::text(f));
   Json resolved = Json::array();
   if (!args.json) {
     for (size_t i = 0; i < table->faces.size(); ++i) std::printf("face %zu: %s\n", i, Cp1252ToUtf8(table->faces[i]).c_str());
@@ -57,7 +57,7 @@ int Run(const Args& args) {
     if (args.json) {
       Json o = Json::object();
       o.set("font", Json(n));
-      o.set("face", Json::Text(r->face));
+      o.set("face", Json::text(r->face));
       o.set("height", Json(d.height));
       o.set("weight", Json(d.weight));
       o.set("italic", Json(int(d.italic)));

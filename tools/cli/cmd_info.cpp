@@ -88,7 +88,7 @@ int RunInfo(const Args& args) {
       rec.set("type", r.type);
       rec.set("length", r.data.size());
       records.push(std::move(rec));
-      if (r.type == SYSREC_APP_STRING) groups.push(Json::Text(r.text()));
+      if (r.type == SYSREC_APP_STRING) groups.push(Json::text(r.text()));
     }
     Json doc = Json::object();
     doc.set("flags", sys.flags);
@@ -99,8 +99,8 @@ int RunInfo(const Args& args) {
       const uint32_t record = sys.contentsRecordAddress;
       doc.set("contents_record_address", record == diag::kNoAddress ? Json(-1) : Json(record));
     }
-    doc.set("text1", text1 ? Json::Text(*text1) : Json());
-    doc.set("text2", text2 ? Json::Text(*text2) : Json());
+    doc.set("text1", text1 ? Json::text(*text1) : Json());
+    doc.set("text2", text2 ? Json::text(*text2) : Json());
     doc.set("records", std::move(records));
     doc.set("record13", std::move(groups));
     PrintJson(doc);

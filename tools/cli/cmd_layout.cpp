@@ -37,7 +37,7 @@ Json FrameJson(const FrameView& f) {
     o.set("text_offset", f.textOffset);
     o.set("count", f.count);
     o.set("font", f.font);
-    o.set("text", Json::Text(f.text));
+    o.set("text", Json::text(f.text));
   } else if (f.isBorder()) {
     o.set("border", f.border);
   } else if (f.isPictureRegion()) {

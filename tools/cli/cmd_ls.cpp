@@ -27,7 +27,7 @@ int RunLs(const Args& args) {
     int32_t size = diag::InternalFileSize(s.get());
     if (args.json) {
       Json item = Json::object();
-      item.set("name", Json::Text(name));
+      item.set("name", Json::text(name));
       item.set("size", size);
       list.push(std::move(item));
     } else {

@@ -73,8 +73,8 @@ int RunPages(const Args& args) {
   Json list = Json::array();
   for (const auto& [key, g] : tables.groups) {
     Json o = Json::object();
-    o.set("key", Json::Text(key));
-    o.set("title", Json::Text(g.title));
+    o.set("key", Json::text(key));
+    o.set("title", Json::text(g.title));
     std::optional<int32_t> first, last;
     if (g.pageTable && !g.pageTable->IsEmptyForm()) {
       ByteCursor cur(g.pageTable->record);

@@ -28,9 +28,9 @@ Json NodeJson(const diag::ParsedQueryView& q, int n) {
     case diag::QueryTreeNode::Kind::Term: break;
   }
   Json term = Json::object();
-  term.set("term", Json::Text(node.term));
+  term.set("term", Json::text(node.term));
   term.set("kind", node.termKind);
-  if (std::string_view(node.termKind) == "range") term.set("upper", Json::Text(node.upper));
+  if (std::string_view(node.termKind) == "range") term.set("upper", Json::text(node.upper));
   term.set("field", node.field);
   term.set("dtype", node.dataType);
   term.set("position", node.position);
@@ -66,7 +66,7 @@ int RunParse(const Args& args) {
     Json words = Json::array();
     for (const diag::QueryWordView& w : q->words) {
       Json word = Json::object();
-      word.set("term", Json::Text(w.term));
+      word.set("term", Json::text(w.term));
       word.set("count", w.count);
       word.set("weight", w.weight);
       words.push(std::move(word));

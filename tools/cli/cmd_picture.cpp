@@ -90,7 +90,7 @@ int Run(const Args& args) {
       g.set("width", r.width);
       g.set("height", r.height);
       g.set("target", r.target);
-      if (r.text) g.set("text", Json::Text(*r.text));
+      if (r.text) g.set("text", Json::text(*r.text));
       regions.push(std::move(g));
     }
     o.set("regions", std::move(regions));

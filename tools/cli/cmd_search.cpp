@@ -63,7 +63,7 @@ int RunSearch(const Args& args) {
     if (args.json) {
       Json item = Json::object();
       item.set("number", topic);
-      item.set("title", Json::Text(title));
+      item.set("title", Json::text(title));
       item.set("hits", std::move(hitsJson));
       topics.push(std::move(item));
     } else {

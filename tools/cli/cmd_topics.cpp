@@ -41,8 +41,8 @@ int RunTopics(const Args& args) {
                      {"topic_address", Address(e.topicAddress)},
                      {"record_address", Address(e.recordAddress)},
                      {"header_address", Address(e.headerAddress)},
-                     {"title", Json::Text(e.title)},
-                     {"context", Json::Text(e.context)},
+                     {"title", Json::text(e.title)},
+                     {"context", Json::text(e.context)},
                      {"prev", Address(e.browsePrevious)},
                      {"next", Address(e.browseNext)}}));
     }
@@ -112,8 +112,8 @@ int RunRecords(const Args& args) {
   }
   if (args.json) {
     PrintJson(Obj({{"number", info->number},
-                   {"title", Json::Text(info->title)},
-                   {"context", Json::Text(info->context)},
+                   {"title", Json::text(info->title)},
+                   {"context", Json::text(info->context)},
                    {"header_address", info->headerAddress},
                    {"record_address", info->contentRecord},
                    {"topic_length", info->topicLength},

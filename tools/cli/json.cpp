@@ -37,7 +37,7 @@ void Newline(std::string& out, int indent, int depth) {
 
 }  // namespace
 
-Json Json::Text(std::string_view cp1252) { return Json(Cp1252ToUtf8(cp1252)); }
+Json Json::text(std::string_view cp1252) { return Json(Cp1252ToUtf8(cp1252)); }
 
 Json& Json::push(Json v) {
   if (!std::holds_alternative<Array>(v_)) v_ = Array{};

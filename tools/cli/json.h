@@ -1,6 +1,6 @@
 #pragma once
 // A small JSON value for tomebox-cli's --json output. Strings are UTF-8: convert engine text
-// with Cp1252ToUtf8 (or use Json::Text) before storing it.
+// with Cp1252ToUtf8 (or use Json::text) before storing it.
 
 #include <cstdint>
 #include <map>
@@ -36,7 +36,7 @@ class Json {
   Json(Object o) : v_(std::move(o)) {}
 
   // Engine text (Windows-1252) as a JSON string.
-  static Json Text(std::string_view cp1252);
+  static Json text(std::string_view cp1252);
   static Json array() { return Json(Array{}); }
   static Json object() { return Json(Object{}); }
 

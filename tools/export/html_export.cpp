@@ -224,13 +224,13 @@ class HtmlWriter {
  public:
   HtmlWriter(Exporter& ex, bool inNote) : ex_(ex), inNote_(inNote) {}
 
-  void BeginObject(const std::string& paragraphStyle) {
+  void beginObject(const std::string& paragraphStyle) {
     style_ = paragraphStyle;
     paraOpen_ = false;
   }
-  void Frames(const LayoutItem& item, size_t first, size_t end);
-  void EndObject() {
-    CloseLink();
+  void frames(const LayoutItem& item, size_t first, size_t end);
+  void endObject() {
+    closeLink();
     if (paraOpen_) out += "</div>\n";
     paraOpen_ = false;
   }
@@ -238,18 +238,18 @@ class HtmlWriter {
   std::string out;
 
  private:
-  void OpenPara() {
+  void openPara() {
     if (paraOpen_) return;
     out += style_.empty() ? "<div class=\"p\">" : "<div class=\"p\" style=\"" + style_ + "\">";
     paraOpen_ = true;
   }
-  void CloseLink() {
+  void closeLink() {
     if (!linkClose_.empty()) out += linkClose_;
     linkClose_.clear();
     linkHotspot_ = 0;
   }
-  void Link(const LayoutItem& item, const Frame& f);
-  void Picture(const Frame& f);
+  void link(const LayoutItem& item, const Frame& f);
+  void picture(const Frame& f);
 
   Exporter& ex_;
   bool inNote_;
@@ -270,29 +270,29 @@ class Exporter {
         summary_(summary),
         pictures_(title) {}
 
-  bool Run(std::string* error);
+  bool run(std::string* error);
 
   // ---- used by HtmlWriter ----
-  std::optional<Target> TargetOfHash(uint32_t hash) {
+  std::optional<Target> targetOfHash(uint32_t hash) {
     const TopicAddress a = LookupContext(title_, hash);
     if (a == kNoAddress) return std::nullopt;
-    return TargetOfAddress(a);
+    return targetOfAddress(a);
   }
-  std::optional<Target> TargetOfAddress(TopicAddress a) {
+  std::optional<Target> targetOfAddress(TopicAddress a) {
     if (auto it = byAddress_.find(a); it != byAddress_.end()) return Target{&pages_[it->second], kNoAddress};
     const auto [record, rest] = store_->AddressToRecord(a);
     (void)rest;
     if (record == kNoAddress) return std::nullopt;
-    return TargetOfRecord(record);
+    return targetOfRecord(record);
   }
-  std::optional<Target> TargetOfRecord(RecordAddress r) {
+  std::optional<Target> targetOfRecord(RecordAddress r) {
     // Topics lie in file order: the last header at or before the record.
     auto it = byHeader_.upper_bound(r);
     if (it == byHeader_.begin()) return std::nullopt;
     return Target{&pages_[std::prev(it)->second], r};
   }
   // The page of a target, with the anchor of its record when that is not where the page starts.
-  std::string Href(const Target& t) const {
+  std::string href(const Target& t) const {
     std::string href = PageName(t.page->entry.number);
     const auto has = [&](const std::vector<RecordAddress>& v) { return std::find(v.begin(), v.end(), t.record) != v.end(); };
     const bool first = (!t.page->nsr.empty() && t.page->nsr.front() == t.record) ||
@@ -301,51 +301,51 @@ class Exporter {
     return href;
   }
   // The note of the current page that shows `topic`; its number for "#n<k>".
-  size_t NoteFor(const TopicPage& page) {
+  size_t noteFor(const TopicPage& page) {
     for (size_t i = 0; i < notes_.size(); ++i)
       if (notes_[i].topic == page.entry.number) return i + 1;
-    notes_.push_back({page.entry.number, TitleOf(page)});
+    notes_.push_back({page.entry.number, titleOf(page)});
     return notes_.size();
   }
   // The page's words for the search page; notes belong to their own topics' pages.
-  void AddPlain(std::string_view chars) {
+  void addPlain(std::string_view chars) {
     if (!inNote_) plain_ += chars;
   }
-  void UseFont(int32_t font) { usedFonts_.insert(font < 0 ? 0 : font); }
+  void useFont(int32_t font) { usedFonts_.insert(font < 0 ? 0 : font); }
   // The PNG of picture `handle` (number + 1 as the picture source gives it), written once;
   // empty when it cannot be had.
-  std::string PictureFile(uint32_t handle, const layout::DecodedPicture** decoded);
-  int NextMapNumber() { return ++maps_; }
-  bool AnchorsOn() const { return !inNote_; }
-  std::string TitleOf(const TopicPage& p) const {
+  std::string pictureFile(uint32_t handle, const layout::DecodedPicture** decoded);
+  int nextMapNumber() { return ++maps_; }
+  bool anchorsOn() const { return !inNote_; }
+  std::string titleOf(const TopicPage& p) const {
     return p.entry.title.empty() ? "Topic " + std::to_string(p.entry.number) : HtmlText(p.entry.title);
   }
 
  private:
   friend class HtmlWriter;
-  bool WriteFile(const std::string& name, const std::string& text, std::string* error);
-  void Warn(std::string w) { summary_->warnings.push_back(std::move(w)); }
-  std::string Region(const TopicPage& page, const std::vector<RecordAddress>& records, bool inNote);
-  void Record(HtmlWriter& w, const TopicPage& page, RecordAddress r);
-  void Table(HtmlWriter& w, const LayoutItem& item, std::span<const uint8_t> objectData);
-  std::string Page(const TopicPage& page);
-  std::string BrowseBar(const TopicPage& page, bool bottom);
-  const TopicPage* BrowseTarget(const TopicPage& page, bool next);
-  std::string IndexPage();
-  std::string TopicsPage();
-  void ContentsItems(const app::CDispList& parent, std::string& out);
-  std::string TopicLink(const TopicPage& p) const {
-    return "<a href=\"" + PageName(p.entry.number) + "\">" + TitleOf(p) + "</a>";
+  bool writeFile(const std::string& name, const std::string& text, std::string* error);
+  void warn(std::string w) { summary_->warnings.push_back(std::move(w)); }
+  std::string region(const TopicPage& page, const std::vector<RecordAddress>& records, bool inNote);
+  void record(HtmlWriter& w, const TopicPage& page, RecordAddress r);
+  void table(HtmlWriter& w, const LayoutItem& item, std::span<const uint8_t> objectData);
+  std::string topicPage(const TopicPage& page);
+  std::string browseBar(const TopicPage& page, bool bottom);
+  const TopicPage* browseTarget(const TopicPage& page, bool next);
+  std::string indexPage();
+  std::string topicsPage();
+  void contentsItems(const app::CDispList& parent, std::string& out);
+  std::string topicLink(const TopicPage& p) const {
+    return "<a href=\"" + PageName(p.entry.number) + "\">" + titleOf(p) + "</a>";
   }
-  const TopicPage* PageOfNumber(int64_t n) const {
+  const TopicPage* pageOfNumber(int64_t n) const {
     if (n < 0 || n > int64_t(UINT32_MAX)) return nullptr;
     auto it = byNumber_.find(uint32_t(n));
     return it == byNumber_.end() ? nullptr : &pages_[it->second];
   }
-  std::string CaptionText();
-  void AddSearchEntry(const TopicPage& page);
-  std::string SearchPage();
-  std::string FontCss();
+  std::string captionText();
+  void addSearchEntry(const TopicPage& page);
+  std::string searchPage();
+  std::string fontCss();
 
   Title* title_;
   TopicStore* store_;
@@ -368,10 +368,10 @@ class Exporter {
   std::string searchData_;
 };
 
-void HtmlWriter::Link(const LayoutItem& item, const Frame& f) {
+void HtmlWriter::link(const LayoutItem& item, const Frame& f) {
   const uint32_t hot = (f.flags & layout::FRAME_FLAG_HOT) ? f.hotspot : 0;
   if (hot == linkHotspot_) return;
-  CloseLink();
+  closeLink();
   if (!hot) return;
   linkHotspot_ = hot;
   if (f.hotspotCmd < 0 || size_t(f.hotspotCmd) > item.fc.part2Offset) {
@@ -379,7 +379,7 @@ void HtmlWriter::Link(const LayoutItem& item, const Frame& f) {
     linkClose_ = "</span>";
     return;
   }
-  const auto part1 = item.fc.Part1();
+  const auto part1 = item.fc.part1();
   ByteCursor c(part1.subspan(part1.size() - size_t(f.hotspotCmd)));
   const uint8_t b = c.u8();
   uint32_t value = 0;
@@ -395,10 +395,10 @@ void HtmlWriter::Link(const LayoutItem& item, const Frame& f) {
   std::optional<Target> target;
   bool popup = false;
   switch (b) {
-    case 0xE3: case 0xE7: target = c.ok() ? ex_.TargetOfHash(value) : std::nullopt; break;
-    case 0xE2: case 0xE6: target = c.ok() ? ex_.TargetOfHash(value) : std::nullopt, popup = true; break;
-    case 0xE1: target = c.ok() ? ex_.TargetOfAddress(value) : std::nullopt; break;
-    case 0xE0: target = c.ok() ? ex_.TargetOfAddress(value) : std::nullopt, popup = true; break;
+    case 0xE3: case 0xE7: target = c.ok() ? ex_.targetOfHash(value) : std::nullopt; break;
+    case 0xE2: case 0xE6: target = c.ok() ? ex_.targetOfHash(value) : std::nullopt, popup = true; break;
+    case 0xE1: target = c.ok() ? ex_.targetOfAddress(value) : std::nullopt; break;
+    case 0xE0: target = c.ok() ? ex_.targetOfAddress(value) : std::nullopt, popup = true; break;
     case 0xC8: case 0xCC:
       out += "<span class=\"macro\" title=\"" + HtmlText(text) + "\">";
       linkClose_ = "</span>";
@@ -415,38 +415,38 @@ void HtmlWriter::Link(const LayoutItem& item, const Frame& f) {
     return;
   }
   if (popup && !inNote_) {
-    out += "<a class=\"popup\" href=\"#n" + std::to_string(ex_.NoteFor(*target->page)) + "\">";
+    out += "<a class=\"popup\" href=\"#n" + std::to_string(ex_.noteFor(*target->page)) + "\">";
   } else {
-    out += std::string("<a class=\"") + (popup ? "popup" : "jump") + "\" href=\"" + ex_.Href(*target) + "\">";
+    out += std::string("<a class=\"") + (popup ? "popup" : "jump") + "\" href=\"" + ex_.href(*target) + "\">";
   }
   linkClose_ = "</a>";
 }
 
-void HtmlWriter::Picture(const Frame& f) {
+void HtmlWriter::picture(const Frame& f) {
   const layout::DecodedPicture* decoded = nullptr;
-  const std::string file = ex_.PictureFile(f.handle, &decoded);
+  const std::string file = ex_.pictureFile(f.handle, &decoded);
   if (file.empty() || !decoded) {
     out += Printf("<span class=\"window\" style=\"width:%dpx;height:%dpx\">picture</span>", f.width, f.height);
     return;
   }
   // Hot regions as an image map; popups lead to the page's notes, jumps to their pages.
   std::string areas;
-  for (const layout::HotRegion& r : decoded->DisplayRegions()) {
+  for (const layout::HotRegion& r : decoded->displayRegions()) {
     const uint32_t target = layout::RegionTarget(decoded->hot, r);
     std::optional<Target> t;
     bool popup = false;
     switch (r.kind) {
-      case 0xE3: case 0xE7: t = ex_.TargetOfHash(target); break;
-      case 0xE2: case 0xE6: t = ex_.TargetOfHash(target), popup = true; break;
-      case 0xE1: t = ex_.TargetOfAddress(target); break;
-      case 0xE0: t = ex_.TargetOfAddress(target), popup = true; break;
+      case 0xE3: case 0xE7: t = ex_.targetOfHash(target); break;
+      case 0xE2: case 0xE6: t = ex_.targetOfHash(target), popup = true; break;
+      case 0xE1: t = ex_.targetOfAddress(target); break;
+      case 0xE0: t = ex_.targetOfAddress(target), popup = true; break;
       default: break;
     }
     if (!t) continue;
     const std::string href =
-        popup && !inNote_ ? "#n" + std::to_string(ex_.NoteFor(*t->page)) : ex_.Href(*t);
+        popup && !inNote_ ? "#n" + std::to_string(ex_.noteFor(*t->page)) : ex_.href(*t);
     areas += Printf("<area shape=\"rect\" coords=\"%d,%d,%d,%d\" href=\"", r.x, r.y, r.x + r.width, r.y + r.height) +
-             href + "\" alt=\"" + ex_.TitleOf(*t->page) + "\" title=\"" + ex_.TitleOf(*t->page) + "\">";
+             href + "\" alt=\"" + ex_.titleOf(*t->page) + "\" title=\"" + ex_.titleOf(*t->page) + "\">";
   }
   out += Printf("<img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"\"", file.c_str(), decoded->display.width,
                 decoded->display.height);
@@ -454,12 +454,12 @@ void HtmlWriter::Picture(const Frame& f) {
     out += ">";
     return;
   }
-  const std::string map = "m" + std::to_string(ex_.NextMapNumber());
+  const std::string map = "m" + std::to_string(ex_.nextMapNumber());
   out += " usemap=\"#" + map + "\"><map name=\"" + map + "\" id=\"" + map + "\">" + areas + "</map>";
 }
 
-void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
-  const auto text = item.fc.Text();
+void HtmlWriter::frames(const LayoutItem& item, size_t first, size_t end) {
+  const auto text = item.fc.text();
   for (size_t i = first; i < end && i < item.frames.size(); ++i) {
     const Frame& f = item.frames[i];
     switch (f.type) {
@@ -467,28 +467,28 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
         if (f.inserted || f.textOffset > text.size()) break;
         const size_t n = std::min<size_t>(f.count, text.size() - f.textOffset);
         if (!n) break;
-        OpenPara();
-        Link(item, f);
-        ex_.UseFont(f.font);
+        openPara();
+        link(item, f);
+        ex_.useFont(f.font);
         out += "<span class=\"f" + std::to_string(f.font < 0 ? 0 : f.font) + "\">";
         const std::string_view chars(reinterpret_cast<const char*>(text.data()) + f.textOffset, n);
         out += HtmlText(chars);
         out += "</span>";
-        ex_.AddPlain(chars);
+        ex_.addPlain(chars);
         break;
       }
       case layout::FRAME_PICTURE:
-        OpenPara();
-        Link(item, f);
-        Picture(f);
+        openPara();
+        link(item, f);
+        picture(f);
         break;
       case layout::FRAME_WINDOW:
-        OpenPara();
-        CloseLink();
+        openPara();
+        closeLink();
         out += "<span class=\"window\">embedded window</span>";
         break;
       case layout::FRAME_MARK_TAB: {
-        OpenPara();
+        openPara();
         // As wide as the layout made it: from the content before the tab to the content after
         // it on the same line; the default width where either is missing.
         const Frame* before = nullptr;
@@ -509,27 +509,27 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
           out += Printf("<span class=\"tab\" style=\"min-width:%dpx\">\t</span>", after->x - before->right());
         else
           out += "<span class=\"tab\">\t</span>";
-        ex_.AddPlain(" ");
+        ex_.addPlain(" ");
         break;
       }
       case layout::FRAME_MARK_NBSP:
-        OpenPara();
+        openPara();
         out += "&nbsp;";
-        ex_.AddPlain(" ");
+        ex_.addPlain(" ");
         break;
       case layout::FRAME_MARK_LINE_BREAK:
       case layout::FRAME_MARK_LINE_END_EXTRA:
-        OpenPara();
-        CloseLink();
+        openPara();
+        closeLink();
         out += "<br>";
-        ex_.AddPlain(" ");
+        ex_.addPlain(" ");
         break;
       case layout::FRAME_MARK_PARA_END:
-        CloseLink();
-        OpenPara();  // an empty paragraph still takes its line
+        closeLink();
+        openPara();  // an empty paragraph still takes its line
         out += "</div>\n";
         paraOpen_ = false;
-        ex_.AddPlain(" ");
+        ex_.addPlain(" ");
         break;
       default:
         break;
@@ -537,8 +537,8 @@ void HtmlWriter::Frames(const LayoutItem& item, size_t first, size_t end) {
   }
 }
 
-std::string Exporter::PictureFile(uint32_t handle, const layout::DecodedPicture** decoded) {
-  auto picture = pictures_.Decoded(handle);
+std::string Exporter::pictureFile(uint32_t handle, const layout::DecodedPicture** decoded) {
+  auto picture = pictures_.decoded(handle);
   *decoded = picture.get();
   if (!picture) return {};
   if (auto it = pictureFiles_.find(handle); it != pictureFiles_.end()) return it->second;
@@ -548,12 +548,12 @@ std::string Exporter::PictureFile(uint32_t handle, const layout::DecodedPicture*
     file = name;
     ++summary_->pictures;
   } else {
-    Warn("picture " + std::to_string(handle - 1) + " could not be written as PNG");
+    warn("picture " + std::to_string(handle - 1) + " could not be written as PNG");
   }
   return file;
 }
 
-void Exporter::Table(HtmlWriter& w, const LayoutItem& item, std::span<const uint8_t> objectData) {
+void Exporter::table(HtmlWriter& w, const LayoutItem& item, std::span<const uint8_t> objectData) {
   ByteCursor c(objectData);
   layout::TableFormat format;
   if (!layout::ReadTableFormat(c, &format) || format.columns.empty()) return;
@@ -589,9 +589,9 @@ void Exporter::Table(HtmlWriter& w, const LayoutItem& item, std::span<const uint
     const size_t start = frame;
     while (frame < item.frames.size() && item.frames[frame].charPos < cell.to) ++frame;
     HtmlWriter cw(*this, inNote_);
-    cw.BeginObject(cell.style);
-    cw.Frames(item, start, frame);
-    cw.EndObject();
+    cw.beginObject(cell.style);
+    cw.frames(item, start, frame);
+    cw.endObject();
     cell.html = std::move(cw.out);
   }
   // Each column stacks its cells: the n-th cell of every column makes row n.
@@ -619,10 +619,10 @@ void Exporter::Table(HtmlWriter& w, const LayoutItem& item, std::span<const uint
   w.out += "</table>\n";
 }
 
-void Exporter::Record(HtmlWriter& w, const TopicPage& page, RecordAddress r) {
+void Exporter::record(HtmlWriter& w, const TopicPage& page, RecordAddress r) {
   auto fc = store_->LoadFcObject(r);
   if (!fc) {
-    Warn("topic " + std::to_string(page.entry.number) + ": record " + std::to_string(r) + " cannot be read");
+    warn("topic " + std::to_string(page.entry.number) + ": record " + std::to_string(r) + " cannot be read");
     return;
   }
   const layout::ObjectKind kind = layout::KindOf(fc->object.type);
@@ -631,57 +631,57 @@ void Exporter::Record(HtmlWriter& w, const TopicPage& page, RecordAddress r) {
   bool hasPara = false;
   std::vector<uint8_t> tableData;
   if (kind == layout::ObjectKind::Text) {
-    ByteCursor c(fc->Part1());
+    ByteCursor c(fc->part1());
     ObjectHeader h;
     hasPara = ReadObjectHeader(c, &h) && layout::ReadParagraphFormat(c, &para);
   } else if (kind == layout::ObjectKind::Table) {
-    if (auto span = layout::ReadObject(fc->Part1())) tableData.assign(span->data.begin(), span->data.end());
+    if (auto span = layout::ReadObject(fc->part1())) tableData.assign(span->data.begin(), span->data.end());
   }
   ctx_->FreeAllLayoutItems();
   const int index = layout::LayOutFC(*ctx_, std::move(*fc), false, false);
   if (index < 0) {
-    Warn("topic " + std::to_string(page.entry.number) + ": record " + std::to_string(r) + " cannot be laid out");
+    warn("topic " + std::to_string(page.entry.number) + ": record " + std::to_string(r) + " cannot be laid out");
     return;
   }
-  const LayoutItem& item = *ctx_->Item(index);
-  const std::string anchor = AnchorsOn() ? " id=\"r" + std::to_string(r) + "\"" : std::string();
+  const LayoutItem& item = *ctx_->item(index);
+  const std::string anchor = anchorsOn() ? " id=\"r" + std::to_string(r) + "\"" : std::string();
   w.out += "<div class=\"fc\"" + anchor + ">";
   if (kind == layout::ObjectKind::Table) {
-    Table(w, item, tableData);
+    table(w, item, tableData);
   } else {
-    w.BeginObject(hasPara ? ParagraphStyle(para) : std::string());
-    w.Frames(item, 0, item.frames.size());
-    w.EndObject();
+    w.beginObject(hasPara ? ParagraphStyle(para) : std::string());
+    w.frames(item, 0, item.frames.size());
+    w.endObject();
   }
   w.out += "</div>\n";
   ctx_->FreeAllLayoutItems();
 }
 
-std::string Exporter::Region(const TopicPage& page, const std::vector<RecordAddress>& records, bool inNote) {
+std::string Exporter::region(const TopicPage& page, const std::vector<RecordAddress>& records, bool inNote) {
   const bool was = inNote_;
   inNote_ = inNote;
   HtmlWriter w(*this, inNote);
-  for (RecordAddress r : records) Record(w, page, r);
+  for (RecordAddress r : records) record(w, page, r);
   inNote_ = was;
   return std::move(w.out);
 }
 
-const TopicPage* Exporter::BrowseTarget(const TopicPage& page, bool next) {
-  const TopicAddress a = next ? page.entry.header.BrowseNext() : page.entry.header.BrowsePrevious();
+const TopicPage* Exporter::browseTarget(const TopicPage& page, bool next) {
+  const TopicAddress a = next ? page.entry.header.browseNext() : page.entry.header.browsePrevious();
   if (a != kNoAddress && a != 0xFFFFFFFFu)
-    if (auto t = TargetOfAddress(a)) return t->page;
+    if (auto t = targetOfAddress(a)) return t->page;
   return nullptr;
 }
 
-std::string Exporter::BrowseBar(const TopicPage& page, bool bottom) {
+std::string Exporter::browseBar(const TopicPage& page, bool bottom) {
   std::string s = bottom ? "<nav class=\"browse bottom\">" : "<nav class=\"browse\">";
   s += "<a href=\"index.html\">Contents</a><a href=\"topics.html\">All topics</a><a href=\"search.html\">Search</a>";
   // The title's browse sequence where it has one, else the neighbours in topic order.
-  const TopicPage* prev = BrowseTarget(page, false);
-  const TopicPage* next = BrowseTarget(page, true);
-  if (!prev && page.entry.header.BrowsePrevious() == kNoAddress && page.entry.header.BrowseNext() == kNoAddress) {
-    prev = page.entry.number > 0 ? PageOfNumber(int64_t(page.entry.number) - 1) : nullptr;
-    next = PageOfNumber(int64_t(page.entry.number) + 1);
+  const TopicPage* prev = browseTarget(page, false);
+  const TopicPage* next = browseTarget(page, true);
+  if (!prev && page.entry.header.browsePrevious() == kNoAddress && page.entry.header.browseNext() == kNoAddress) {
+    prev = page.entry.number > 0 ? pageOfNumber(int64_t(page.entry.number) - 1) : nullptr;
+    next = pageOfNumber(int64_t(page.entry.number) + 1);
   }
   s += prev ? "<a rel=\"prev\" href=\"" + PageName(prev->entry.number) + "\">&lt;&lt; Previous</a>"
             : std::string("<span class=\"off\">&lt;&lt; Previous</span>");
@@ -691,23 +691,23 @@ std::string Exporter::BrowseBar(const TopicPage& page, bool bottom) {
   return s;
 }
 
-std::string Exporter::Page(const TopicPage& page) {
+std::string Exporter::topicPage(const TopicPage& page) {
   notes_.clear();
   maps_ = 0;
   std::string body;
   plain_.clear();
-  if (!page.nsr.empty()) body += "<div class=\"nsr\">\n" + Region(page, page.nsr, false) + "</div>\n";
-  if (!page.sr.empty()) body += "<div class=\"sr\">\n" + Region(page, page.sr, false) + "</div>\n";
-  AddSearchEntry(page);
+  if (!page.nsr.empty()) body += "<div class=\"nsr\">\n" + region(page, page.nsr, false) + "</div>\n";
+  if (!page.sr.empty()) body += "<div class=\"sr\">\n" + region(page, page.sr, false) + "</div>\n";
+  addSearchEntry(page);
   // Notes may lead to further notes' topics only as links, so this list does not grow while
   // it is written.
   std::string notes;
   for (size_t i = 0; i < notes_.size(); ++i) {
     const Note note = notes_[i];
-    const TopicPage* target = PageOfNumber(note.topic);
+    const TopicPage* target = pageOfNumber(note.topic);
     std::string content;
     if (target) {
-      content = Region(*target, target->nsr, true) + Region(*target, target->sr, true);
+      content = region(*target, target->nsr, true) + region(*target, target->sr, true);
       content += "<p><a href=\"" + PageName(note.topic) + "\">Open as a page</a></p>";
     }
     // The id sits inside the note, so that following a link to it opens the note.
@@ -715,16 +715,16 @@ std::string Exporter::Page(const TopicPage& page) {
              "\">\n" + content + "</div></details>\n";
   }
   std::string s = kHead;
-  s += "<title>" + TitleOf(page) + "</title>\n</head>\n<body>\n";
-  s += BrowseBar(page, false);
+  s += "<title>" + titleOf(page) + "</title>\n</head>\n<body>\n";
+  s += browseBar(page, false);
   s += "<main>\n" + body + "</main>\n";
   if (!notes.empty()) s += "<section class=\"notes\">\n<h2>Notes</h2>\n" + notes + "</section>\n";
-  s += BrowseBar(page, true);
+  s += browseBar(page, true);
   s += "</body>\n</html>\n";
   return s;
 }
 
-void Exporter::AddSearchEntry(const TopicPage& page) {
+void Exporter::addSearchEntry(const TopicPage& page) {
   // Runs of blanks become one: the data is for finding words, not for showing layout.
   std::string words;
   for (char c : plain_) {
@@ -738,7 +738,7 @@ void Exporter::AddSearchEntry(const TopicPage& page) {
                  ",\"text\":" + JsString(words) + "},\n";
 }
 
-std::string Exporter::SearchPage() {
+std::string Exporter::searchPage() {
   std::string s =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"object-src 'none'; base-uri 'none'\">\n"
@@ -754,13 +754,13 @@ std::string Exporter::SearchPage() {
   return s;
 }
 
-std::string Exporter::CaptionText() {
+std::string Exporter::captionText() {
   std::vector<char> buffer(0x10000, 0);
   if (TitleGetInfo(title_, 1, 0xFFFF, buffer.data()) >= 0 && buffer[0]) return HtmlText(buffer.data());
   return "Contents";
 }
 
-void Exporter::ContentsItems(const app::CDispList& parent, std::string& out) {
+void Exporter::contentsItems(const app::CDispList& parent, std::string& out) {
   out += "<ul class=\"contents\">\n";
   for (const auto& child : parent.Children) {
     const app::CDispList& it = *child;
@@ -769,24 +769,24 @@ void Exporter::ContentsItems(const app::CDispList& parent, std::string& out) {
     const TopicPage* page = nullptr;
     std::optional<Target> target;
     if (it.Kind == "B" && !it.Context.empty()) {
-      target = TargetOfHash(ContextHash(it.Context));
+      target = targetOfHash(ContextHash(it.Context));
       if (target && it.Address) {
-        if (auto at = TargetOfRecord(it.Address); at && at->page == target->page) target = at;
+        if (auto at = targetOfRecord(it.Address); at && at->page == target->page) target = at;
       }
     } else if (it.Kind == "T") {
-      page = PageOfNumber(it.TopicNo);
+      page = pageOfNumber(it.TopicNo);
       if (page) target = Target{page, kNoAddress};
     }
     if (it.IsFolder()) {
       out += "<span class=\"folder\">" + label + "</span>";
     } else if (target) {
-      out += "<a href=\"" + Href(*target) + "\">" + label + "</a>";
+      out += "<a href=\"" + href(*target) + "\">" + label + "</a>";
     } else if (it.Kind == "G") {
       out += "<span class=\"folder\">" + label + "</span>\n<ul class=\"contents\">\n";
       if (TopicList* list = TopicListOfGroup(title_, it.Ref)) {
         const int32_t n = TopicListCount(list);
         for (int32_t i = 0; i < n; ++i)
-          if (const TopicPage* p = PageOfNumber(TopicListItem(list, i))) out += "<li>" + TopicLink(*p) + "</li>\n";
+          if (const TopicPage* p = pageOfNumber(TopicListItem(list, i))) out += "<li>" + topicLink(*p) + "</li>\n";
         TopicListFree(list);
       }
       out += "</ul>";
@@ -795,14 +795,14 @@ void Exporter::ContentsItems(const app::CDispList& parent, std::string& out) {
     }
     const std::string note = HtmlText(it.GetAnnotation());
     if (!note.empty()) out += " <span class=\"annotation\">" + note + "</span>";
-    if (!it.Children.empty()) ContentsItems(it, out);
+    if (!it.Children.empty()) contentsItems(it, out);
     out += "</li>\n";
   }
   out += "</ul>\n";
 }
 
-std::string Exporter::IndexPage() {
-  const std::string caption = CaptionText();
+std::string Exporter::indexPage() {
+  const std::string caption = captionText();
   std::string s = kHead;
   s += "<title>" + caption + "</title>\n</head>\n<body>\n<main>\n<h1>" + caption + "</h1>\n";
   s += "<p><a href=\"topics.html\">All topics by volume</a> &middot; <a href=\"search.html\">Search</a></p>\n";
@@ -812,20 +812,20 @@ std::string Exporter::IndexPage() {
     const int failed = root.InputRelDB(db, 0);
     db.CloseDB(false);
     if (!failed) {
-      ContentsItems(root, s);
+      contentsItems(root, s);
     } else {
-      Warn("the contents list \"contents.lkt\" cannot be read");
+      warn("the contents list \"contents.lkt\" cannot be read");
     }
   }
   if (!pages_.empty()) {
     if (auto contents = ContentsTopicAddress(title_))
-      if (auto t = TargetOfAddress(*contents)) s += "<p><a href=\"" + PageName(t->page->entry.number) + "\">The title's contents topic</a></p>\n";
+      if (auto t = targetOfAddress(*contents)) s += "<p><a href=\"" + PageName(t->page->entry.number) + "\">The title's contents topic</a></p>\n";
   }
   s += "</main>\n</body>\n</html>\n";
   return s;
 }
 
-std::string Exporter::TopicsPage() {
+std::string Exporter::topicsPage() {
   std::string s = kHead;
   s += "<title>All topics</title>\n</head>\n<body>\n<nav class=\"browse\"><a href=\"index.html\">Contents</a></nav>\n";
   s += "<main>\n<h1>All topics</h1>\n";
@@ -842,8 +842,8 @@ std::string Exporter::TopicsPage() {
     s += "<h2>" + HtmlText(group.title) + "</h2>\n<ul class=\"contents\">\n";
     const int32_t n = TopicListCount(list);
     for (int32_t i = 0; i < n; ++i) {
-      if (const TopicPage* p = PageOfNumber(TopicListItem(list, i))) {
-        s += "<li>" + TopicLink(*p) + "</li>\n";
+      if (const TopicPage* p = pageOfNumber(TopicListItem(list, i))) {
+        s += "<li>" + topicLink(*p) + "</li>\n";
         listed.insert(p->entry.number);
       }
     }
@@ -852,13 +852,13 @@ std::string Exporter::TopicsPage() {
   }
   std::string rest;
   for (const TopicPage& p : pages_)
-    if (!listed.count(p.entry.number)) rest += "<li>" + TopicLink(p) + "</li>\n";
+    if (!listed.count(p.entry.number)) rest += "<li>" + topicLink(p) + "</li>\n";
   if (!rest.empty()) s += std::string("<h2>") + (listed.empty() ? "Topics" : "Other topics") + "</h2>\n<ul class=\"contents\">\n" + rest + "</ul>\n";
   s += "</main>\n</body>\n</html>\n";
   return s;
 }
 
-std::string Exporter::FontCss() {
+std::string Exporter::fontCss() {
   std::string s;
   for (int32_t n : usedFonts_) {
     std::optional<ResolvedFont> r = fonts_ ? ResolveFont(*fonts_, uint32_t(n)) : std::nullopt;
@@ -885,7 +885,7 @@ std::string Exporter::FontCss() {
   return s;
 }
 
-bool Exporter::WriteFile(const std::string& name, const std::string& text, std::string* error) {
+bool Exporter::writeFile(const std::string& name, const std::string& text, std::string* error) {
   std::ofstream f(outDir_ / name, std::ios::binary | std::ios::trunc);
   f.write(text.data(), std::streamsize(text.size()));
   f.close();
@@ -896,7 +896,7 @@ bool Exporter::WriteFile(const std::string& name, const std::string& text, std::
   return true;
 }
 
-bool Exporter::Run(std::string* error) {
+bool Exporter::run(std::string* error) {
   if (!store_) {
     *error = "the title has no topics";
     return false;
@@ -908,22 +908,22 @@ bool Exporter::Run(std::string* error) {
   }
   for (TopicEntry& e : *topics) {
     if (byNumber_.count(e.number)) {
-      Warn("topic number " + std::to_string(e.number) + " occurs twice; the later topic is left out");
+      warn("topic number " + std::to_string(e.number) + " occurs twice; the later topic is left out");
       continue;
     }
     TopicPage page;
     page.entry = std::move(e);
     const TopicHeaderRecord& h = page.entry.header;
-    const RecordAddress nsr = h.NonScrollingStart(), sr = h.ScrollingStart();
+    const RecordAddress nsr = h.nonScrollingStart(), sr = h.scrollingStart();
     const struct {
       RecordAddress from, to;
       std::vector<RecordAddress>* into;
-    } regions[] = {{nsr, sr != kNoAddress ? sr : h.TopicEnd(), &page.nsr}, {sr, h.TopicEnd(), &page.sr}};
+    } regions[] = {{nsr, sr != kNoAddress ? sr : h.topicEnd(), &page.nsr}, {sr, h.topicEnd(), &page.sr}};
     for (const auto& r : regions) {
       if (r.from == kNoAddress) continue;
       auto chain = RecordChain(*store_, r.from, r.to);
       if (!chain) {
-        Warn("topic " + std::to_string(page.entry.number) + ": " + chain.status().where);
+        warn("topic " + std::to_string(page.entry.number) + ": " + chain.status().where);
         page.readable = false;
         continue;
       }
@@ -947,15 +947,15 @@ bool Exporter::Run(std::string* error) {
   ctx_ = std::make_unique<layout::LayoutContext>(device_, fonts_, settings);
   ctx_->setPictureSource(&pictures_);
   for (const TopicPage& page : pages_) {
-    if (!WriteFile(PageName(page.entry.number), Page(page), error)) return false;
+    if (!writeFile(PageName(page.entry.number), topicPage(page), error)) return false;
     ++summary_->pages;
   }
-  if (!WriteFile("index.html", IndexPage(), error)) return false;
-  if (!WriteFile("topics.html", TopicsPage(), error)) return false;
-  if (!WriteFile("search.html", SearchPage(), error)) return false;
-  if (!WriteFile("search.js", kSearchScript, error)) return false;
-  if (!WriteFile("search-data.js", "var TOMEBOX_TOPICS = [\n" + searchData_ + "];\n", error)) return false;
-  return WriteFile("style.css", std::string(kBaseCss) + FontCss(), error);
+  if (!writeFile("index.html", indexPage(), error)) return false;
+  if (!writeFile("topics.html", topicsPage(), error)) return false;
+  if (!writeFile("search.html", searchPage(), error)) return false;
+  if (!writeFile("search.js", kSearchScript, error)) return false;
+  if (!writeFile("search-data.js", "var TOMEBOX_TOPICS = [\n" + searchData_ + "];\n", error)) return false;
+  return writeFile("style.css", std::string(kBaseCss) + fontCss(), error);
 }
 
 }  // namespace
@@ -971,7 +971,7 @@ bool ExportTitleSet(const std::filesystem::path& titleFile, const std::filesyste
   }
   std::shared_ptr<Title> title(*opened, [](Title* p) { TitleClose(p); });
   Exporter ex(title.get(), setDir, outDir, summary);
-  return ex.Run(error);
+  return ex.run(error);
 }
 
 }  // namespace tb::exporter
