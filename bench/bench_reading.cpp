@@ -122,13 +122,13 @@ void BM_ScrollStepLongTopic(benchmark::State& state) {
   DisplayObject* d = pane->display();
   int last = -1;
   for (auto _ : state) {
-    pane->VScroll(DISPLAY_SCROLL_LINE_DOWN);
+    pane->vScroll(DISPLAY_SCROLL_LINE_DOWN);
     // Paints what the scroll uncovered, as the event loop would.
     QApplication::processEvents();
     const int now = DisplayVPosition(d);
     if (now == last) {
       state.PauseTiming();
-      pane->VScroll(DISPLAY_SCROLL_TOP);
+      pane->vScroll(DISPLAY_SCROLL_TOP);
       r.PaintNow();
       state.ResumeTiming();
     }

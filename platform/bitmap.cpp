@@ -4,7 +4,7 @@
 
 namespace tb::platform {
 
-Bitmap Bitmap::Colour(int width, int height, uint32_t fill) {
+Bitmap Bitmap::makeColour(int width, int height, uint32_t fill) {
   Bitmap b;
   b.width = width;
   b.height = height;
@@ -12,8 +12,8 @@ Bitmap Bitmap::Colour(int width, int height, uint32_t fill) {
   return b;
 }
 
-Bitmap Bitmap::Monochrome(int width, int height, uint32_t fill) {
-  Bitmap b = Colour(width, height, fill ? 1 : 0);
+Bitmap Bitmap::makeMonochrome(int width, int height, uint32_t fill) {
+  Bitmap b = makeColour(width, height, fill ? 1 : 0);
   b.monochrome = true;
   return b;
 }
@@ -24,7 +24,7 @@ std::optional<Bitmap> DibToBitmap(const Dib& dib) {
   const int32_t h = int32_t(h64);
   const uint16_t bpp = dib.bitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return std::nullopt;
-  const size_t row = Dib::RowBytes(dib.width, bpp);
+  const size_t row = Dib::rowBytes(dib.width, bpp);
   if (row * size_t(h) > dib.bits.size()) return std::nullopt;
   if (bpp <= 8 && dib.colours.empty()) return std::nullopt;
 
@@ -32,7 +32,7 @@ std::optional<Bitmap> DibToBitmap(const Dib& dib) {
   const bool mono = bpp == 1 && dib.colours.size() == 2 &&
                     ((dib.colours[0] == kBlack && dib.colours[1] == kWhite) ||
                      (dib.colours[0] == kWhite && dib.colours[1] == kBlack));
-  Bitmap out = mono ? Bitmap::Monochrome(dib.width, h) : Bitmap::Colour(dib.width, h);
+  Bitmap out = mono ? Bitmap::makeMonochrome(dib.width, h) : Bitmap::makeColour(dib.width, h);
   tb::ByteCursor bits(dib.bits);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t srcRow = dib.height > 0 ? h - 1 - y : y;

@@ -27,8 +27,8 @@ struct Bitmap {
   bool monochrome = false;
   std::vector<uint32_t> pixels;  // width * height values, row by row from the top
 
-  static Bitmap Colour(int width, int height, uint32_t fill = 0xFFFFFF);
-  static Bitmap Monochrome(int width, int height, uint32_t fill = 1);
+  static Bitmap makeColour(int width, int height, uint32_t fill = 0xFFFFFF);
+  static Bitmap makeMonochrome(int width, int height, uint32_t fill = 1);
   bool valid() const { return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height); }
   uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -45,7 +45,7 @@ struct Dib {
   std::vector<platform::Colour> colours;
   std::vector<uint8_t> bits;
 
-  static size_t RowBytes(int32_t width, uint16_t bitCount) {
+  static size_t rowBytes(int32_t width, uint16_t bitCount) {
     return (size_t(bitCount) * size_t(width) + 31) / 32 * 4;
   }
 };

@@ -67,7 +67,7 @@ std::vector<std::string> RecordingDevice::logLines(std::string_view prefix) cons
 
 std::optional<Bitmap> RecordingDevice::snapshot() const {
   if (!memory_) return std::nullopt;
-  return Bitmap::Colour(caps().pixels.width, caps().pixels.height);
+  return Bitmap::makeColour(caps().pixels.width, caps().pixels.height);
 }
 
 FontPtr RecordingDevice::doCreateFont(const LogFont& lf, int pixelHeight) {

@@ -30,19 +30,19 @@ class ControlAnchors {
   explicit ControlAnchors(QWidget* owner);
 
   // Ignored when the table is full or no child of the owner has that id.
-  void Add(int id, int a, int b, int c, int d);
+  void add(int id, int a, int b, int c, int d);
   int count() const { return count_; }
   const Entry& entry(int i) const { return entries_[size_t(i)]; }
 
-  void ApplyEdges(int width, int height) const;
-  void ApplyFactors(int dx, int dy) const;
+  void applyEdges(int width, int height) const;
+  void applyFactors(int dx, int dy) const;
 
   // The rectangle each mode gives an entry (for the windows and for tests).
-  static QRect EdgeRect(const Entry& e, int width, int height);
-  static QRect FactorRect(const Entry& e, int dx, int dy);
+  static QRect edgeRect(const Entry& e, int width, int height);
+  static QRect factorRect(const Entry& e, int dx, int dy);
 
  private:
-  QWidget* Control(int id) const;
+  QWidget* controlFor(int id) const;
 
   QWidget* owner_;
   QRect ownerRect_;

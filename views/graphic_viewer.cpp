@@ -52,7 +52,7 @@ CImageControl::CImageControl(QWidget* parent) : QWidget(parent) {
   setBackgroundRole(QPalette::Base);
 }
 
-bool CImageControl::Load(const fs::path& path) {
+bool CImageControl::load(const fs::path& path) {
   image_ = QImage();
   shown_ = {};
   if (path.empty()) return false;
@@ -78,7 +78,7 @@ void CImageControl::paintEvent(QPaintEvent*) {
   p.drawImage(QRectF(shown_.left, shown_.top, shown_.width, shown_.height), image_);
 }
 
-void CImageControl::Draw(QPainter& painter, const QRect& target) const {
+void CImageControl::draw(QPainter& painter, const QRect& target) const {
   if (image_.isNull() || target.isEmpty()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(target, image_);
@@ -112,26 +112,26 @@ CGraphicViewerDlg::CGraphicViewerDlg(fs::path picture, QWidget* parent) : QDialo
   initialClient_ = size();
   layoutReady_ = true;
   controlRect_ = image_->geometry();
-  image_->Load(picture_);
+  image_->load(picture_);
   baseWidth_ = image_->displayWidth();
   baseHeight_ = image_->displayHeight();
   zoom_->setStep(kZoomStep);
   zoom_->setRange(kZoomLow, kZoomHigh);
   zoom_->setPosition(100);
   zoom_->onChange = [this](int position, int change) {
-    OnZoom(position, change);
+    onZoom(position, change);
     return true;
   };
-  connect(print, &QPushButton::clicked, this, &CGraphicViewerDlg::OnPrint);
+  connect(print, &QPushButton::clicked, this, &CGraphicViewerDlg::onPrint);
 }
 
-void CGraphicViewerDlg::OnZoom(int position, int change) {
+void CGraphicViewerDlg::onZoom(int position, int change) {
   const int v = position + change;
   if (v < kZoomLow || v > kZoomHigh) return;
   const float z = float(v) * 0.01f;
   const ImageRect shown{image_->displayLeft(), image_->displayTop(), image_->displayWidth(), image_->displayHeight()};
-  image_->SetDisplayRect(ZoomKeepingCentre(baseWidth_, baseHeight_, shown, image_->areaWidth(), image_->areaHeight(), z));
-  image_->Refresh();
+  image_->setDisplayRect(ZoomKeepingCentre(baseWidth_, baseHeight_, shown, image_->areaWidth(), image_->areaHeight(), z));
+  image_->refresh();
 }
 
 void CGraphicViewerDlg::resizeEvent(QResizeEvent* event) {
@@ -146,7 +146,7 @@ void CGraphicViewerDlg::resizeEvent(QResizeEvent* event) {
                       std::max(0, controlRect_.height() + dy));
 }
 
-void CGraphicViewerDlg::OnPrint() {
+void CGraphicViewerDlg::onPrint() {
   platform::WaitCursor wait;
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(kPrintJobName));
@@ -154,10 +154,10 @@ void CGraphicViewerDlg::OnPrint() {
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   if (dialog.exec() != QDialog::Accepted) return;
-  PrintTo(printer, printer.pageLayout().orientation() == QPageLayout::Landscape);
+  printTo(printer, printer.pageLayout().orientation() == QPageLayout::Landscape);
 }
 
-bool CGraphicViewerDlg::PrintTo(QPagedPaintDevice& device, bool landscape) {
+bool CGraphicViewerDlg::printTo(QPagedPaintDevice& device, bool landscape) {
   QPainter painter;
   if (!painter.begin(&device)) return false;
   // The page: its size in device pixels, a left margin of six blanks and one line of banner,
@@ -172,7 +172,7 @@ bool CGraphicViewerDlg::PrintTo(QPagedPaintDevice& device, bool landscape) {
   painter.drawText(QPoint(margin, metrics.ascent()), QString::fromStdString(picture_.filename().string()));
   printed_ = FitPictureOnPage(image_->pictureWidth(), image_->pictureHeight(), pageWidth, pageHeight, margin, banner,
                               landscape);
-  image_->Draw(painter, printed_);
+  image_->draw(painter, printed_);
   return painter.end();
 }
 

@@ -32,7 +32,7 @@ class CImageControl : public QWidget {
 
   // Loads the picture and shows it at its own size, centred when it fits; false (and an empty
   // control) when it cannot be read.
-  bool Load(const std::filesystem::path& path);
+  bool load(const std::filesystem::path& path);
   bool loaded() const { return !image_.isNull(); }
   float displayLeft() const { return shown_.left; }
   float displayTop() const { return shown_.top; }
@@ -40,12 +40,12 @@ class CImageControl : public QWidget {
   float displayHeight() const { return shown_.height; }
   float areaWidth() const { return float(width()); }
   float areaHeight() const { return float(height()); }
-  void SetDisplayRect(const ImageRect& r) { shown_ = r; }
-  void Refresh() { update(); }
+  void setDisplayRect(const ImageRect& r) { shown_ = r; }
+  void refresh() { update(); }
   int pictureWidth() const { return image_.width(); }
   int pictureHeight() const { return image_.height(); }
   // Draws the whole picture into `target` on `painter` (a printer's page).
-  void Draw(QPainter& painter, const QRect& target) const;
+  void draw(QPainter& painter, const QRect& target) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -66,12 +66,12 @@ class CGraphicViewerDlg : public QDialog {
   CImageControl* image() const { return image_; }
   UpDown* zoom() const { return zoom_; }
   // The zoom step of the spin control: v = position + change, ignored outside 50..500.
-  void OnZoom(int position, int change);
+  void onZoom(int position, int change);
   // Prints through the print dialog.
-  void OnPrint();
+  void onPrint();
   // Prints the picture with its banner on one page of `device`; false when printing could not
   // start.
-  bool PrintTo(QPagedPaintDevice& device, bool landscape);
+  bool printTo(QPagedPaintDevice& device, bool landscape);
   // Where the picture went on the last page printed.
   QRect lastPrintedRect() const { return printed_; }
 

@@ -29,9 +29,9 @@ class History {
   void setRecording(bool on) { recording_ = on; }
 
   // Appends an entry when recording; false when not.
-  bool Record(std::string label, int32_t topic, uint32_t address, uint32_t offset);
+  bool record(std::string label, int32_t topic, uint32_t address, uint32_t offset);
   // Removes the newest entry and returns its position; nothing when the history is empty.
-  std::optional<Position> PopNewest();
+  std::optional<Position> popNewest();
 
  private:
   std::unique_ptr<app::CDispList> root_ = std::make_unique<app::CDispList>();

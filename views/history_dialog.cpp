@@ -15,15 +15,15 @@ CHistoryDlg::CHistoryDlg(app::CDispList& root, CtomeboxView& view) : QDialog(&vi
   du.place(tree_, 0, 0, 183, 93);
   resize(du.size(185, 95));
   initialClient_ = size();
-  tree_->InsertText(std::string(101, '-'));
+  tree_->insertText(std::string(101, '-'));
   root.AddTreeItems({}, *tree_, 0, false);
   anchors_ = std::make_unique<ControlAnchors>(this);
-  anchors_->Add(1120, 0, 0, 1, 1);
-  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+  anchors_->add(1120, 0, 0, 1, 1);
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { openCurrent(); });
 }
 
-void CHistoryDlg::OpenCurrent() {
-  if (app::CDispList* item = CTreeCtrl::ItemOf(tree_->currentItem())) view_.OpenItem(item);
+void CHistoryDlg::openCurrent() {
+  if (app::CDispList* item = CTreeCtrl::itemOf(tree_->currentItem())) view_.OpenItem(item);
 }
 
 void CHistoryDlg::resizeEvent(QResizeEvent* event) {
@@ -32,7 +32,7 @@ void CHistoryDlg::resizeEvent(QResizeEvent* event) {
     initialClient_ = event->size();
     return;
   }
-  anchors_->ApplyFactors(event->size().width() - initialClient_.width(),
+  anchors_->applyFactors(event->size().width() - initialClient_.width(),
                          event->size().height() - initialClient_.height());
 }
 

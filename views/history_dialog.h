@@ -22,7 +22,7 @@ class CHistoryDlg : public QDialog {
 
   CTreeCtrl* tree() const { return tree_; }
   // What a double click on the current entry does.
-  void OpenCurrent();
+  void openCurrent();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

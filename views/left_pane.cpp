@@ -77,8 +77,8 @@ CLeftPane1::CLeftPane1(app::Application& app, app::CChildFrame* frame, QWidget* 
 
   // The first update.
   anchors_ = std::make_unique<ControlAnchors>(this);
-  anchors_->Add(1120, 0, 0, 10, 0);
-  anchors_->Add(1121, 0, 0, 10, 10);
+  anchors_->add(1120, 0, 0, 10, 0);
+  anchors_->add(1121, 0, 0, 10, 10);
   layoutReady_ = true;
 
   connect(contents_, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -88,7 +88,7 @@ CLeftPane1::CLeftPane1(app::Application& app, app::CChildFrame* frame, QWidget* 
   connect(contents_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* entry) { ContentsAction(entry); });
   // Opening a folder selects it.
   connect(contents_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* entry) { contents_->setCurrentItem(entry); });
-  connect(results_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* entry) { OpenResult(entry); });
+  connect(results_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* entry) { openResult(entry); });
   connect(copy, &QPushButton::clicked, this, &CLeftPane1::CopyToBookmarks);
 }
 
@@ -100,12 +100,12 @@ CLeftPane1::~CLeftPane1() {
 
 void CLeftPane1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (layoutReady_) anchors_->ApplyEdges(width(), height());
+  if (layoutReady_) anchors_->applyEdges(width(), height());
 }
 
 void CLeftPane1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (layoutReady_) anchors_->ApplyEdges(width(), height());
+  if (layoutReady_) anchors_->applyEdges(width(), height());
 }
 
 CtomeboxView* CLeftPane1::view() const {
@@ -117,20 +117,20 @@ void CLeftPane1::PrepareContentsTree() {
   prepared_ = true;
   const QSignalBlocker quiet(contents_);
   contents_->setImages(&app_.sharedImageList());
-  contents_->InsertNumbered(kLastSearchByVolume, 1);
-  contents_->InsertNumbered(kLastSearchFlat, 2);
+  contents_->insertNumbered(kLastSearchByVolume, 1);
+  contents_->insertNumbered(kLastSearchFlat, 2);
   if (app::CDispList* root = app_.state().DisplayListRoot.get()) root->AddTreeItems({}, *contents_, 0, true);
 }
 
 void CLeftPane1::ContentsAction(QTreeWidgetItem* entry) {
   if (!entry) return;
   platform::WaitCursor wait;
-  if (const int number = CTreeCtrl::NumberOf(entry); number == 1 || number == 2) {
+  if (const int number = CTreeCtrl::numberOf(entry); number == 1 || number == 2) {
     results_->clear();
     BuildResultList(number);
     return;
   }
-  app::CDispList* item = CTreeCtrl::ItemOf(entry);
+  app::CDispList* item = CTreeCtrl::itemOf(entry);
   if (!item) return;
   if (item->Kind == "B") {
     if (item->Address == 0) {
@@ -142,7 +142,7 @@ void CLeftPane1::ContentsAction(QTreeWidgetItem* entry) {
     }
     if (CtomeboxView* v = view()) v->ShowPosition(item->Address, item->Offset);
   } else if (item->Kind == "G") {
-    ListGroup(*item);
+    listGroup(*item);
   }
 }
 
@@ -160,7 +160,7 @@ void CLeftPane1::BuildResultList(int) {
   if (!v || v->panel()->ResultCount() == 0) count_->setText(QStringLiteral("** No hits **"));
 }
 
-void CLeftPane1::ListGroup(app::CDispList& item) {
+void CLeftPane1::listGroup(app::CDispList& item) {
   CtomeboxView* v = view();
   if (!v) return;
   CTopicPanel* panel = v->panel();
@@ -188,8 +188,8 @@ void CLeftPane1::ListGroup(app::CDispList& item) {
   }
 }
 
-void CLeftPane1::OpenResult(QTreeWidgetItem* entry) {
-  app::CDispList* item = CTreeCtrl::ItemOf(entry);
+void CLeftPane1::openResult(QTreeWidgetItem* entry) {
+  app::CDispList* item = CTreeCtrl::itemOf(entry);
   if (!item || item == resultRoot_.get()) return;
   currentResultItem_ = item;
   if (CtomeboxView* v = view()) v->OpenItem(item);
@@ -205,10 +205,10 @@ void CLeftPane1::CopyToBookmarks() {
   const std::string proposed = first ? FromQString(first->text(0)) : std::string();
   CCopyListDlg dialog(proposed, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  CopyToBookmarksAs(dialog.title());
+  copyToBookmarksAs(dialog.title());
 }
 
-void CLeftPane1::CopyToBookmarksAs(const std::string& entered) {
+void CLeftPane1::copyToBookmarksAs(const std::string& entered) {
   const size_t start = entered.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return;
   const std::string title = entered.substr(start);
@@ -217,11 +217,11 @@ void CLeftPane1::CopyToBookmarksAs(const std::string& entered) {
   app::CDispList* folder = state.BookmarkRoot->AddChild("", "+", "", 0, title, "", 0, 0, 0, "");
   resultRoot_->CopyChildrenTo(folder);
   app::SaveBookmarks(state);
-  app_.BookmarksChanged();
+  app_.bookmarksChanged();
 }
 
-bool CLeftPane1::HandlesCommand(int id) const { return IsEditCommand(id); }
-bool CLeftPane1::IsCommandEnabled(int id) const { return EditCommandEnabled(QApplication::focusWidget(), id); }
-void CLeftPane1::OnCommand(int id) { SendEditCommand(QApplication::focusWidget(), id); }
+bool CLeftPane1::handlesCommand(int id) const { return IsEditCommand(id); }
+bool CLeftPane1::isCommandEnabled(int id) const { return EditCommandEnabled(QApplication::focusWidget(), id); }
+void CLeftPane1::onCommand(int id) { SendEditCommand(QApplication::focusWidget(), id); }
 
 }  // namespace tb::views

@@ -50,11 +50,11 @@ class CLeftPane1 : public QWidget, public app::CommandTarget {
   void BuildResultList(int mode);
   void CopyToBookmarks();
   // Copy to Bookmarks after the folder title was asked for (`title` as entered).
-  void CopyToBookmarksAs(const std::string& title);
+  void copyToBookmarksAs(const std::string& title);
 
-  bool HandlesCommand(int id) const override;
-  bool IsCommandEnabled(int id) const override;
-  void OnCommand(int id) override;
+  bool handlesCommand(int id) const override;
+  bool isCommandEnabled(int id) const override;
+  void onCommand(int id) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -62,8 +62,8 @@ class CLeftPane1 : public QWidget, public app::CommandTarget {
 
  private:
   CtomeboxView* view() const;
-  void ListGroup(app::CDispList& item);
-  void OpenResult(QTreeWidgetItem* entry);
+  void listGroup(app::CDispList& item);
+  void openResult(QTreeWidgetItem* entry);
 
   app::Application& app_;
   app::CChildFrame* frame_;

@@ -40,18 +40,18 @@ CtomeboxView::CtomeboxView(app::Application& app, app::CChildFrame* frame, QWidg
     : QWidget(parent), app_(app), frame_(frame) {
   setObjectName(QStringLiteral("TopicView"));
   setFont(FormFont("MS Sans Serif", 8));
-  BuildForm();
-  app_.RegisterView(this);
+  buildForm();
+  app_.registerView(this);
   // The document window sees every key first, whichever of its controls has the focus.
   qApp->installEventFilter(this);
 }
 
 CtomeboxView::~CtomeboxView() {
   qApp->removeEventFilter(this);
-  app_.UnregisterView(this);
+  app_.unregisterView(this);
 }
 
-void CtomeboxView::BuildForm() {
+void CtomeboxView::buildForm() {
   const app::DialogUnits du(font());
   auto button = [&](int id, const char* text, int x, int y, int w, int h) {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
@@ -103,30 +103,30 @@ void CtomeboxView::BuildForm() {
   du.place(panel_, 2, 44, 292, 267);
   resize(du.size(297, 312));
 
-  connect(prev_, &QPushButton::clicked, this, &CtomeboxView::PreviousTopic);
-  connect(next_, &QPushButton::clicked, this, &CtomeboxView::NextTopic);
+  connect(prev_, &QPushButton::clicked, this, &CtomeboxView::previousTopic);
+  connect(next_, &QPushButton::clicked, this, &CtomeboxView::nextTopic);
   connect(mark, &QPushButton::clicked, this, &CtomeboxView::MarkTopic);
   connect(back, &QPushButton::clicked, this, &CtomeboxView::GoBack);
-  connect(hist, &QPushButton::clicked, this, &CtomeboxView::ShowHistoryDialog);
+  connect(hist, &QPushButton::clicked, this, &CtomeboxView::showHistoryDialog);
   connect(hilite_, &QPushButton::toggled, this, [this](bool on) { panel_->SetHighlight(on); });
   zoom_->onChange = [this](int position, int change) {
-    OnZoom(position, change);
+    onZoom(position, change);
     return true;
   };
 }
 
 void CtomeboxView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  EnsureFirstUpdate();
+  ensureFirstUpdate();
 }
 
-void CtomeboxView::EnsureFirstUpdate() {
+void CtomeboxView::ensureFirstUpdate() {
   if (firstUpdateDone_) return;
   firstUpdateDone_ = true;
   anchors_ = std::make_unique<ControlAnchors>(this);
-  anchors_->Add(id101::kPanel, 0, 0, 3, 3);
+  anchors_->add(id101::kPanel, 0, 0, 3, 3);
   layoutReady_ = true;
-  anchors_->ApplyEdges(width(), height());
+  anchors_->applyEdges(width(), height());
   zoom_->setStep(kZoomStep);
   zoom_->setRange(kZoomLow, kZoomHigh);
   zoom_->setPosition(kZoomDefault);
@@ -143,14 +143,14 @@ void CtomeboxView::EnsureFirstUpdate() {
 
 void CtomeboxView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (layoutReady_) anchors_->ApplyEdges(width(), height());
+  if (layoutReady_) anchors_->applyEdges(width(), height());
 }
 
 CLeftPane1* CtomeboxView::leftPane() const {
   return frame_ ? dynamic_cast<CLeftPane1*>(frame_->leftPane()) : nullptr;
 }
 
-void CtomeboxView::FocusScrollingPane() {
+void CtomeboxView::focusScrollingPane() {
   if (CTopicRegionWnd* pane = panel_->scrollingPane(); pane && pane->canvas()) pane->canvas()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -187,8 +187,8 @@ void CtomeboxView::ShowPosition(uint32_t address, uint32_t offset) {
   panel_->ShowTopic(address, int32_t(offset));
 }
 
-bool CtomeboxView::ShowContext(std::string_view context) {
-  EnsureFirstUpdate();
+bool CtomeboxView::showContext(std::string_view context) {
+  ensureFirstUpdate();
   const int64_t a = TitleAddressOfContext(app_.state().TitleHandle, context);
   if (a < 0) return false;
   ShowPosition(uint32_t(a), 0);
@@ -197,13 +197,13 @@ bool CtomeboxView::ShowContext(std::string_view context) {
 
 void CtomeboxView::RecordHistory() {
   if (!history_.recording()) return;
-  const auto position = panel_->GetPosition();
+  const auto position = panel_->position();
   if (!position) return;
-  history_.Record(panel_->TopicTitle(), panel_->TopicNumber(), position->address, uint32_t(position->scrollOffset));
+  history_.record(panel_->TopicTitle(), panel_->TopicNumber(), position->address, uint32_t(position->scrollOffset));
 }
 
 void CtomeboxView::GoBack() {
-  const auto back = history_.PopNewest();
+  const auto back = history_.popNewest();
   if (!back) return;
   platform::WaitCursor wait;
   history_.setRecording(false);
@@ -211,19 +211,19 @@ void CtomeboxView::GoBack() {
   history_.setRecording(true);
 }
 
-void CtomeboxView::PreviousTopic() {
+void CtomeboxView::previousTopic() {
   platform::WaitCursor wait;
   RecordHistory();
   if (panel_->HasPrevious()) panel_->GoPrevious();
 }
 
-void CtomeboxView::NextTopic() {
+void CtomeboxView::nextTopic() {
   platform::WaitCursor wait;
   RecordHistory();
   if (panel_->HasNext()) panel_->GoNext();
 }
 
-void CtomeboxView::ShowHistoryDialog() {
+void CtomeboxView::showHistoryDialog() {
   history_.setRecording(false);
   {
     CHistoryDlg dialog(history_.root(), *this);
@@ -244,7 +244,7 @@ std::pair<int32_t, std::string> CtomeboxView::PageAnchor() const {
   const std::string g = platform::AsciiUpper(c.substr(0, k));
   int32_t p = 0;
   if (auto it = state.GroupTable.find(g); it != state.GroupTable.end() && it->second.pageTable)
-    if (const auto position = panel_->GetPosition())
+    if (const auto position = panel_->position())
       p = app::PageOfTopic(position->address, *it->second.pageTable).value_or(0);
   char m[300];
   std::snprintf(m, sizeof m, "%s_pn_%u", g.c_str(), unsigned(p));
@@ -261,19 +261,19 @@ void CtomeboxView::MarkTopic() {
                               platform::MsgIcon::Warning);
     return;
   }
-  const auto position = panel_->GetPosition();
+  const auto position = panel_->position();
   const auto [page, context] = PageAnchor();
   std::string label = panel_->TopicTitle();
   if (page != 0) label += " {p. " + std::to_string(page) + kPlusMinus + "}";
   state.BookmarkRoot->AddChild("TNUM", "B", "", panel_->TopicNumber(), label, "", position ? position->address : 0,
                                position ? uint32_t(position->scrollOffset) : 0, page, context);
-  app_.BookmarksChanged();
+  app_.bookmarksChanged();
 }
 
 void CtomeboxView::UpdatePageDisplay() {
   const app::CtomeboxApp& state = app_.state();
   if (!state.PagesAvailable) return;
-  const auto position = panel_->GetPosition();
+  const auto position = panel_->position();
   if (!position) return;
   if (lastPagePosition_ == position->address) return;
   lastPagePosition_ = position->address;
@@ -308,7 +308,7 @@ void CtomeboxView::TopicChangedHandler(int32_t) {
 
 bool CtomeboxView::HotspotHandler(int kind, const std::string& text, uint32_t target) {
   if (kind == DISPLAY_HOTSPOT_MACRO) {
-    if (!text.empty() && text[0] == 'p') OpenGraphicViewer(text.substr(1));
+    if (!text.empty() && text[0] == 'p') openGraphicViewer(text.substr(1));
     return false;
   }
   if (kind == DISPLAY_HOTSPOT_JUMP_HASH) {
@@ -321,7 +321,7 @@ bool CtomeboxView::HotspotHandler(int kind, const std::string& text, uint32_t ta
   return false;
 }
 
-void CtomeboxView::OpenGraphicViewer(const std::string& name) {
+void CtomeboxView::openGraphicViewer(const std::string& name) {
   const std::filesystem::path path = PicturePath(app_.state().TitleSetDir, name);
   CGraphicViewerDlg dialog(path, this);
   dialog.exec();
@@ -337,10 +337,10 @@ void CtomeboxView::ContextMenuHandler(int, int button, QPoint) {
   }
   menu.addAction(QStringLiteral("Bookmark this topic"))->setData(kCmdBookmarkTopic);
   menu.addAction(QStringLiteral("Go back"))->setData(kCmdGoBack);
-  if (QAction* chosen = menu.exec(QCursor::pos())) OnContextCommand(chosen->data().toInt());
+  if (QAction* chosen = menu.exec(QCursor::pos())) onContextCommand(chosen->data().toInt());
 }
 
-void CtomeboxView::OnContextCommand(int command) {
+void CtomeboxView::onContextCommand(int command) {
   switch (command) {
     case kCmdSearchSelection: {
       const std::string text = panel_->SelectedText();
@@ -358,7 +358,7 @@ void CtomeboxView::OnContextCommand(int command) {
 
 void CtomeboxView::RunSearch(const std::string& text) { query_->setEditText(ToQString(text)); }
 
-void CtomeboxView::OnZoom(int position, int change) {
+void CtomeboxView::onZoom(int position, int change) {
   const int v = position + change;
   if (v < kZoomLow || v > kZoomHigh) return;
   platform::WaitCursor wait;
@@ -368,14 +368,14 @@ void CtomeboxView::OnZoom(int position, int change) {
 // ---------------------------------------------------------------------------------------------
 // Commands and keys
 
-bool CtomeboxView::HandlesCommand(int id) const { return IsEditCommand(id); }
+bool CtomeboxView::handlesCommand(int id) const { return IsEditCommand(id); }
 
-bool CtomeboxView::IsCommandEnabled(int id) const {
+bool CtomeboxView::isCommandEnabled(int id) const {
   if ((id == app::cmd::kEditCopy || id == app::cmd::kEditCut) && panel_->HasSelection()) return true;
   return EditCommandEnabled(QApplication::focusWidget(), id);
 }
 
-void CtomeboxView::OnCommand(int id) {
+void CtomeboxView::onCommand(int id) {
   if (id == app::cmd::kEditCopy && panel_->HasSelection()) {
     panel_->CopySelection(2);
     return;
@@ -383,7 +383,7 @@ void CtomeboxView::OnCommand(int id) {
   SendEditCommand(QApplication::focusWidget(), id);
 }
 
-bool CtomeboxView::HandleKey(QKeyEvent* event, bool press) {
+bool CtomeboxView::handleKey(QKeyEvent* event, bool press) {
   CTopicRegionWnd* pane = panel_->scrollingPane();
   if (!pane || !pane->display()) return false;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -392,21 +392,21 @@ bool CtomeboxView::HandleKey(QKeyEvent* event, bool press) {
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      FocusScrollingPane();  // then the next or previous hit
+      focusScrollingPane();  // then the next or previous hit
       return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
       const bool up = key == Qt::Key_PageUp;
-      FocusScrollingPane();
-      if (!shift) pane->VScroll(up ? DISPLAY_SCROLL_PAGE_UP : DISPLAY_SCROLL_PAGE_DOWN);
-      else if (up) PreviousTopic();
-      else NextTopic();
+      focusScrollingPane();
+      if (!shift) pane->vScroll(up ? DISPLAY_SCROLL_PAGE_UP : DISPLAY_SCROLL_PAGE_DOWN);
+      else if (up) previousTopic();
+      else nextTopic();
       return true;
     }
-    case Qt::Key_Left: FocusScrollingPane(), pane->HScroll(DISPLAY_SCROLL_LINE_UP); return true;
-    case Qt::Key_Right: FocusScrollingPane(), pane->HScroll(DISPLAY_SCROLL_LINE_DOWN); return true;
-    case Qt::Key_Up: FocusScrollingPane(), pane->VScroll(DISPLAY_SCROLL_LINE_UP); return true;
-    case Qt::Key_Down: FocusScrollingPane(), pane->VScroll(DISPLAY_SCROLL_LINE_DOWN); return true;
+    case Qt::Key_Left: focusScrollingPane(), pane->hScroll(DISPLAY_SCROLL_LINE_UP); return true;
+    case Qt::Key_Right: focusScrollingPane(), pane->hScroll(DISPLAY_SCROLL_LINE_DOWN); return true;
+    case Qt::Key_Up: focusScrollingPane(), pane->vScroll(DISPLAY_SCROLL_LINE_UP); return true;
+    case Qt::Key_Down: focusScrollingPane(), pane->vScroll(DISPLAY_SCROLL_LINE_DOWN); return true;
     default: return false;
   }
 }
@@ -418,7 +418,7 @@ bool CtomeboxView::eventFilter(QObject* watched, QEvent* event) {
   QWidget* frame = frame_ ? static_cast<QWidget*>(frame_) : this;
   // Only keys meant for this document window; its dialogs and popups keep theirs.
   if (!w || !firstUpdateDone_ || (w != frame && !frame->isAncestorOf(w)) || w->window() != frame->window()) return false;
-  return HandleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+  return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
 }
 
 }  // namespace tb::views

@@ -62,7 +62,7 @@ class CtomeboxView : public QWidget, public app::TopicPane, public app::Register
 
   // The first update: opens the panel on the title, prepares the contents tree, registers the
   // callbacks. Runs when the view is first shown (or first asked to show something).
-  void EnsureFirstUpdate();
+  void ensureFirstUpdate();
 
   void OpenItem(app::CDispList* item);
   void ShowTopicNumber(int32_t topic);
@@ -71,26 +71,26 @@ class CtomeboxView : public QWidget, public app::TopicPane, public app::Register
   void GoBack();
   void MarkTopic();
   void UpdatePageDisplay();
-  void PreviousTopic();
-  void NextTopic();
-  void ShowHistoryDialog();
+  void previousTopic();
+  void nextTopic();
+  void showHistoryDialog();
   // The query commands come with the search; until then a search only fills the query box.
   void RunSearch(const std::string& text);
-  void OnContextCommand(int command);
+  void onContextCommand(int command);
   // The printed page and the context string that a bookmark of the current position names.
   std::pair<int32_t, std::string> PageAnchor() const;
 
   // TopicPane
-  bool ShowContext(std::string_view context) override;
+  bool showContext(std::string_view context) override;
   // RegisteredView
-  void RefreshPageDisplay() override { UpdatePageDisplay(); }
+  void refreshPageDisplay() override { UpdatePageDisplay(); }
   // CommandTarget: the Edit commands.
-  bool HandlesCommand(int id) const override;
-  bool IsCommandEnabled(int id) const override;
-  void OnCommand(int id) override;
+  bool handlesCommand(int id) const override;
+  bool isCommandEnabled(int id) const override;
+  void onCommand(int id) override;
 
   // The keyboard table; true when the key was taken.
-  bool HandleKey(QKeyEvent* event, bool press);
+  bool handleKey(QKeyEvent* event, bool press);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,14 +98,14 @@ class CtomeboxView : public QWidget, public app::TopicPane, public app::Register
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildForm();
+  void buildForm();
   void TopicChangedHandler(int32_t topic);
   bool HotspotHandler(int kind, const std::string& text, uint32_t target);
   void ContextMenuHandler(int region, int button, QPoint at);
-  void OnZoom(int position, int change);
-  void OpenGraphicViewer(const std::string& name);
+  void onZoom(int position, int change);
+  void openGraphicViewer(const std::string& name);
   CLeftPane1* leftPane() const;
-  void FocusScrollingPane();
+  void focusScrollingPane();
 
   app::Application& app_;
   app::CChildFrame* frame_;

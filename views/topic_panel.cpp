@@ -59,10 +59,10 @@ CTopicRegionWnd::CTopicRegionWnd(CTopicPanel& panel, Title* title, int regionKin
     for (auto [bar, vertical] : {std::pair{hbar_, false}, std::pair{vbar_, true}}) {
       bar->setRange(0, 0);
       connect(bar, &QScrollBar::actionTriggered, this,
-              [this, bar, vertical](int action) { OnBarAction(bar, vertical, action); });
+              [this, bar, vertical](int action) { onBarAction(bar, vertical, action); });
       connect(bar, &QScrollBar::sliderReleased, this, [this, bar, vertical] {
-        if (vertical) VScroll(DISPLAY_SCROLL_TO, bar->sliderPosition());
-        else HScroll(DISPLAY_SCROLL_TO, bar->sliderPosition());
+        if (vertical) vScroll(DISPLAY_SCROLL_TO, bar->sliderPosition());
+        else hScroll(DISPLAY_SCROLL_TO, bar->sliderPosition());
       });
     }
   }
@@ -76,11 +76,11 @@ CTopicRegionWnd::CTopicRegionWnd(CTopicPanel& panel, Title* title, int regionKin
   c->setMouseTracking(true);
   c->setFocusPolicy(Qt::StrongFocus);
   c->installEventFilter(this);
-  window_->setPaintHandler([this](platform::Device& device, const platform::Rect& update) { Paint(device, update); });
+  window_->setPaintHandler([this](platform::Device& device, const platform::Rect& update) { paint(device, update); });
   DisplayAttachWindow(display_.get(), window_.get(), &error);
   DisplaySetKerningThreshold(display_.get(), kKerningThreshold);
   DisplaySetScrollable(display_.get(), scrollBars, scrollBars);
-  PlaceCanvas();
+  placeCanvas();
 }
 
 CTopicRegionWnd::~CTopicRegionWnd() {
@@ -95,7 +95,7 @@ CTopicRegionWnd* CTopicRegionWnd::other() const {
   return this == panel_.scrollingPane() ? panel_.nonScrollingPane() : panel_.scrollingPane();
 }
 
-void CTopicRegionWnd::PlaceCanvas() {
+void CTopicRegionWnd::placeCanvas() {
   const QRect inside = contentsRect();
   int w = inside.width(), h = inside.height();
   if (hbar_) {
@@ -110,10 +110,10 @@ void CTopicRegionWnd::PlaceCanvas() {
 
 void CTopicRegionWnd::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  PlaceCanvas();
+  placeCanvas();
 }
 
-bool CTopicRegionWnd::ShowAt(RecordAddress address, int32_t scrollOffset) {
+bool CTopicRegionWnd::showAt(RecordAddress address, int32_t scrollOffset) {
   uint16_t error = 0;
   content_ = display_ && DisplayShowAt(display_.get(), address, region_, scrollOffset, &error);
   if (!content_) {
@@ -127,9 +127,9 @@ bool CTopicRegionWnd::ShowAt(RecordAddress address, int32_t scrollOffset) {
   return true;
 }
 
-void CTopicRegionWnd::SetRectToClient() {
+void CTopicRegionWnd::setRectToClient() {
   if (!content_) return;
-  PlaceCanvas();
+  placeCanvas();
   const QWidget* c = canvas();
   if (!c) return;
   const platform::Rect text = TextRect(c->width(), c->height());
@@ -137,7 +137,7 @@ void CTopicRegionWnd::SetRectToClient() {
   DisplaySetRect(display_.get(), &text, &error);
 }
 
-void CTopicRegionWnd::UpdateScrollBars(QSize panelClient) {
+void CTopicRegionWnd::updateScrollBars(QSize panelClient) {
   if (!content_ || !hbar_) return;
   const DisplayScrollRanges ranges = DisplayScrollRange(display_.get());
   const platform::Size extent = DisplayEstimatedExtent(display_.get());
@@ -153,7 +153,7 @@ void CTopicRegionWnd::UpdateScrollBars(QSize panelClient) {
   }
 }
 
-void CTopicRegionWnd::OnBarAction(QScrollBar* bar, bool vertical, int action) {
+void CTopicRegionWnd::onBarAction(QScrollBar* bar, bool vertical, int action) {
   int code = -1;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub: code = DISPLAY_SCROLL_LINE_UP; break;
@@ -167,11 +167,11 @@ void CTopicRegionWnd::OnBarAction(QScrollBar* bar, bool vertical, int action) {
   // The bar would move by its own steps; the engine's answer decides where the thumb goes.
   const int before = bar->value();
   bar->setSliderPosition(before);
-  if (vertical) VScroll(code);
-  else HScroll(code);
+  if (vertical) vScroll(code);
+  else hScroll(code);
 }
 
-void CTopicRegionWnd::VScroll(int code, int position) {
+void CTopicRegionWnd::vScroll(int code, int position) {
   if (!content_ || code < 0 || code > 7) return;
   if (code == 5) {
     if (vbar_) vbar_->setSliderPosition(position);
@@ -186,7 +186,7 @@ void CTopicRegionWnd::VScroll(int code, int position) {
     return;
   }
   if (result >= 0 && vbar_) vbar_->setSliderPosition(result);
-  MoveContent(0, moved.y);
+  moveContent(0, moved.y);
   if (code <= DISPLAY_SCROLL_PAGE_DOWN && canvas()) {
     // Strips the engine asks to repaint at once (none in this program's mode).
     if (!stripA.empty()) canvas()->repaint(stripA.left, stripA.top, stripA.width(), stripA.height());
@@ -194,7 +194,7 @@ void CTopicRegionWnd::VScroll(int code, int position) {
   }
 }
 
-void CTopicRegionWnd::HScroll(int code, int position) {
+void CTopicRegionWnd::hScroll(int code, int position) {
   if (!content_ || code < 0 || code > 7) return;
   if (code == 5) {
     if (hbar_) hbar_->setSliderPosition(position);
@@ -210,19 +210,19 @@ void CTopicRegionWnd::HScroll(int code, int position) {
     return;
   }
   if (result >= 0 && hbar_) hbar_->setSliderPosition(result);
-  MoveContent(moved.x, 0);
+  moveContent(moved.x, 0);
 }
 
 // The display reports how far its content moved; the pixels still good move with it and the
 // rest is painted anew.
-void CTopicRegionWnd::MoveContent(int dx, int dy) {
+void CTopicRegionWnd::moveContent(int dx, int dy) {
   QWidget* c = canvas();
   if (!c || (dx == 0 && dy == 0)) return;
   if (std::abs(dx) >= c->width() || std::abs(dy) >= c->height()) c->update();
   else window_->scroll(-dx, -dy);
 }
 
-void CTopicRegionWnd::Paint(platform::Device& device, const platform::Rect& update) {
+void CTopicRegionWnd::paint(platform::Device& device, const platform::Rect& update) {
   // The display draws on the window's background, which is erased first (in the display's
   // background colour, white).
   device.fillRect(update, platform::Brush{platform::BrushStyle::Solid, {255, 255, 255}});
@@ -231,7 +231,7 @@ void CTopicRegionWnd::Paint(platform::Device& device, const platform::Rect& upda
   DisplayPaint(display_.get(), device, update, &error);
 }
 
-void CTopicRegionWnd::ApplyCursor(PaneCursor cursor) {
+void CTopicRegionWnd::applyCursor(PaneCursor cursor) {
   cursor_ = cursor;
   QWidget* c = canvas();
   if (!c) return;
@@ -245,32 +245,32 @@ void CTopicRegionWnd::ApplyCursor(PaneCursor cursor) {
   }
 }
 
-void CTopicRegionWnd::MouseMove(QPoint p) {
+void CTopicRegionWnd::mouseMove(QPoint p) {
   if (!content_) return;
   uint16_t error = 0;
   if (selecting_) {
     if (region_ == DISPLAY_REGION_SCROLLING && canvas()) {
       const QSize size = canvas()->size();
-      if (p.y() < 0) VScroll(DISPLAY_SCROLL_LINE_UP);
-      else if (p.y() >= size.height()) VScroll(DISPLAY_SCROLL_LINE_DOWN);
-      else if (p.x() < 0) HScroll(DISPLAY_SCROLL_LINE_UP);
-      else if (p.x() >= size.width()) HScroll(DISPLAY_SCROLL_LINE_DOWN);
+      if (p.y() < 0) vScroll(DISPLAY_SCROLL_LINE_UP);
+      else if (p.y() >= size.height()) vScroll(DISPLAY_SCROLL_LINE_DOWN);
+      else if (p.x() < 0) hScroll(DISPLAY_SCROLL_LINE_UP);
+      else if (p.x() >= size.width()) hScroll(DISPLAY_SCROLL_LINE_DOWN);
     }
     DisplaySelectAt(display_.get(), DISPLAY_SELECT_CHAR, p.x(), p.y(), true, &error);
     return;
   }
   DisplayHitResult hit;
   const bool over = DisplayHitTest(display_.get(), p.x(), p.y(), &hit, nullptr, &error);
-  ApplyCursor(CursorFor(over, hit.what));
+  applyCursor(CursorFor(over, hit.what));
 }
 
-void CTopicRegionWnd::LeftDown(QPoint p) {
+void CTopicRegionWnd::leftDown(QPoint p) {
   if (!content_) return;
   uint16_t error = 0;
   DisplayHitResult hit;
   DisplayHotspot hotspot;
   if (DisplayHitTest(display_.get(), p.x(), p.y(), &hit, &hotspot, &error)) {
-    panel_.FollowHotspot(*this, hit, hotspot, p);
+    panel_.followHotspot(*this, hit, hotspot, p);
     return;
   }
   if (hit.what != 0) return;
@@ -279,14 +279,14 @@ void CTopicRegionWnd::LeftDown(QPoint p) {
   selecting_ = true;
 }
 
-void CTopicRegionWnd::LeftUp(QPoint p) {
+void CTopicRegionWnd::leftUp(QPoint p) {
   if (!selecting_) return;
   selecting_ = false;
   uint16_t error = 0;
   if (content_) DisplaySelectAt(display_.get(), DISPLAY_SELECT_CHAR, p.x(), p.y(), true, &error);
 }
 
-void CTopicRegionWnd::DoubleClick(QPoint p) {
+void CTopicRegionWnd::doubleClick(QPoint p) {
   if (!content_) return;
   uint16_t error = 0;
   DisplayHitResult hit;
@@ -296,7 +296,7 @@ void CTopicRegionWnd::DoubleClick(QPoint p) {
 }
 
 // The wheel scrolls by lines, as the line arrows of the scroll bar do.
-void CTopicRegionWnd::Wheel(QWheelEvent* event) {
+void CTopicRegionWnd::wheel(QWheelEvent* event) {
   if (!content_ || !hbar_) return;
   const bool horizontal = event->angleDelta().x() != 0 && event->angleDelta().y() == 0;
   wheelRest_ += horizontal ? event->angleDelta().x() : event->angleDelta().y();
@@ -304,8 +304,8 @@ void CTopicRegionWnd::Wheel(QWheelEvent* event) {
   wheelRest_ %= 120;
   for (int i = 0; i < std::abs(lines); ++i) {
     const int code = lines > 0 ? DISPLAY_SCROLL_LINE_UP : DISPLAY_SCROLL_LINE_DOWN;
-    if (horizontal) HScroll(code);
-    else VScroll(code);
+    if (horizontal) hScroll(code);
+    else vScroll(code);
   }
 }
 
@@ -314,28 +314,28 @@ bool CTopicRegionWnd::eventFilter(QObject* watched, QEvent* event) {
   const bool popup = panel_.isPopup();
   switch (event->type()) {
     case QEvent::MouseMove:
-      MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+      mouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
       return true;
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       // A popup holds the mouse: presses inside it do nothing.
       if (popup) return true;
-      if (e->button() == Qt::LeftButton) LeftDown(e->position().toPoint());
-      else if (e->button() == Qt::RightButton && content_) panel_.AskContextMenu(region_, e->position().toPoint());
+      if (e->button() == Qt::LeftButton) leftDown(e->position().toPoint());
+      else if (e->button() == Qt::RightButton && content_) panel_.askContextMenu(region_, e->position().toPoint());
       return true;
     }
     case QEvent::MouseButtonRelease: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (!popup && e->button() == Qt::LeftButton) LeftUp(e->position().toPoint());
+      if (!popup && e->button() == Qt::LeftButton) leftUp(e->position().toPoint());
       return true;
     }
     case QEvent::MouseButtonDblClick: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (!popup && e->button() == Qt::LeftButton) DoubleClick(e->position().toPoint());
+      if (!popup && e->button() == Qt::LeftButton) doubleClick(e->position().toPoint());
       return true;
     }
     case QEvent::Wheel:
-      Wheel(static_cast<QWheelEvent*>(event));
+      wheel(static_cast<QWheelEvent*>(event));
       return true;
     default:
       return QFrame::eventFilter(watched, event);
@@ -358,7 +358,7 @@ CTopicPanel::CTopicPanel(QWidget* owner, Title* title) : QFrame(owner, Qt::Popup
   // The click that closes a popup does not reach the window under it.
   setAttribute(Qt::WA_NoMouseReplay);
   resize(kPopupWidth, kPopupHeight);
-  CreatePanes(false);
+  createPanes(false);
 }
 
 CTopicPanel::~CTopicPanel() {
@@ -377,7 +377,7 @@ CTopicPanel::~CTopicPanel() {
   if (ownsTitle_ && title_) TitleClose(title_);
 }
 
-void CTopicPanel::CreatePanes(bool scrollBars) {
+void CTopicPanel::createPanes(bool scrollBars) {
   nonScrolling_ = new CTopicRegionWnd(*this, title_, DISPLAY_REGION_NON_SCROLLING, false);
   scrolling_ = new CTopicRegionWnd(*this, title_, DISPLAY_REGION_SCROLLING, scrollBars);
   nonScrolling_->setGeometry(rect());
@@ -392,20 +392,20 @@ bool CTopicPanel::Open(const std::string& path) {
     return false;
   }
   ownsTitle_ = true;
-  CreatePanes(true);
+  createPanes(true);
   const int64_t contents = TitleContentsAddress(title_);
   if (contents >= 0) ShowTopic(RecordAddress(contents), 0);
   return true;
 }
 
-CTopicPanel* CTopicPanel::OpenPopup(QWidget* owner, Title* title, RecordAddress address, QPoint screenPoint) {
+CTopicPanel* CTopicPanel::openPopup(QWidget* owner, Title* title, RecordAddress address, QPoint screenPoint) {
   auto* popup = new CTopicPanel(owner, title);
   popup->ShowTopic(address, 0);
-  popup->LayOutPopup(screenPoint);
+  popup->layOutPopup(screenPoint);
   return popup;
 }
 
-void CTopicPanel::LayOutPopup(QPoint screenPoint) {
+void CTopicPanel::layOutPopup(QPoint screenPoint) {
   QScreen* screen = QGuiApplication::screenAt(screenPoint);
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -423,13 +423,13 @@ void CTopicPanel::LayOutPopup(QPoint screenPoint) {
   setGeometry(placed);
   nonScrolling_->hide();
   scrolling_->setGeometry(0, 0, placed.width(), placed.height());
-  scrolling_->SetRectToClient();
+  scrolling_->setRectToClient();
   scrolling_->show();
   scrolling_->update();
   show();
 }
 
-DisplayObject* CTopicPanel::ActiveDisplay() const {
+DisplayObject* CTopicPanel::activeDisplay() const {
   if (scrolling_ && scrolling_->hasContent()) return scrolling_->display();
   if (nonScrolling_ && nonScrolling_->hasContent()) return nonScrolling_->display();
   return nullptr;
@@ -437,12 +437,12 @@ DisplayObject* CTopicPanel::ActiveDisplay() const {
 
 void CTopicPanel::ShowTopic(RecordAddress address, int32_t scrollOffset) {
   if (!scrolling_) return;
-  nonScrolling_->ShowAt(address, scrollOffset);
-  scrolling_->ShowAt(address, scrollOffset);
-  if (popup_) return;  // laid out once, by LayOutPopup
-  LayOut();
-  RefreshHighlights();
-  scrolling_->UpdateScrollBars(contentsRect().size());
+  nonScrolling_->showAt(address, scrollOffset);
+  scrolling_->showAt(address, scrollOffset);
+  if (popup_) return;  // laid out once, by layOutPopup
+  layOut();
+  refreshHighlights();
+  scrolling_->updateScrollBars(contentsRect().size());
   if (topicChanged_) topicChanged_(TopicNumber());
 }
 
@@ -454,17 +454,17 @@ int CTopicPanel::ShowTopicNumber(int32_t topic) {
 }
 
 bool CTopicPanel::HasPrevious() const {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   return d && DisplayPrevTopic(d) != -1;
 }
 
 bool CTopicPanel::HasNext() const {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   return d && DisplayNextTopic(d) != -1;
 }
 
 void CTopicPanel::GoPrevious() {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   const int64_t topic = d ? DisplayPrevTopic(d) : -1;
   if (topic < 0) return;
   const int64_t a = TitleRecordOfAddress(title_, uint32_t(topic));
@@ -472,36 +472,36 @@ void CTopicPanel::GoPrevious() {
 }
 
 void CTopicPanel::GoNext() {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   const int64_t topic = d ? DisplayNextTopic(d) : -1;
   if (topic < 0) return;
   const int64_t a = TitleRecordOfAddress(title_, uint32_t(topic));
   if (a >= 0) ShowTopic(RecordAddress(a), 0);
 }
 
-std::optional<CTopicPanel::Position> CTopicPanel::GetPosition() const {
-  DisplayObject* d = ActiveDisplay();
+std::optional<CTopicPanel::Position> CTopicPanel::position() const {
+  DisplayObject* d = activeDisplay();
   Position p;
   if (!d || !DisplayGetPosition(d, &p.address, &p.region, &p.scrollOffset)) return std::nullopt;
   return p;
 }
 
 int32_t CTopicPanel::TopicNumber() const {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   return d ? DisplayTopicNumber(d) : -1;
 }
 
 std::string CTopicPanel::TopicTitle() const {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   return d ? Cut(DisplayGetTitle(d), kMaxTitle) : std::string();
 }
 
 std::string CTopicPanel::TopicContext() const {
-  DisplayObject* d = ActiveDisplay();
+  DisplayObject* d = activeDisplay();
   return d ? Cut(DisplayGetContextString(d), kMaxTitle) : std::string();
 }
 
-void CTopicPanel::LayOut() {
+void CTopicPanel::layOut() {
   if (popup_ || !scrolling_) return;
   // Nothing is drawn half laid out.
   setUpdatesEnabled(false);
@@ -516,13 +516,13 @@ void CTopicPanel::LayOut() {
     DisplaySetRect(nonScrolling_->display(), &all, &error);
     n = NonScrollingHeight(h, DisplayGetExtent(nonScrolling_->display()).height + 2 * frame);
     nonScrolling_->setGeometry(client.left(), client.top(), w, n);
-    nonScrolling_->SetRectToClient();
+    nonScrolling_->setRectToClient();
     nonScrolling_->show();
     nonScrolling_->canvas()->update();
   }
   if (scrolling_->hasContent()) {
     scrolling_->setGeometry(client.left(), client.top() + n, w, h - n);
-    scrolling_->SetRectToClient();
+    scrolling_->setRectToClient();
     scrolling_->show();
     if (scrolling_->canvas()) scrolling_->canvas()->update();
   }
@@ -532,17 +532,17 @@ void CTopicPanel::LayOut() {
 void CTopicPanel::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   if (popup_) return;
-  LayOut();
-  if (scrolling_) scrolling_->UpdateScrollBars(contentsRect().size());
+  layOut();
+  if (scrolling_) scrolling_->updateScrollBars(contentsRect().size());
 }
 
 void CTopicPanel::SetZoom(int percent) {
   uint16_t error = 0;
   for (CTopicRegionWnd* pane : {nonScrolling_, scrolling_})
     if (pane && pane->hasContent()) DisplaySetZoom(pane->display(), percent, &error);
-  LayOut();
+  layOut();
   // The extent changes with the magnification; the thumbs follow it.
-  if (scrolling_) scrolling_->UpdateScrollBars(contentsRect().size());
+  if (scrolling_) scrolling_->updateScrollBars(contentsRect().size());
 }
 
 bool CTopicPanel::HasSelection() const {
@@ -576,10 +576,10 @@ void CTopicPanel::CopySelection(int which) {
 
 void CTopicPanel::SetHighlight(bool on) {
   highlightOn_ = on;
-  RefreshHighlights();
+  refreshHighlights();
 }
 
-void CTopicPanel::RefreshHighlights() {
+void CTopicPanel::refreshHighlights() {
   for (int k = 0; k < 2; ++k) {
     CTopicRegionWnd* pane = k == 0 ? nonScrolling_ : scrolling_;
     if (!pane || !pane->hasContent()) continue;
@@ -606,7 +606,7 @@ void CTopicPanel::ScrollToHit(uint32_t hit) {
   if (!scrolling_ || !scrolling_->hasContent()) return;
   uint16_t error = 0;
   DisplayScrollToHit(scrolling_->display(), hit, &error);
-  LayOut();
+  layOut();
 }
 
 void CTopicPanel::ClearRestriction() {
@@ -659,13 +659,13 @@ int32_t CTopicPanel::ResultTopic(int i) const { return resultList_ ? TopicListIt
 int32_t CTopicPanel::RestrictionTopic(int i) const {
   return restrictionList_ ? TopicListItem(restrictionList_, i) : -1;
 }
-std::string CTopicPanel::ResultTitle(int i) { return TitleOfListTopic(resultList_, i); }
-std::string CTopicPanel::RestrictionTitle(int i) { return TitleOfListTopic(restrictionList_, i); }
+std::string CTopicPanel::ResultTitle(int i) { return titleOfListTopic(resultList_, i); }
+std::string CTopicPanel::RestrictionTitle(int i) { return titleOfListTopic(restrictionList_, i); }
 
 // Reads the title by showing the topic in the active display without painting, then puts the
 // display back where it was.
-std::string CTopicPanel::TitleOfListTopic(TopicList* list, int i) {
-  DisplayObject* d = ActiveDisplay();
+std::string CTopicPanel::titleOfListTopic(TopicList* list, int i) {
+  DisplayObject* d = activeDisplay();
   if (!list || !d) return {};
   const int64_t a = TitleAddressOfTopic(title_, TopicListItem(list, i));
   Position saved;
@@ -677,25 +677,25 @@ std::string CTopicPanel::TitleOfListTopic(TopicList* list, int i) {
   DisplayShowAt(d, saved.address, saved.region, saved.scrollOffset, &error);
   // The display wants laying out again after choosing a topic; its rectangle is as before.
   CTopicRegionWnd* pane = d == scrolling_->display() ? scrolling_ : nonScrolling_;
-  if (pane == scrolling_) pane->SetRectToClient();
-  else LayOut();
+  if (pane == scrolling_) pane->setRectToClient();
+  else layOut();
   return title;
 }
 
-void CTopicPanel::FollowHotspot(CTopicRegionWnd& pane, const DisplayHitResult& hit, const DisplayHotspot& hotspot,
+void CTopicPanel::followHotspot(CTopicRegionWnd& pane, const DisplayHitResult& hit, const DisplayHotspot& hotspot,
                                 QPoint at) {
   if (hotspot_ && hotspot_(hotspot.kind, hotspot.text, hotspot.target)) return;
   if (hit.what > 2) return;
   const int64_t d = TitleAddressOfHash(title_, hotspot.target);
   if (d < 0) return;
   if (hotspot.kind == DISPLAY_HOTSPOT_POPUP_HASH) {
-    OpenPopup(this, title_, RecordAddress(d), pane.canvas()->mapToGlobal(at));
+    openPopup(this, title_, RecordAddress(d), pane.canvas()->mapToGlobal(at));
   } else {
     ShowTopic(RecordAddress(d), 0);
   }
 }
 
-void CTopicPanel::AskContextMenu(int region, QPoint at) {
+void CTopicPanel::askContextMenu(int region, QPoint at) {
   if (context_) context_(region, 2, 0, at);
 }
 

@@ -47,14 +47,14 @@ class CTopicRegionWnd : public QFrame {
 
   // Lays the region out at an address; false (content cleared, pane hidden) when the region
   // cannot be shown there.
-  bool ShowAt(RecordAddress address, int32_t scrollOffset);
+  bool showAt(RecordAddress address, int32_t scrollOffset);
   // Gives the display the client area and lays it out for it.
-  void SetRectToClient();
-  void UpdateScrollBars(QSize panelClient);
+  void setRectToClient();
+  void updateScrollBars(QSize panelClient);
 
   // Scroll requests with the scroll-bar codes (0-7); the keyboard and the scroll bars use them.
-  void VScroll(int code, int position = 0);
-  void HScroll(int code, int position = 0);
+  void vScroll(int code, int position = 0);
+  void hScroll(int code, int position = 0);
 
   bool selecting() const { return selecting_; }
   PaneCursor lastCursor() const { return cursor_; }
@@ -64,16 +64,16 @@ class CTopicRegionWnd : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Paint(platform::Device& device, const platform::Rect& update);
-  void MouseMove(QPoint p);
-  void LeftDown(QPoint p);
-  void LeftUp(QPoint p);
-  void DoubleClick(QPoint p);
-  void Wheel(QWheelEvent* event);
-  void OnBarAction(QScrollBar* bar, bool vertical, int action);
-  void PlaceCanvas();
-  void MoveContent(int dx, int dy);
-  void ApplyCursor(PaneCursor cursor);
+  void paint(platform::Device& device, const platform::Rect& update);
+  void mouseMove(QPoint p);
+  void leftDown(QPoint p);
+  void leftUp(QPoint p);
+  void doubleClick(QPoint p);
+  void wheel(QWheelEvent* event);
+  void onBarAction(QScrollBar* bar, bool vertical, int action);
+  void placeCanvas();
+  void moveContent(int dx, int dy);
+  void applyCursor(PaneCursor cursor);
   CTopicRegionWnd* other() const;
 
   CTopicPanel& panel_;
@@ -114,7 +114,7 @@ class CTopicPanel : public QFrame {
   bool Open(const std::string& path);
   // A popup panel at `screenPoint` borrowing `title`, showing `address` in its scrolling pane.
   // Owned by `owner` (it goes with it) and deleted when it closes.
-  static CTopicPanel* OpenPopup(QWidget* owner, Title* title, RecordAddress address, QPoint screenPoint);
+  static CTopicPanel* openPopup(QWidget* owner, Title* title, RecordAddress address, QPoint screenPoint);
 
   bool isPopup() const { return popup_; }
   Title* title() const { return title_; }
@@ -127,7 +127,7 @@ class CTopicPanel : public QFrame {
   bool HasNext() const;
   void GoPrevious();
   void GoNext();
-  std::optional<Position> GetPosition() const;
+  std::optional<Position> position() const;
   int32_t TopicNumber() const;
   std::string TopicTitle() const;
   std::string TopicContext() const;
@@ -159,20 +159,20 @@ class CTopicPanel : public QFrame {
   void SetContextCallback(ContextHandler f) { context_ = std::move(f); }
 
   // Used by the panes.
-  void LayOut();
-  void FollowHotspot(CTopicRegionWnd& pane, const DisplayHitResult& hit, const DisplayHotspot& hotspot, QPoint at);
-  void AskContextMenu(int region, QPoint at);
+  void layOut();
+  void followHotspot(CTopicRegionWnd& pane, const DisplayHitResult& hit, const DisplayHotspot& hotspot, QPoint at);
+  void askContextMenu(int region, QPoint at);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   CTopicPanel(QWidget* owner, Title* title);  // a popup
-  void CreatePanes(bool scrollBars);
-  DisplayObject* ActiveDisplay() const;
-  void RefreshHighlights();
-  void LayOutPopup(QPoint screenPoint);
-  std::string TitleOfListTopic(TopicList* list, int i);
+  void createPanes(bool scrollBars);
+  DisplayObject* activeDisplay() const;
+  void refreshHighlights();
+  void layOutPopup(QPoint screenPoint);
+  std::string titleOfListTopic(TopicList* list, int i);
 
   bool popup_ = false;
   bool ownsTitle_ = false;

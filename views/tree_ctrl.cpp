@@ -24,19 +24,19 @@ CTreeCtrl::CTreeCtrl(int id, QWidget* parent) : QTreeWidget(parent) {
   header()->setStretchLastSection(false);
 }
 
-app::TreeControl::Entry CTreeCtrl::InsertText(std::string_view text) {
+app::TreeControl::Entry CTreeCtrl::insertText(std::string_view text) {
   auto* entry = new QTreeWidgetItem(QStringList(platform::ToQString(text)));
   addTopLevelItem(entry);
   return reinterpret_cast<Entry>(entry);
 }
 
-QTreeWidgetItem* CTreeCtrl::InsertNumbered(std::string_view text, int number) {
-  QTreeWidgetItem* entry = entryFor(InsertText(text));
+QTreeWidgetItem* CTreeCtrl::insertNumbered(std::string_view text, int number) {
+  QTreeWidgetItem* entry = entryFor(insertText(text));
   entry->setData(0, kNumberRole, number);
   return entry;
 }
 
-app::TreeControl::Entry CTreeCtrl::InsertItem(Entry parent, app::CDispList* item, int image, int selectedImage) {
+app::TreeControl::Entry CTreeCtrl::insertItem(Entry parent, app::CDispList* item, int image, int selectedImage) {
   auto* entry = new QTreeWidgetItem(QStringList(platform::ToQString(item->Label)));
   entry->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
   if (images_ && image >= 0 && image < images_->size()) {
@@ -53,20 +53,20 @@ app::TreeControl::Entry CTreeCtrl::InsertItem(Entry parent, app::CDispList* item
   return reinterpret_cast<Entry>(entry);
 }
 
-void CTreeCtrl::SetItemData(Entry entry, app::CDispList* item) {
+void CTreeCtrl::setItemData(Entry entry, app::CDispList* item) {
   entryFor(entry)->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
 }
 
-void CTreeCtrl::EnsureVisible(Entry entry) { scrollToItem(entryFor(entry)); }
-void CTreeCtrl::Select(Entry entry) { setCurrentItem(entryFor(entry)); }
-void CTreeCtrl::Repaint() { viewport()->update(); }
+void CTreeCtrl::ensureVisible(Entry entry) { scrollToItem(entryFor(entry)); }
+void CTreeCtrl::select(Entry entry) { setCurrentItem(entryFor(entry)); }
+void CTreeCtrl::redraw() { viewport()->update(); }
 
-app::CDispList* CTreeCtrl::ItemOf(const QTreeWidgetItem* entry) {
+app::CDispList* CTreeCtrl::itemOf(const QTreeWidgetItem* entry) {
   if (!entry) return nullptr;
   return static_cast<app::CDispList*>(entry->data(0, kItemRole).value<void*>());
 }
 
-int CTreeCtrl::NumberOf(const QTreeWidgetItem* entry) {
+int CTreeCtrl::numberOf(const QTreeWidgetItem* entry) {
   return entry ? entry->data(0, kNumberRole).toInt() : 0;
 }
 

@@ -20,19 +20,19 @@ class CTreeCtrl : public QTreeWidget, public app::TreeControl {
 
   void setImages(const QList<QPixmap>* images) { images_ = images; }
 
-  Entry InsertText(std::string_view text) override;
-  Entry InsertItem(Entry parent, app::CDispList* item, int image, int selectedImage) override;
-  void SetItemData(Entry entry, app::CDispList* item) override;
-  void EnsureVisible(Entry entry) override;
-  void Select(Entry entry) override;
-  void Repaint() override;
+  Entry insertText(std::string_view text) override;
+  Entry insertItem(Entry parent, app::CDispList* item, int image, int selectedImage) override;
+  void setItemData(Entry entry, app::CDispList* item) override;
+  void ensureVisible(Entry entry) override;
+  void select(Entry entry) override;
+  void redraw() override;
 
   // A top-level entry whose data is a number (the contents tree's search entries).
-  QTreeWidgetItem* InsertNumbered(std::string_view text, int number);
+  QTreeWidgetItem* insertNumbered(std::string_view text, int number);
 
   // What an entry carries: a display-list item, a number, or nothing.
-  static app::CDispList* ItemOf(const QTreeWidgetItem* entry);
-  static int NumberOf(const QTreeWidgetItem* entry);
+  static app::CDispList* itemOf(const QTreeWidgetItem* entry);
+  static int numberOf(const QTreeWidgetItem* entry);
   QTreeWidgetItem* entryFor(Entry e) const { return reinterpret_cast<QTreeWidgetItem*>(e); }
 
  private:

@@ -15,8 +15,8 @@ UpDown::UpDown(int id, QLabel* buddy, QWidget* parent) : QWidget(parent), buddy_
     b->setAutoRepeat(true);
     b->setFocusPolicy(Qt::NoFocus);
   }
-  connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
-  connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  connect(up_, &QToolButton::clicked, this, [this] { step(1); });
+  connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
 void UpDown::setPosition(int position) {
@@ -24,7 +24,7 @@ void UpDown::setPosition(int position) {
   if (buddy_) buddy_->setText(QString::number(position));
 }
 
-void UpDown::Step(int direction) {
+void UpDown::step(int direction) {
   const int change = direction * step_;
   if (onChange && !onChange(position_, change)) return;
   const int next = position_ + change;
@@ -33,8 +33,8 @@ void UpDown::Step(int direction) {
 }
 
 void UpDown::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Up) Step(1);
-  else if (event->key() == Qt::Key_Down) Step(-1);
+  if (event->key() == Qt::Key_Up) step(1);
+  else if (event->key() == Qt::Key_Down) step(-1);
   else QWidget::keyPressEvent(event);
 }
 

@@ -27,7 +27,7 @@ class UpDown : public QWidget {
   std::function<bool(int position, int change)> onChange;
 
   // One click up (+1) or down (-1).
-  void Step(int direction);
+  void step(int direction);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -99,8 +99,8 @@ bool SwitchBookmarkFile(CtomeboxApp& app, std::string path) {
     Ui().messageBox("Unable to open bookmark database", "Problem", MsgIcon::Error);
     return false;
   }
-  if (db->Header() != app.TitleSetName) {
-    Ui().messageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem", MsgIcon::Error);
+  if (db->header() != app.TitleSetName) {
+    Ui().messageBox("Bookmark file is associated with [" + db->header() + "], cannot open", "Problem", MsgIcon::Error);
     return false;
   }
   // Named first, as in CreateBookmarkFile: a list the option does not name is never current.
@@ -133,7 +133,7 @@ CDispList* ImportBookmarkFile(CtomeboxApp& app, const std::string& path) {
   db->CloseDB(false);
   if (exitCode) app.FatalExitCode = exitCode;
   CDispList* root = app.BookmarkRoot.get();
-  if (!exitCode && !root->CanTake(folder->Height())) {
+  if (!exitCode && !root->canTake(folder->height())) {
     Ui().messageBox(kTooDeepMessage, "Problem", MsgIcon::Warning);
     return nullptr;
   }

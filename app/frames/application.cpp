@@ -69,7 +69,7 @@ Application::Application(CommandLine commandLine, Options options)
   };
 }
 
-Application::~Application() { ExitInstance(); }
+Application::~Application() { exitInstance(); }
 
 StartupResult Application::InitInstance() {
   icon_ = AppIcon();
@@ -79,22 +79,22 @@ StartupResult Application::InitInstance() {
   InstallTitleIoProc();
   ioProcInstalled_ = true;
 
-  if (StartupResult r = SetTitleSetDir(ChooseTitleSet()); !r.ok()) return r;
+  if (StartupResult r = SetTitleSetDir(chooseTitleSet()); !r.ok()) return r;
 
   mainFrame_ = std::make_unique<CMainFrame>(*this);
-  if (!mainFrame_->LoadFrame(commandLine_.splash)) return {kExitInitFailed};
+  if (!mainFrame_->loadFrame(commandLine_.splash)) return {kExitInitFailed};
   viewRegistry_.clear();
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &Application::OnIdle);
-  connect(mainFrame_.get(), &CMainFrame::closing, this, &Application::SaveFrameState);
+  connect(mainFrame_.get(), &CMainFrame::closing, this, &Application::saveFrameState);
 
-  OpenNewDocument();
+  openNewDocument();
   if (commandLine_.screenshot) return {};
-  RestoreFrameState();
+  restoreFrameState();
   mainFrame_->show();
   mainFrame_->update();
   if (TrimSeparator(state_.TitleSetDir) != TrimSeparator(platform::AsciiLower(helpDir_)))
     state_.options.file().writeString(kRecentSection, kRecentKey, TrimSeparator(state_.TitleSetDir));
-  if (commandLine_.splash) OfferTipOfTheDay();
+  if (commandLine_.splash) offerTipOfTheDay();
   return {};
 }
 
@@ -103,7 +103,7 @@ StartupResult Application::SetTitleSetDir(const std::string& argument) {
   return LoadTitleSet(state_);
 }
 
-std::string Application::ChooseTitleSet() {
+std::string Application::chooseTitleSet() {
   if (!commandLine_.titleSet.empty()) return TitleSetFolderOf(commandLine_.titleSet);
   if (commandLine_.screenshot) return {};
   const std::string remembered = state_.options.file().getString(kRecentSection, kRecentKey);
@@ -116,7 +116,7 @@ std::string Application::ChooseTitleSet() {
   return {};
 }
 
-CChildFrame* Application::OpenNewDocument() {
+CChildFrame* Application::openNewDocument() {
   if (!mainFrame_) return nullptr;
   CtomeboxDoc doc{QString::fromLatin1(kDocumentName) + QString::number(++documentCount_)};
   auto* child = new CChildFrame(*this, std::move(doc));
@@ -124,44 +124,44 @@ CChildFrame* Application::OpenNewDocument() {
   return child;
 }
 
-void Application::ShowTipOfTheDay() {
+void Application::showTipOfTheDay() {
   CTipDlg dialog(state_.options.file(), state_.TitleSetDir, mainFrame_.get());
   dialog.exec();
 }
 
 // The tip window is made at every start-up (so the tips move on by one), and shown only when
 // its check box says so.
-void Application::OfferTipOfTheDay() {
+void Application::offerTipOfTheDay() {
   CTipDlg dialog(state_.options.file(), state_.TitleSetDir, mainFrame_.get());
   if (dialog.showsAtStartup()) dialog.exec();
 }
 
-void Application::ShowAbout() {
+void Application::showAbout() {
   CAboutDlg dialog(icon_, mainFrame_.get());
   dialog.exec();
 }
 
-void Application::RegisterView(RegisteredView* view) {
+void Application::registerView(RegisteredView* view) {
   char key[24];
   std::snprintf(key, sizeof key, "%08llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(view)));
   viewRegistry_[key] = view;
 }
 
-void Application::UnregisterView(RegisteredView* view) {
+void Application::unregisterView(RegisteredView* view) {
   std::erase_if(viewRegistry_, [view](const auto& entry) { return entry.second == view; });
 }
 
 void Application::OnIdle() {
-  for (auto& [key, view] : viewRegistry_) view->RefreshPageDisplay();
+  for (auto& [key, view] : viewRegistry_) view->refreshPageDisplay();
 }
 
-int Application::StartViewer(const std::string& titleSetDir) {
+int Application::startViewer(const std::string& titleSetDir) {
   const int error = viewerStarter_({"--no-splash", TrimSeparator(titleSetDir)});
   if (error != 0) platform::Ui().messageBox(EditorStartMessage(error, "tomebox"), "Problem", platform::MsgIcon::Warning);
   return error;
 }
 
-bool Application::HandlesCommand(int id) const {
+bool Application::handlesCommand(int id) const {
   switch (id) {
     case cmd::kFileNew:
     case cmd::kFileOpen:
@@ -174,19 +174,19 @@ bool Application::HandlesCommand(int id) const {
   }
 }
 
-void Application::OnCommand(int id) {
+void Application::onCommand(int id) {
   switch (id) {
-    case cmd::kFileNew: OpenNewDocument(); break;
-    case cmd::kFileOpen: OpenTitleSetInNewViewer(); break;
-    case cmd::kFilePrintSetup: ShowPrintSetup(); break;
-    case cmd::kAppAbout: ShowAbout(); break;
-    case cmd::kTipOfTheDay: ShowTipOfTheDay(); break;
+    case cmd::kFileNew: openNewDocument(); break;
+    case cmd::kFileOpen: openTitleSetInNewViewer(); break;
+    case cmd::kFilePrintSetup: showPrintSetup(); break;
+    case cmd::kAppAbout: showAbout(); break;
+    case cmd::kTipOfTheDay: showTipOfTheDay(); break;
     default: break;
   }
 }
 
 // The title set of this run stays open; another one opens in a viewer of its own.
-void Application::OpenTitleSetInNewViewer() {
+void Application::openTitleSetInNewViewer() {
   platform::UiServices::FileRequest request;
   request.caption = "Open a title set";
   request.directory = fs::path(TrimSeparator(state_.TitleSetDir)).parent_path().string();
@@ -194,16 +194,16 @@ void Application::OpenTitleSetInNewViewer() {
   auto chosen = platform::Ui().askFileName(request);
   if (!chosen) return;
   const std::string dir = TitleSetFolderOf(*chosen);
-  if (StartViewer(dir) == 0) state_.options.file().writeString(kRecentSection, kRecentKey, dir);
+  if (startViewer(dir) == 0) state_.options.file().writeString(kRecentSection, kRecentKey, dir);
 }
 
-void Application::ShowPrintSetup() {
+void Application::showPrintSetup() {
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
   QPageSetupDialog dialog(printer_.get(), mainFrame_.get());
   dialog.exec();
 }
 
-void Application::RestoreFrameState() {
+void Application::restoreFrameState() {
   const platform::ProfileFile& profile = state_.options.file();
   const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(profile.getString(kFrameSection, "Geometry")));
   const QByteArray windowState = QByteArray::fromBase64(QByteArray::fromStdString(profile.getString(kFrameSection, "State")));
@@ -211,14 +211,14 @@ void Application::RestoreFrameState() {
   if (!windowState.isEmpty()) mainFrame_->restoreState(windowState);
 }
 
-void Application::SaveFrameState() {
+void Application::saveFrameState() {
   if (!mainFrame_ || commandLine_.screenshot) return;
   const platform::ProfileFile& profile = state_.options.file();
   profile.writeString(kFrameSection, "Geometry", mainFrame_->saveGeometry().toBase64().toStdString());
   profile.writeString(kFrameSection, "State", mainFrame_->saveState().toBase64().toStdString());
 }
 
-void Application::ExitInstance() {
+void Application::exitInstance() {
   mainFrame_.reset();
   // Bookmarks the reader added since the last save point would otherwise be lost.
   if (state_.TitleHandle) SaveBookmarksIfModified(state_);

@@ -39,7 +39,7 @@ class CChildFrame;
 class RegisteredView {
  public:
   virtual ~RegisteredView() = default;
-  virtual void RefreshPageDisplay() = 0;
+  virtual void refreshPageDisplay() = 0;
 };
 
 // The bookmark manager window while it is open (there is one at most). Whatever changes the
@@ -79,26 +79,26 @@ class Application : public QObject, public CommandTarget {
   // The current folder when the program started (start-up moves to UserDir).
   const std::filesystem::path& startDir() const { return startDir_; }
 
-  CChildFrame* OpenNewDocument();
-  void OfferTipOfTheDay();
-  void ShowTipOfTheDay();
-  void ShowAbout();
+  CChildFrame* openNewDocument();
+  void offerTipOfTheDay();
+  void showTipOfTheDay();
+  void showAbout();
 
   // The open bookmark manager (none when it is closed); the window sets and clears it.
   BookmarkManagerWindow* bookmarkManager() const { return bookmarkManager_; }
   void setBookmarkManager(BookmarkManagerWindow* window) { bookmarkManager_ = window; }
   // Tells the open bookmark manager, if any, that the tree changed elsewhere.
-  void BookmarksChanged() {
+  void bookmarksChanged() {
     if (bookmarkManager_) bookmarkManager_->RefreshBookmarkTree(nullptr);
   }
 
-  void RegisterView(RegisteredView* view);
-  void UnregisterView(RegisteredView* view);
+  void registerView(RegisteredView* view);
+  void unregisterView(RegisteredView* view);
   size_t registeredViews() const { return viewRegistry_.size(); }
   void OnIdle();
 
   // Another viewer on `titleSetDir`, in the start folder. Tells the user when it fails.
-  int StartViewer(const std::string& titleSetDir);
+  int startViewer(const std::string& titleSetDir);
   const std::string& helpTitleSet() const { return helpDir_; }
 
   void setProgramStarter(ProgramStarter starter) { programStarter_ = std::move(starter); }
@@ -106,16 +106,16 @@ class Application : public QObject, public CommandTarget {
   void setViewerStarter(ViewerStarter starter) { viewerStarter_ = std::move(starter); }
   void setHelpTitleSet(std::string dir) { helpDir_ = std::move(dir); }
 
-  bool HandlesCommand(int id) const override;
-  void OnCommand(int id) override;
+  bool handlesCommand(int id) const override;
+  void onCommand(int id) override;
 
  private:
-  std::string ChooseTitleSet();
-  void OpenTitleSetInNewViewer();
-  void ShowPrintSetup();
-  void RestoreFrameState();
-  void SaveFrameState();
-  void ExitInstance();
+  std::string chooseTitleSet();
+  void openTitleSetInNewViewer();
+  void showPrintSetup();
+  void restoreFrameState();
+  void saveFrameState();
+  void exitInstance();
 
   CommandLine commandLine_;
   CtomeboxApp state_;

@@ -74,11 +74,11 @@ void CChildFrame::activatePane(int index) {
   splitter_->widget(index)->setFocus(Qt::OtherFocusReason);
 }
 
-bool CChildFrame::HandlesCommand(int id) const {
+bool CChildFrame::handlesCommand(int id) const {
   return id == cmd::kNextPane || id == cmd::kPrevPane || IsEditCommand(id);
 }
 
-void CChildFrame::OnCommand(int id) {
+void CChildFrame::onCommand(int id) {
   const int count = splitter_->count();
   if (id == cmd::kNextPane || id == cmd::kPrevPane) {
     const int current = activePane();

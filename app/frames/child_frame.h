@@ -35,8 +35,8 @@ class CChildFrame : public QMdiSubWindow, public CommandTarget {
   int activePane() const;
   void activatePane(int index);
 
-  bool HandlesCommand(int id) const override;
-  void OnCommand(int id) override;
+  bool handlesCommand(int id) const override;
+  void onCommand(int id) override;
 
  private:
   Application& app_;

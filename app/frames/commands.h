@@ -36,10 +36,10 @@ inline constexpr int kPrevPane = 57681;
 class CommandTarget {
  public:
   virtual ~CommandTarget() = default;
-  virtual bool HandlesCommand(int id) const = 0;
+  virtual bool handlesCommand(int id) const = 0;
   // Asked only of the target that handles the command.
-  virtual bool IsCommandEnabled(int /*id*/) const { return true; }
-  virtual void OnCommand(int id) = 0;
+  virtual bool isCommandEnabled(int /*id*/) const { return true; }
+  virtual void onCommand(int id) = 0;
 };
 
 }  // namespace tb::app

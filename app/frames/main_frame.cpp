@@ -99,7 +99,7 @@ CMainFrame::~CMainFrame() {
   for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
 }
 
-bool CMainFrame::LoadFrame(bool splash) {
+bool CMainFrame::loadFrame(bool splash) {
   QStatusBar* bar = statusBar();
   if (!bar) return false;
   bar->setObjectName(QStringLiteral("StatusBar"));
@@ -149,7 +149,7 @@ bool CMainFrame::LoadFrame(bool splash) {
 
   updateIndicators();
   indicatorTimer_.start(250);
-  if (splash) CSplashWnd::ShowSplashScreen(this);
+  if (splash) CSplashWnd::showSplashScreen(this);
   updateCommandUi();
   return true;
 }
@@ -238,23 +238,23 @@ void CMainFrame::addChild(CChildFrame* child) {
 CommandTarget* CMainFrame::handlerFor(int id) const {
   if (CChildFrame* child = activeChild()) {
     for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
-      if (auto* target = dynamic_cast<CommandTarget*>(w); target && target->HandlesCommand(id)) return target;
-    if (child->HandlesCommand(id)) return child;
+      if (auto* target = dynamic_cast<CommandTarget*>(w); target && target->handlesCommand(id)) return target;
+    if (child->handlesCommand(id)) return child;
   }
-  if (HandlesCommand(id)) return const_cast<CMainFrame*>(this);
-  if (app_.HandlesCommand(id)) return &app_;
+  if (handlesCommand(id)) return const_cast<CMainFrame*>(this);
+  if (app_.handlesCommand(id)) return &app_;
   return nullptr;
 }
 
-bool CMainFrame::isCommandEnabled(int id) const {
+bool CMainFrame::routedCommandEnabled(int id) const {
   CommandTarget* target = handlerFor(id);
-  return target && target->IsCommandEnabled(id);
+  return target && target->isCommandEnabled(id);
 }
 
 void CMainFrame::routeCommand(int id) {
   CommandTarget* target = handlerFor(id);
-  if (!target || !target->IsCommandEnabled(id)) return;
-  target->OnCommand(id);
+  if (!target || !target->isCommandEnabled(id)) return;
+  target->onCommand(id);
   updateCommandUi();
 }
 
@@ -268,10 +268,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::updateCommandUi() {
   for (auto& [id, action] : actions_)
-    if (id != cmd::kDialogBar) action->setEnabled(isCommandEnabled(id));
+    if (id != cmd::kDialogBar) action->setEnabled(routedCommandEnabled(id));
 }
 
-bool CMainFrame::HandlesCommand(int id) const {
+bool CMainFrame::handlesCommand(int id) const {
   switch (id) {
     case cmd::kGeneralOptions: return bool(Hooks().openOptions);
     case cmd::kBookmarks: return bool(Hooks().openBookmarkManager);
@@ -285,12 +285,12 @@ bool CMainFrame::HandlesCommand(int id) const {
   }
 }
 
-bool CMainFrame::IsCommandEnabled(int id) const {
+bool CMainFrame::isCommandEnabled(int id) const {
   if (IsWindowCommand(id)) return activeChild() != nullptr;
   return true;
 }
 
-void CMainFrame::OnCommand(int id) {
+void CMainFrame::onCommand(int id) {
   switch (id) {
     case cmd::kGeneralOptions: Hooks().openOptions(app_); break;
     case cmd::kBookmarks: Hooks().openBookmarkManager(app_); break;
@@ -311,7 +311,7 @@ void CMainFrame::showHelpTopics() {
                               platform::MsgIcon::Warning);
     return;
   }
-  app_.StartViewer(app_.helpTitleSet());
+  app_.startViewer(app_.helpTitleSet());
 }
 
 // Minimised windows in a row along the bottom of the MDI area.

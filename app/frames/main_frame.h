@@ -41,7 +41,7 @@ class CMainFrame : public QMainWindow, public CommandTarget {
 
   // The status bar, then the dialog bar; then the splash when `splash` allows it. False when
   // a bar could not be made.
-  bool LoadFrame(bool splash);
+  bool loadFrame(bool splash);
 
   QMdiArea* mdiArea() const { return mdi_; }
   QToolBar* dialogBar() const { return dialogBar_; }
@@ -55,16 +55,18 @@ class CMainFrame : public QMainWindow, public CommandTarget {
   // Runs a command through the routing order; nothing when no target handles it or it is
   // disabled.
   void routeCommand(int id);
-  bool isCommandEnabled(int id) const;
+  // Whether the target the routing order picks for `id` has it enabled (the frame's own answer
+  // as a target is isCommandEnabled).
+  bool routedCommandEnabled(int id) const;
   void updateCommandUi();
 
   void setLockKeyProbe(LockKeyProbe probe);
   void updateIndicators();
   QLabel* indicator(const char* name) const;
 
-  bool HandlesCommand(int id) const override;
-  bool IsCommandEnabled(int id) const override;
-  void OnCommand(int id) override;
+  bool handlesCommand(int id) const override;
+  bool isCommandEnabled(int id) const override;
+  void onCommand(int id) override;
 
  signals:
   void closing();

@@ -81,17 +81,17 @@ LeftPanePlaceholder::LeftPanePlaceholder(const std::string& titleSetName, QWidge
 
 TopicViewPlaceholder::TopicViewPlaceholder(Title* title, QWidget* parent) : PlaceholderPane(parent), title_(title) {
   setObjectName(QStringLiteral("TopicView"));
-  ShowAddress(ContentsTopicAddress(title), tr("Contents topic"));
+  showAddress(ContentsTopicAddress(title), tr("Contents topic"));
 }
 
-bool TopicViewPlaceholder::ShowContext(std::string_view context) {
+bool TopicViewPlaceholder::showContext(std::string_view context) {
   const int64_t address = TitleLookupContext(title_, context);
   if (address < 0) return false;
-  ShowAddress(address, tr("Topic %1").arg(ToQString(context)));
+  showAddress(address, tr("Topic %1").arg(ToQString(context)));
   return true;
 }
 
-void TopicViewPlaceholder::ShowAddress(int64_t topicAddress, const QString& what) {
+void TopicViewPlaceholder::showAddress(int64_t topicAddress, const QString& what) {
   const std::string name = TitleName(title_);
   topicTitle_ = ToQString(TopicTitleAt(title_, topicAddress).value_or(std::string()));
   heading_->setText(topicTitle_.isEmpty() ? what : topicTitle_);

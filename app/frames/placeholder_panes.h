@@ -43,11 +43,11 @@ class TopicViewPlaceholder : public PlaceholderPane, public TopicPane {
   // Shows the contents topic of `title`.
   TopicViewPlaceholder(Title* title, QWidget* parent);
 
-  bool ShowContext(std::string_view context) override;
+  bool showContext(std::string_view context) override;
   QString topicTitle() const { return topicTitle_; }
 
  private:
-  void ShowAddress(int64_t topicAddress, const QString& what);
+  void showAddress(int64_t topicAddress, const QString& what);
 
   Title* title_;
   QString topicTitle_;

@@ -20,7 +20,7 @@ int WriteScreenshot(Application& app) {
   CChildFrame* child = frame->activeChild();
   if (!cl.topic.empty()) {
     TopicPane* pane = child ? child->topicPane() : nullptr;
-    if (!pane || !pane->ShowContext(cl.topic)) {
+    if (!pane || !pane->showContext(cl.topic)) {
       std::fprintf(stderr, "tomebox: no topic with the context string %s\n", cl.topic.c_str());
       return kExitScreenshotTopic;
     }

@@ -39,7 +39,7 @@ CSplashWnd::CSplashWnd(QWidget* owner)
                                                    : (screen ? screen->availableGeometry() : QRect(0, 0, 800, 600));
   move(area.center() - rect().center());
   timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, &CSplashWnd::HideSplashScreen);
+  connect(&timer_, &QTimer::timeout, this, &CSplashWnd::hideSplashScreen);
   timer_.start(kShowMilliseconds);
   qApp->installEventFilter(this);
   g_splash = this;
@@ -50,7 +50,7 @@ CSplashWnd::~CSplashWnd() {
   if (g_splash == this) g_splash = nullptr;
 }
 
-CSplashWnd* CSplashWnd::ShowSplashScreen(QWidget* owner) {
+CSplashWnd* CSplashWnd::showSplashScreen(QWidget* owner) {
   if (g_splash) return g_splash;
   auto* splash = new CSplashWnd(owner);
   splash->show();
@@ -58,9 +58,9 @@ CSplashWnd* CSplashWnd::ShowSplashScreen(QWidget* owner) {
   return splash;
 }
 
-CSplashWnd* CSplashWnd::Current() { return g_splash; }
+CSplashWnd* CSplashWnd::current() { return g_splash; }
 
-void CSplashWnd::HideSplashScreen() {
+void CSplashWnd::hideSplashScreen() {
   qApp->removeEventFilter(this);
   if (g_splash == this) g_splash = nullptr;
   close();
@@ -74,7 +74,7 @@ bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (EndsSplash(event->type()) && watched->isWidgetType()) {
-    HideSplashScreen();
+    hideSplashScreen();
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -21,11 +21,11 @@ class CSplashWnd : public QWidget {
   ~CSplashWnd() override;
 
   // Makes and shows the splash; it deletes itself when it closes.
-  static CSplashWnd* ShowSplashScreen(QWidget* owner);
+  static CSplashWnd* showSplashScreen(QWidget* owner);
   // The one splash on screen, or null.
-  static CSplashWnd* Current();
+  static CSplashWnd* current();
 
-  void HideSplashScreen();
+  void hideSplashScreen();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -73,10 +73,10 @@ CTipDlg::CTipDlg(platform::ProfileFile profile, const std::string& titleSetDir, 
   close->setObjectName(QStringLiteral("1"));
   close->setDefault(true);
   du.place(close, 169, 138, 50, 14);
-  connect(next_, &QPushButton::clicked, this, &CTipDlg::OnNextTip);
-  connect(close, &QPushButton::clicked, this, &CTipDlg::OnClose);
+  connect(next_, &QPushButton::clicked, this, &CTipDlg::onNextTip);
+  connect(close, &QPushButton::clicked, this, &CTipDlg::onClose);
 
-  startup_->setChecked(TipFile::ShowAtStartup(profile_));
+  startup_->setChecked(TipFile::showAtStartup(profile_));
   tips_ = std::make_unique<TipFile>(profile_, titleSetDir);
   switch (tips_->state()) {
     case TipFile::State::Missing:
@@ -86,7 +86,7 @@ CTipDlg::CTipDlg(platform::ProfileFile profile, const std::string& titleSetDir, 
     case TipFile::State::Unreadable:
       break;
     case TipFile::State::Ready:
-      OnNextTip();
+      onNextTip();
       break;
   }
 }
@@ -95,12 +95,12 @@ CTipDlg::~CTipDlg() = default;
 
 bool CTipDlg::showsAtStartup() const { return startup_->isChecked(); }
 
-void CTipDlg::OnNextTip() {
-  if (auto tip = tips_->NextTip()) text_->setText(platform::ToQString(*tip));
+void CTipDlg::onNextTip() {
+  if (auto tip = tips_->nextTip()) text_->setText(platform::ToQString(*tip));
 }
 
-void CTipDlg::OnClose() {
-  TipFile::WriteShowAtStartup(profile_, startup_->isChecked());
+void CTipDlg::onClose() {
+  TipFile::writeShowAtStartup(profile_, startup_->isChecked());
   accept();
 }
 

@@ -28,8 +28,8 @@ class CTipDlg : public QDialog {
   bool showsAtStartup() const;
 
  private:
-  void OnNextTip();
-  void OnClose();
+  void onNextTip();
+  void onClose();
 
   platform::ProfileFile profile_;
   std::unique_ptr<TipFile> tips_;

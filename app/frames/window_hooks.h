@@ -18,7 +18,7 @@ class TopicPane {
  public:
   virtual ~TopicPane() = default;
   // False when the title has no topic of that context string.
-  virtual bool ShowContext(std::string_view context) = 0;
+  virtual bool showContext(std::string_view context) = 0;
 };
 
 struct WindowHooks {

@@ -75,8 +75,8 @@ StartupResult LoadBookmarks(CtomeboxApp& app) {
   }
   int exitCode = 0;
   if (db) {
-    if (db->Header() != app.TitleSetName)
-      Ui().messageBox("Bookmark file is associated with [" + db->Header() + "], cannot open", "Problem",
+    if (db->header() != app.TitleSetName)
+      Ui().messageBox("Bookmark file is associated with [" + db->header() + "], cannot open", "Problem",
                       MsgIcon::Error);
     else
       exitCode = app.BookmarkRoot->InputRelDB(*db, kBookmarkPrefixLength);
@@ -130,7 +130,7 @@ StartupResult LoadTitleSet(CtomeboxApp& app) {
     return {kExitNoContentsList};
   }
   if (int code = app.DisplayListRoot->InputRelDB(contents, 0)) return {code};
-  app.TitleSetName = contents.Header();
+  app.TitleSetName = contents.header();
   app.TitlePath = app.TitleSetDir + app.TitleSetName;
   contents.CloseDB(false);
 

@@ -57,15 +57,15 @@ TipFile::~TipFile() {
   if (stream_) profile_.writeString(kTipSection, "FilePos", std::to_string(stream_->tell()));
 }
 
-bool TipFile::ShowAtStartup(const platform::ProfileFile& profile) {
+bool TipFile::showAtStartup(const platform::ProfileFile& profile) {
   return ParseLeadingInt(profile.getString(kTipSection, "StartUp")) == 0;
 }
 
-void TipFile::WriteShowAtStartup(const platform::ProfileFile& profile, bool show) {
+void TipFile::writeShowAtStartup(const platform::ProfileFile& profile, bool show) {
   profile.writeString(kTipSection, "StartUp", show ? "0" : "1");
 }
 
-std::optional<std::string> TipFile::NextTip() {
+std::optional<std::string> TipFile::nextTip() {
   if (state_ != State::Ready) return std::nullopt;
   // Starting again from the top once more than that means the file holds no tip at all.
   int restarts = 0;

@@ -35,16 +35,16 @@ class TipFile {
   TipFile(const TipFile&) = delete;
   TipFile& operator=(const TipFile&) = delete;
 
-  static bool ShowAtStartup(const platform::ProfileFile& profile);
+  static bool showAtStartup(const platform::ProfileFile& profile);
   // What the Close button keeps: StartUp = 0 when the tips are to show at start-up, else 1.
-  static void WriteShowAtStartup(const platform::ProfileFile& profile, bool show);
+  static void writeShowAtStartup(const platform::ProfileFile& profile, bool show);
 
   State state() const { return state_; }
   // The next tip, or nothing when there is no file or it could not be read (reported then).
   // A file without any tip line gives empty text.
-  std::optional<std::string> NextTip();
+  std::optional<std::string> nextTip();
   // Offset of the next read.
-  size_t Position() const { return stream_ ? stream_->tell() : 0; }
+  size_t position() const { return stream_ ? stream_->tell() : 0; }
 
  private:
   platform::ProfileFile profile_;

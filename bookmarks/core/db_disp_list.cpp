@@ -69,7 +69,7 @@ bool CDBDispList::CreateDB(std::string_view header) {
   return true;
 }
 
-std::string CDBDispList::Line() { return ReadTextLine(*in_, kRecordLineBuffer).value_or(std::string()); }
+std::string CDBDispList::nextLine() { return ReadTextLine(*in_, kRecordLineBuffer).value_or(std::string()); }
 
 void CDBDispList::ReadRecord() {
   if (!in_ || atEnd_) return;
@@ -86,17 +86,17 @@ void CDBDispList::ReadRecord() {
     return;
   }
   DispRecord& r = record_;
-  r.id = LineFeedsBack(Line());
-  r.kind = LineFeedsBack(Line());
-  r.ref = LineFeedsBack(Line());
-  r.context = LineFeedsBack(Line());
-  r.unused = LineFeedsBack(Line());
-  r.annotation = Line();  // keeps 0x01 for its line feeds (CDispList::GetAnnotation)
-  r.label = LineFeedsBack(Line());
-  r.address = ParseWrappingU32(Line());
-  r.offset = ParseWrappingU32(Line());
-  r.page = ParseWrappingU32(Line());
-  r.topicNo = ParseWrappingU32(Line());
+  r.id = LineFeedsBack(nextLine());
+  r.kind = LineFeedsBack(nextLine());
+  r.ref = LineFeedsBack(nextLine());
+  r.context = LineFeedsBack(nextLine());
+  r.unused = LineFeedsBack(nextLine());
+  r.annotation = nextLine();  // keeps 0x01 for its line feeds (CDispList::GetAnnotation)
+  r.label = LineFeedsBack(nextLine());
+  r.address = ParseWrappingU32(nextLine());
+  r.offset = ParseWrappingU32(nextLine());
+  r.page = ParseWrappingU32(nextLine());
+  r.topicNo = ParseWrappingU32(nextLine());
 }
 
 bool CDBDispList::AtEnd() const { return !in_ || atEnd_ || in_->atEnd(); }

@@ -58,13 +58,13 @@ class CDBDispList {
   // with what was written; false when that failed (the old file, if any, is left as it was).
   bool CloseDB(bool writeEndMarker);
 
-  const std::string& FileName() const { return fileName_; }
-  const std::string& Header() const { return header_; }
+  const std::string& fileName() const { return fileName_; }
+  const std::string& header() const { return header_; }
   DispRecord& record() { return record_; }
   const DispRecord& record() const { return record_; }
 
  private:
-  std::string Line();  // the next record line, empty when nothing is left
+  std::string nextLine();  // the next record line, empty when nothing is left
 
   std::string fileName_;
   std::filesystem::path baseDir_;

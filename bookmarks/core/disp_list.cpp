@@ -63,7 +63,7 @@ CDispList::CDispList(CDispList* parent, std::string id, std::string kind, std::s
       Parent(parent),
       Label(std::move(label)) {}
 
-CDispList* CDispList::Root() {
+CDispList* CDispList::root() {
   CDispList* p = this;
   while (p->Parent) p = p->Parent;
   return p;
@@ -82,19 +82,19 @@ CDispList* CDispList::AddChild(std::string id, std::string kind, std::string ref
   return Children.back().get();
 }
 
-int CDispList::Depth() const {
+int CDispList::depth() const {
   int depth = 0;
   for (const CDispList* p = Parent; p; p = p->Parent) ++depth;
   return depth;
 }
 
-int CDispList::Height() const {
+int CDispList::height() const {
   int height = 0;
-  for (const auto& child : Children) height = std::max(height, 1 + child->Height());
+  for (const auto& child : Children) height = std::max(height, 1 + child->height());
   return height;
 }
 
-void CDispList::MarkModified() { Root()->Modified = true; }
+void CDispList::MarkModified() { root()->Modified = true; }
 
 int CDispList::FindParentIndex() const {
   if (!Parent) return -1;
@@ -149,7 +149,7 @@ void CDispList::MoveChildrenUp() {
   Children.clear();
 }
 
-bool CDispList::IsAncestorOf(const CDispList* item) const {
+bool CDispList::isAncestorOf(const CDispList* item) const {
   for (const CDispList* p = item; p; p = p->Parent)
     if (p == this) return true;
   return false;
@@ -161,19 +161,19 @@ CDispList* CDispList::MoveItem(CDispList* target, bool after) {
   int t = target ? target->FindParentIndex() : -1;
   // Dropping an item onto itself or into its own subtree would cut the subtree off the tree
   // and lose it.
-  if (s < 0 || t < 0 || IsAncestorOf(target)) {
+  if (s < 0 || t < 0 || isAncestorOf(target)) {
     Ui().messageBox("*** Problem moving item! [MoveItem routine]", "Problem", platform::MsgIcon::Warning);
     return nullptr;
   }
   int choice = 0;
-  if (target->IsFolder()) {
+  if (target->isFolder()) {
     choice = Ui().askDropPoint();
     if (choice != platform::kDropIntoFolder && choice != platform::kDropBeforeFolder &&
         choice != platform::kDropAfterFolder)
       return nullptr;
   }
   CDispList* into = choice == platform::kDropIntoFolder ? target : target->Parent;
-  if (!into->CanTake(Height())) {
+  if (!into->canTake(height())) {
     TellTooDeep();
     return nullptr;
   }
@@ -194,7 +194,7 @@ CDispList* CDispList::MoveItem(CDispList* target, bool after) {
 }
 
 bool CDispList::CopyChildrenTo(CDispList* destination) const {
-  if (!Children.empty() && !destination->CanTake(Height() - 1)) {
+  if (!Children.empty() && !destination->canTake(height() - 1)) {
     TellTooDeep();
     return false;
   }
@@ -227,7 +227,7 @@ std::string CDispList::GetAnnotation() const {
 
 CDispList* CDispList::FirstLeaf() {
   for (auto& child : Children) {
-    if (!child->IsFolder()) return child.get();
+    if (!child->isFolder()) return child.get();
     if (CDispList* leaf = child->FirstLeaf()) return leaf;
   }
   return nullptr;
@@ -235,7 +235,7 @@ CDispList* CDispList::FirstLeaf() {
 
 CDispList* CDispList::LastLeaf() {
   for (auto it = Children.rbegin(); it != Children.rend(); ++it) {
-    if (!(*it)->IsFolder()) return it->get();
+    if (!(*it)->isFolder()) return it->get();
     if (CDispList* leaf = (*it)->LastLeaf()) return leaf;
   }
   return nullptr;
@@ -247,7 +247,7 @@ CDispList* CDispList::NextLeaf() {
     if (index < 0) return nullptr;
     auto& siblings = cur->Parent->Children;
     for (size_t j = size_t(index) + 1; j < siblings.size(); ++j) {
-      if (!siblings[j]->IsFolder()) return siblings[j].get();
+      if (!siblings[j]->isFolder()) return siblings[j].get();
       if (CDispList* leaf = siblings[j]->FirstLeaf()) return leaf;
     }
   }
@@ -260,7 +260,7 @@ CDispList* CDispList::PrevLeaf() {
     if (index < 0) return nullptr;
     auto& siblings = cur->Parent->Children;
     for (int j = index - 1; j >= 0; --j) {
-      if (!siblings[size_t(j)]->IsFolder()) return siblings[size_t(j)].get();
+      if (!siblings[size_t(j)]->isFolder()) return siblings[size_t(j)].get();
       if (CDispList* leaf = siblings[size_t(j)]->LastLeaf()) return leaf;
     }
   }
@@ -291,7 +291,7 @@ int CDispList::InputRelDB(CDBDispList& db, size_t prefixLength) {
       db.ReadRecord();
     }
   } catch (const std::exception&) {
-    ShowWarning("Error in InputRelDB, file [" + db.FileName() + "]");
+    ShowWarning("Error in InputRelDB, file [" + db.fileName() + "]");
     return 1000;
   }
   return 0;
@@ -327,24 +327,24 @@ bool CDispList::ExportTo(const std::string& prefix, const std::string& fileName,
   if (!db.CreateDB(header)) return false;
   SaveChildren(prefix, db);
   if (!db.CloseDB(true)) return false;
-  Root()->Modified = false;
+  root()->Modified = false;
   return true;
 }
 
 void CDispList::AddTreeItems(std::string_view rootText, TreeControl& tree, TreeControl::Entry parentEntry,
                              bool withImages) {
   try {
-    AddTreeItemsUnguarded(rootText, tree, parentEntry, withImages);
+    addTreeItemsUnguarded(rootText, tree, parentEntry, withImages);
   } catch (const std::exception&) {
     ShowWarning("Threw exception in AddTreeItems");
   }
 }
 
-void CDispList::AddTreeItemsUnguarded(std::string_view rootText, TreeControl& tree, TreeControl::Entry parentEntry,
+void CDispList::addTreeItemsUnguarded(std::string_view rootText, TreeControl& tree, TreeControl::Entry parentEntry,
                                       bool withImages) {
-  if (!rootText.empty()) parentEntry = tree.InsertText(rootText);
+  if (!rootText.empty()) parentEntry = tree.insertText(rootText);
   TreeItem = parentEntry;
-  if (parentEntry) tree.SetItemData(parentEntry, this);
+  if (parentEntry) tree.setItemData(parentEntry, this);
   for (auto& child : Children) {
     int image = TreeControl::kNoImage, selected = TreeControl::kNoImage;
     if (withImages) {
@@ -359,16 +359,16 @@ void CDispList::AddTreeItemsUnguarded(std::string_view rootText, TreeControl& tr
         selected = kImageItemSelected;
       }
     }
-    TreeControl::Entry entry = tree.InsertItem(parentEntry, child.get(), image, selected);
-    child->AddTreeItemsUnguarded({}, tree, entry, withImages);
+    TreeControl::Entry entry = tree.insertItem(parentEntry, child.get(), image, selected);
+    child->addTreeItemsUnguarded({}, tree, entry, withImages);
   }
 }
 
 void CDispList::SelectInTree(TreeControl& tree) const {
   if (!TreeItem) return;
-  tree.EnsureVisible(TreeItem);
-  tree.Select(TreeItem);
-  tree.Repaint();
+  tree.ensureVisible(TreeItem);
+  tree.select(TreeItem);
+  tree.redraw();
 }
 
 }  // namespace tb::app

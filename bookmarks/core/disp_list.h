@@ -50,14 +50,14 @@ class CDispList {
   CDispList(const CDispList&) = delete;
   CDispList& operator=(const CDispList&) = delete;
 
-  bool IsFolder() const { return !Kind.empty() && Kind[0] == '+'; }
-  CDispList* Root();
+  bool isFolder() const { return !Kind.empty() && Kind[0] == '+'; }
+  CDispList* root();
   // Levels above this item (0 for a root) and below it (0 for an item without children).
-  int Depth() const;
-  int Height() const;
+  int depth() const;
+  int height() const;
   // Whether an item with `height` levels below it may go into this one without nesting past
   // what a file can hold.
-  bool CanTake(int height) const { return Depth() + 1 + height <= kMaxDisplayListDepth; }
+  bool canTake(int height) const { return depth() + 1 + height <= kMaxDisplayListDepth; }
 
   // Appends a new child and marks the tree modified.
   CDispList* AddChild(std::string id, std::string kind, std::string ref, int32_t topicNo, std::string label,
@@ -106,9 +106,9 @@ class CDispList {
   void SelectInTree(TreeControl& tree) const;
 
  private:
-  void AddTreeItemsUnguarded(std::string_view rootText, TreeControl& tree, TreeControl::Entry parentEntry,
+  void addTreeItemsUnguarded(std::string_view rootText, TreeControl& tree, TreeControl::Entry parentEntry,
                              bool withImages);
-  bool IsAncestorOf(const CDispList* item) const;
+  bool isAncestorOf(const CDispList* item) const;
 };
 
 }  // namespace tb::app

@@ -17,15 +17,15 @@ class TreeControl {
 
   virtual ~TreeControl() = default;
   // A top-level entry with a fixed text, appended at the end.
-  virtual Entry InsertText(std::string_view text) = 0;
+  virtual Entry insertText(std::string_view text) = 0;
   // An entry for `item` appended under `parent`. Its text is not copied: the control asks the
   // item for its Label whenever it draws. Images are indices into the shared image list, or
   // kNoImage for a tree without images.
-  virtual Entry InsertItem(Entry parent, CDispList* item, int image, int selectedImage) = 0;
-  virtual void SetItemData(Entry entry, CDispList* item) = 0;
-  virtual void EnsureVisible(Entry entry) = 0;
-  virtual void Select(Entry entry) = 0;
-  virtual void Repaint() = 0;
+  virtual Entry insertItem(Entry parent, CDispList* item, int image, int selectedImage) = 0;
+  virtual void setItemData(Entry entry, CDispList* item) = 0;
+  virtual void ensureVisible(Entry entry) = 0;
+  virtual void select(Entry entry) = 0;
+  virtual void redraw() = 0;
 };
 
 }  // namespace tb::app

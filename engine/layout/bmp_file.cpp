@@ -10,7 +10,7 @@ namespace {
 // Run-length codings: (count, value) pairs; count 0 escapes to end of line (0), end of bitmap
 // (1), a move (2, dx, dy) or a run of literal pixels (3 and up, padded to a word).
 bool ExpandRunLength(ByteCursor& c, platform::Dib& dib, bool fourBits) {
-  const size_t row = platform::Dib::RowBytes(dib.width, dib.bitCount);
+  const size_t row = platform::Dib::rowBytes(dib.width, dib.bitCount);
   int x = 0, y = 0;  // y counts rows from the bottom, as stored
   auto put = [&](unsigned v) {
     if (x >= dib.width || y >= dib.height) return;
@@ -80,7 +80,7 @@ std::optional<platform::Dib> DecodeBmpFile(std::span<const uint8_t> file) {
     }
   }
   if (!c.seek(bitsOffset)) return std::nullopt;
-  const size_t size = platform::Dib::RowBytes(dib.width, bpp) * size_t(h);
+  const size_t size = platform::Dib::rowBytes(dib.width, bpp) * size_t(h);
   if (compression == 0) {
     auto bits = c.bytes(std::min(size, c.remaining()));
     dib.bits.assign(size, 0);

@@ -202,7 +202,7 @@ platform::Dib BitmapToDib(const platform::Bitmap& bitmap) {
   dib.width = bitmap.width;
   dib.height = bitmap.height;
   dib.bitCount = 24;
-  const size_t row = platform::Dib::RowBytes(dib.width, 24);
+  const size_t row = platform::Dib::rowBytes(dib.width, 24);
   dib.bits.assign(row * size_t(dib.height), 0);
   for (int y = 0; y < bitmap.height; ++y) {
     uint8_t* out = dib.bits.data() + row * size_t(bitmap.height - 1 - y);

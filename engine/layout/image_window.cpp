@@ -520,7 +520,7 @@ void ImageWindow::copyData(intptr_t format, EwCopyData* out) const {
       }
     }
   }
-  platform::Bitmap plain = platform::Bitmap::Colour(size.width, size.height);
+  platform::Bitmap plain = platform::Bitmap::makeColour(size.width, size.height);
   if (bitmap_ && shown_.width > 0 && shown_.height > 0) {
     for (int y = 0; y < std::min(shown_.height, size.height); ++y)
       for (int x = 0; x < std::min(shown_.width, size.width); ++x)

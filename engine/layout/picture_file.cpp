@@ -181,7 +181,7 @@ std::optional<platform::Dib> DecodeBitmapImage(const ImageHeader& h, std::span<c
     return std::nullopt;
   const uint16_t bpp = h.bitsPerPixel;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return std::nullopt;
-  const size_t rows = platform::Dib::RowBytes(h.width, bpp) * size_t(h.height);
+  const size_t rows = platform::Dib::rowBytes(h.width, bpp) * size_t(h.height);
   // The device bitmap is as large again in pixels: keep both within bounds.
   if (size_t(h.width) * size_t(h.height) * 4 > kMaxPictureBytes) return std::nullopt;
   auto bits = UnpackImageData(h, image, rows);

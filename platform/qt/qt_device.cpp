@@ -26,12 +26,12 @@ namespace {
 // when text first meets them and remembered. Only printable ASCII pairs are looked at.
 class KerningMemo {
  public:
-  KerningMemo(const QFont& font, const QPaintDevice* device) : metrics_(Kerned(font), device) {
+  KerningMemo(const QFont& font, const QPaintDevice* device) : metrics_(kerned(font), device) {
     for (auto& a : amounts_) a.store(kUnknown, std::memory_order_relaxed);
   }
 
   int amount(uint8_t first, uint8_t second) {
-    if (!Printable(first) || !Printable(second)) return 0;
+    if (!printable(first) || !printable(second)) return 0;
     std::atomic<int16_t>& slot = amounts_[size_t(first - kLow) * kSpan + size_t(second - kLow)];
     int16_t k = slot.load(std::memory_order_relaxed);
     if (k == kUnknown) {
@@ -56,8 +56,8 @@ class KerningMemo {
  private:
   static constexpr int kLow = 0x21, kHigh = 0x7E, kSpan = kHigh - kLow + 1;
   static constexpr int16_t kUnknown = INT16_MIN;
-  static bool Printable(uint8_t c) { return c >= kLow && c <= kHigh; }
-  static QFont Kerned(QFont f) {
+  static bool printable(uint8_t c) { return c >= kLow && c <= kHigh; }
+  static QFont kerned(QFont f) {
     f.setKerning(true);
     return f;
   }
@@ -141,7 +141,7 @@ QtDevice::~QtDevice() {
 std::optional<Bitmap> QtDevice::snapshot() const {
   if (!owned_) return std::nullopt;
   const QImage img = owned_->convertToFormat(QImage::Format_RGB32);
-  Bitmap b = Bitmap::Colour(img.width(), img.height());
+  Bitmap b = Bitmap::makeColour(img.width(), img.height());
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) b.at(x, y) = line[x] & 0xFFFFFF;

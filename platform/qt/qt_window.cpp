@@ -48,7 +48,7 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
 QtWindow::QtWindow(QWidget* parent) : widget_(new CanvasWidget(this, parent)), ownsWidget_(parent == nullptr) {}
 
 QtWindow::~QtWindow() {
-  for (auto& [id, timer] : timers_) StopTimer(timer);
+  for (auto& [id, timer] : timers_) stopTimer(timer);
   if (!widget_) return;
   widget_->detach();
   if (ownsWidget_) {
@@ -60,7 +60,7 @@ QtWindow::~QtWindow() {
   }
 }
 
-void QtWindow::StopTimer(QTimer* timer) {
+void QtWindow::stopTimer(QTimer* timer) {
   if (!timer) return;
   timer->stop();
   timer->deleteLater();
@@ -163,7 +163,7 @@ void QtWindow::setTimer(int id, int milliseconds, std::function<void()> tick) {
 void QtWindow::killTimer(int id) {
   auto it = timers_.find(id);
   if (it == timers_.end()) return;
-  StopTimer(it->second);
+  stopTimer(it->second);
   timers_.erase(it);
 }
 

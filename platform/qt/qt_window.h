@@ -73,7 +73,7 @@ class QtWindow : public Window {
   // Children of the widget, so that they stop with it. A tick may kill its own timer, so
   // timers are stopped at once and deleted later.
   std::map<int, QPointer<QTimer>> timers_;
-  static void StopTimer(QTimer* timer);
+  static void stopTimer(QTimer* timer);
 };
 
 }  // namespace tb::platform

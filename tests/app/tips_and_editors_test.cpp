@@ -28,7 +28,7 @@ class TipFileTest : public ::testing::Test {
   std::vector<std::string> Tips(int n) {
     TipFile tips(profile, tmp.dir());
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(tips.NextTip().value_or("<none>"));
+    for (int i = 0; i < n; ++i) out.push_back(tips.nextTip().value_or("<none>"));
     return out;
   }
   void SetModified(const char* name, time_t when) {
@@ -70,7 +70,7 @@ TEST_F(TipFileTest, MissingUnreadableAndTiplessFiles) {
   {
     TipFile missing(profile, tmp.dir());
     EXPECT_EQ(missing.state(), TipFile::State::Missing);
-    EXPECT_FALSE(missing.NextTip());
+    EXPECT_FALSE(missing.nextTip());
   }
   EXPECT_EQ(profile.getString(kTipSection, "FilePos"), "");  // nothing was open
 
@@ -82,18 +82,18 @@ TEST_F(TipFileTest, MissingUnreadableAndTiplessFiles) {
   profile.writeString(kTipSection, "FilePos", "-5");
   TipFile bad(profile, tmp.dir());
   EXPECT_EQ(bad.state(), TipFile::State::Unreadable);
-  EXPECT_FALSE(bad.NextTip());
+  EXPECT_FALSE(bad.nextTip());
   EXPECT_THAT(ui.texts(Prompt::Kind::MessageBox), ElementsAre("Trouble reading the tips file"));
 }
 
 TEST_F(TipFileTest, ShowAtStartUpIsZeroOrAbsent) {
-  EXPECT_TRUE(TipFile::ShowAtStartup(profile));
-  TipFile::WriteShowAtStartup(profile, false);
+  EXPECT_TRUE(TipFile::showAtStartup(profile));
+  TipFile::writeShowAtStartup(profile, false);
   EXPECT_EQ(profile.getString(kTipSection, "StartUp"), "1");
-  EXPECT_FALSE(TipFile::ShowAtStartup(profile));
-  TipFile::WriteShowAtStartup(profile, true);
+  EXPECT_FALSE(TipFile::showAtStartup(profile));
+  TipFile::writeShowAtStartup(profile, true);
   EXPECT_EQ(profile.getString(kTipSection, "StartUp"), "0");
-  EXPECT_TRUE(TipFile::ShowAtStartup(profile));
+  EXPECT_TRUE(TipFile::showAtStartup(profile));
 }
 
 class EditorTest : public ::testing::Test {

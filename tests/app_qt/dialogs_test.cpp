@@ -119,26 +119,26 @@ TEST_F(AppTest, AboutBoxShowsNameVersionAndIcon) {
 
 TEST_F(AppTest, TheSplashClosesByItselfOrAtAKeyWhichItConsumes) {
   ASSERT_TRUE(Start(tb::testing::GoldenSet("letters1")).ok());
-  CSplashWnd* splash = CSplashWnd::ShowSplashScreen(&frame());
-  ASSERT_EQ(CSplashWnd::Current(), splash);
+  CSplashWnd* splash = CSplashWnd::showSplashScreen(&frame());
+  ASSERT_EQ(CSplashWnd::current(), splash);
   EXPECT_EQ(splash->objectName(), "106");
-  QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::Current() == nullptr, 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::current() == nullptr, 3000);
 
   // A key or a click closes it at once and does nothing else.
   QLineEdit edit;
   edit.show();
   edit.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
-  CSplashWnd::ShowSplashScreen(&frame());
+  CSplashWnd::showSplashScreen(&frame());
   QTest::keyClick(&edit, Qt::Key_A);
-  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  EXPECT_EQ(CSplashWnd::current(), nullptr);
   EXPECT_EQ(edit.text(), "");
   QTest::keyClick(&edit, Qt::Key_A);
   EXPECT_EQ(edit.text(), "a");
-  CSplashWnd::ShowSplashScreen(&frame());
+  CSplashWnd::showSplashScreen(&frame());
   edit.setCursorPosition(0);
   QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 2, edit.height() / 2));
-  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  EXPECT_EQ(CSplashWnd::current(), nullptr);
   EXPECT_EQ(edit.cursorPosition(), 0);  // the click did not move the cursor
 }
 

@@ -147,7 +147,7 @@ TEST_F(AppTest, CommandsAreEnabledByWhatHandlesThem) {
       {cmd::kFilePrint, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(frame().isCommandEnabled(c.id), c.withDocument) << c.id;
+    EXPECT_EQ(frame().routedCommandEnabled(c.id), c.withDocument) << c.id;
     EXPECT_EQ(frame().action(c.id)->isEnabled(), c.withDocument) << c.id;
   }
   auto* bookmarks = frame().dialogBar()->findChild<QPushButton*>(QStringLiteral("1013"));
@@ -176,9 +176,9 @@ TEST_F(AppTest, CommandsAreEnabledByWhatHandlesThem) {
 class HandlingView : public QWidget, public TopicPane, public CommandTarget {
  public:
   explicit HandlingView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
-  bool ShowContext(std::string_view) override { return true; }
-  bool HandlesCommand(int id) const override { return id == cmd::kEditCopy || id == cmd::kPrintCurrentTopic; }
-  void OnCommand(int id) override { ++(id == cmd::kEditCopy ? copies : prints); }
+  bool showContext(std::string_view) override { return true; }
+  bool handlesCommand(int id) const override { return id == cmd::kEditCopy || id == cmd::kPrintCurrentTopic; }
+  void onCommand(int id) override { ++(id == cmd::kEditCopy ? copies : prints); }
   int copies = 0, prints = 0;
 };
 
@@ -300,10 +300,10 @@ TEST_F(AppTest, IdlePassesRefreshEveryRegisteredView) {
   ASSERT_TRUE(Start(tb::testing::GoldenSet("letters1")).ok());
   struct CountingView : RegisteredView {
     int refreshed = 0;
-    void RefreshPageDisplay() override { ++refreshed; }
+    void refreshPageDisplay() override { ++refreshed; }
   } a, b;
-  app->RegisterView(&a);
-  app->RegisterView(&b);
+  app->registerView(&a);
+  app->registerView(&b);
   EXPECT_EQ(app->registeredViews(), 2u);
   app->OnIdle();
   // The event loop waits for the timer: it goes idle at least once.
@@ -312,8 +312,8 @@ TEST_F(AppTest, IdlePassesRefreshEveryRegisteredView) {
   loop.exec();
   EXPECT_GE(a.refreshed, 2);
   EXPECT_GE(b.refreshed, 2);
-  app->UnregisterView(&a);
-  app->UnregisterView(&b);
+  app->unregisterView(&a);
+  app->unregisterView(&b);
   EXPECT_EQ(app->registeredViews(), 0u);
 }
 

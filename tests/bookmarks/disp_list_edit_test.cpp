@@ -22,7 +22,7 @@ std::string Shape(const CDispList& item) {
   for (const auto& c : item.Children) {
     if (c != item.Children.front()) s += ",";
     s += c->Label;
-    if (!c->Children.empty() || c->IsFolder()) s += "(" + Shape(*c) + ")";
+    if (!c->Children.empty() || c->isFolder()) s += "(" + Shape(*c) + ")";
     EXPECT_EQ(c->Parent, &item) << c->Label;  // links stay consistent after every edit
   }
   return s;
@@ -178,18 +178,18 @@ class RecordingTree final : public TreeControl {
   std::map<Entry, CDispList*> data;
   std::vector<std::string> calls;
 
-  Entry InsertText(std::string_view text) override {
+  Entry insertText(std::string_view text) override {
     rows.push_back({0, std::string(text), nullptr, kNoImage, kNoImage});
     return rows.size();
   }
-  Entry InsertItem(Entry parent, CDispList* item, int image, int selectedImage) override {
+  Entry insertItem(Entry parent, CDispList* item, int image, int selectedImage) override {
     rows.push_back({parent, {}, item, image, selectedImage});
     return rows.size();
   }
-  void SetItemData(Entry entry, CDispList* item) override { data[entry] = item; }
-  void EnsureVisible(Entry e) override { calls.push_back("visible " + std::to_string(e)); }
-  void Select(Entry e) override { calls.push_back("select " + std::to_string(e)); }
-  void Repaint() override { calls.push_back("repaint"); }
+  void setItemData(Entry entry, CDispList* item) override { data[entry] = item; }
+  void ensureVisible(Entry e) override { calls.push_back("visible " + std::to_string(e)); }
+  void select(Entry e) override { calls.push_back("select " + std::to_string(e)); }
+  void redraw() override { calls.push_back("repaint"); }
 };
 
 TEST_F(DispListEditTest, FillsATreeControlWithImagesByKind) {

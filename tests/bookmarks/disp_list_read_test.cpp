@@ -30,7 +30,7 @@ std::unique_ptr<Loaded> Load(const std::string& contents, size_t prefixLength) {
   auto out = std::make_unique<Loaded>();
   CDBDispList db("memory");
   db.OpenDB(TextStream(std::vector<uint8_t>(contents.begin(), contents.end())));
-  out->header = db.Header();
+  out->header = db.header();
   out->exitCode = out->root.InputRelDB(db, prefixLength);
   return out;
 }

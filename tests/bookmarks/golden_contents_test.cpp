@@ -32,7 +32,7 @@ TEST(GoldenContents, TreesMatchTheWrittenItems) {
     // Through an upper-case name, as on a copied disc.
     CDBDispList db("CONTENTS.LKT", std::string(TOMEBOX_GOLDEN_DIR) + "/" + name);
     ASSERT_TRUE(db.OpenDB());
-    EXPECT_EQ(db.Header(), set["contents_header"].str);
+    EXPECT_EQ(db.header(), set["contents_header"].str);
     CDispList root;
     ASSERT_EQ(root.InputRelDB(db, 0), 0);
     std::vector<std::pair<int, const CDispList*>> items;

@@ -23,7 +23,7 @@ std::vector<uint8_t> Bmp(int w, int h, uint16_t bpp, uint32_t compression, int c
 
 // Pixel index at (x, row from the bottom).
 unsigned At(const platform::Dib& d, int x, int row) {
-  const size_t r = platform::Dib::RowBytes(d.width, d.bitCount) * size_t(row);
+  const size_t r = platform::Dib::rowBytes(d.width, d.bitCount) * size_t(row);
   if (d.bitCount == 8) return d.bits[r + size_t(x)];
   return (d.bits[r + size_t(x) / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
 }

@@ -167,7 +167,7 @@ TEST(CopyMetafile, WrapsABitmapInAStretchedMetafile) {
   dib.width = 3;
   dib.height = 2;
   dib.bitCount = 24;
-  dib.bits.assign(platform::Dib::RowBytes(3, 24) * 2, 0x7F);
+  dib.bits.assign(platform::Dib::rowBytes(3, 24) * 2, 0x7F);
   const std::vector<uint8_t> packed = PackDib(dib);
   const auto metafile = DibMetafile(packed);
   ASSERT_FALSE(metafile.empty());

@@ -208,7 +208,7 @@ TEST(EmbeddedWindowMessages, ImageWindowsPassQueriesToTheirImageType) {
                                           platform::Dib d;
                                           d.width = d.height = 2;
                                           d.bitCount = 24;
-                                          d.bits.assign(platform::Dib::RowBytes(2, 24) * 2, 0);
+                                          d.bits.assign(platform::Dib::rowBytes(2, 24) * 2, 0);
                                           return std::optional<platform::Dib>(d);
                                         },
                                         7,

@@ -124,7 +124,7 @@ TEST_F(ImageWindows, FilesComeFromTheTitleSetOnly) {
                                           platform::Dib d;
                                           d.width = d.height = 2;
                                           d.bitCount = 24;
-                                          d.bits.assign(platform::Dib::RowBytes(2, 24) * 2, 0x40);
+                                          d.bits.assign(platform::Dib::rowBytes(2, 24) * 2, 0x40);
                                           return std::optional<platform::Dib>(d);
                                         }, 0}));
   EXPECT_EQ(Make("[FILENAME=odd.bin]")->totalSize(), (platform::Size{2, 2}));

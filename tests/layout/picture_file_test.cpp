@@ -35,7 +35,7 @@ Dib MakeDib(int width, int height, uint16_t bpp, std::vector<Colour> colours) {
   d.height = height;
   d.bitCount = bpp;
   d.colours = std::move(colours);
-  const size_t row = Dib::RowBytes(width, bpp);
+  const size_t row = Dib::rowBytes(width, bpp);
   d.bits.assign(row * size_t(height), 0);
   for (int y = 0; y < height; ++y) {
     uint8_t* r = d.bits.data() + size_t(height - 1 - y) * row;

@@ -121,7 +121,7 @@ TEST_F(QtDeviceTest, KerningPairByPairAgreesWithTheListedPairs) {
 }
 
 TEST_F(QtDeviceTest, MonochromeBitmapsTakeTheDeviceColours) {
-  Bitmap b = Bitmap::Monochrome(2, 1);
+  Bitmap b = Bitmap::makeMonochrome(2, 1);
   b.at(0, 0) = 0;  // foreground
   device_->setTextColour({255, 0, 0});
   device_->setBackgroundColour({0, 0, 255});

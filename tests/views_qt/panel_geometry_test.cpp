@@ -113,13 +113,13 @@ TEST(PanelGeometry, PicturesAreFittedOnThePage) {
 
 TEST(ControlAnchors, EdgesAndFactors) {
   const ControlAnchors::Entry panel{102, QRect(4, 88, 580, 530), 0, 0, 3, 3};
-  EXPECT_EQ(ControlAnchors::EdgeRect(panel, 800, 700), QRect(4, 88, 793, 609));
+  EXPECT_EQ(ControlAnchors::edgeRect(panel, 800, 700), QRect(4, 88, 793, 609));
   const ControlAnchors::Entry fixedHeight{1120, QRect(0, 0, 200, 120), 0, 0, 10, 0};
-  EXPECT_EQ(ControlAnchors::EdgeRect(fixedHeight, 300, 900), QRect(0, 0, 290, 120));
+  EXPECT_EQ(ControlAnchors::edgeRect(fixedHeight, 300, 900), QRect(0, 0, 290, 120));
   const ControlAnchors::Entry tree{1120, QRect(0, 0, 300, 150), 0, 0, 1, 1};
-  EXPECT_EQ(ControlAnchors::FactorRect(tree, 40, -20), QRect(0, 0, 340, 130));
+  EXPECT_EQ(ControlAnchors::factorRect(tree, 40, -20), QRect(0, 0, 340, 130));
   const ControlAnchors::Entry button{1, QRect(10, 10, 50, 20), 1, 1, 0, 0};
-  EXPECT_EQ(ControlAnchors::FactorRect(button, 40, -20), QRect(50, -10, 50, 20));
+  EXPECT_EQ(ControlAnchors::factorRect(button, 40, -20), QRect(50, -10, 50, 20));
 
   app::test::UiApp();
   QWidget owner;
@@ -128,32 +128,32 @@ TEST(ControlAnchors, EdgesAndFactors) {
   child->setObjectName(QStringLiteral("1120"));
   child->setGeometry(0, 0, 100, 50);
   ControlAnchors anchors(&owner);
-  anchors.Add(1120, 0, 0, 10, 10);
-  anchors.Add(9999, 0, 0, 1, 1);  // no such control
-  for (int i = 0; i < 70; ++i) anchors.Add(1120, 0, 0, 0, 0);
+  anchors.add(1120, 0, 0, 10, 10);
+  anchors.add(9999, 0, 0, 1, 1);  // no such control
+  for (int i = 0; i < 70; ++i) anchors.add(1120, 0, 0, 0, 0);
   EXPECT_EQ(anchors.count(), ControlAnchors::kMaxEntries);
   EXPECT_EQ(anchors.entry(0).rect, QRect(0, 0, 100, 50));
 }
 
 TEST(History, KeepsFiveHundredAndGoesBackNewestFirst) {
   History h;
-  EXPECT_FALSE(h.Record("off", 1, 1, 0));  // not recording before the first update
+  EXPECT_FALSE(h.record("off", 1, 1, 0));  // not recording before the first update
   h.setRecording(true);
-  for (uint32_t i = 1; i <= 501; ++i) ASSERT_TRUE(h.Record("t" + std::to_string(i), int32_t(i), i * 16, i));
+  for (uint32_t i = 1; i <= 501; ++i) ASSERT_TRUE(h.record("t" + std::to_string(i), int32_t(i), i * 16, i));
   EXPECT_EQ(h.size(), 500u);
   EXPECT_EQ(h.root().Children.front()->Label, "t2");  // the oldest went
   EXPECT_EQ(h.root().Children.back()->Kind, "B");
   EXPECT_EQ(h.root().Children.back()->Id, "TNUM");
   int backs = 0;
   uint32_t expect = 501;
-  while (auto p = h.PopNewest()) {
+  while (auto p = h.popNewest()) {
     EXPECT_EQ(p->address, expect * 16);
     EXPECT_EQ(p->offset, expect);
     --expect;
     ++backs;
   }
   EXPECT_EQ(backs, 500);
-  EXPECT_FALSE(h.PopNewest());
+  EXPECT_FALSE(h.popNewest());
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(ReadingTest, AJumpShowsItsTopicAndRecordsHistoryAPopupDoesNot) {
 TEST_F(ReadingTest, ScrollBarsFollowTheEngine) {
   frame().resize(700, 380);
   QApplication::processEvents();
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_2"));
   CTopicRegionWnd* pane = panel_->scrollingPane();
   DisplayObject* d = scrolling();
   const DisplayScrollRanges ranges = DisplayScrollRange(d);
@@ -162,20 +162,20 @@ TEST_F(ReadingTest, ScrollBarsFollowTheEngine) {
   // Line, page, bottom and top requests: the thumb goes where the engine says.
   for (int code : {DISPLAY_SCROLL_LINE_DOWN, DISPLAY_SCROLL_PAGE_DOWN, DISPLAY_SCROLL_LINE_UP, DISPLAY_SCROLL_BOTTOM,
                    DISPLAY_SCROLL_PAGE_UP, DISPLAY_SCROLL_TOP}) {
-    pane->VScroll(code);
+    pane->vScroll(code);
     EXPECT_EQ(bar->sliderPosition(), DisplayVPosition(d)) << code;
   }
   EXPECT_EQ(DisplayVPosition(d), 0);
   // Pixels moved by a scroll match a fresh paint.
   auto* canvas = static_cast<platform::CanvasWidget*>(pane->canvas());
   for (int code : {DISPLAY_SCROLL_LINE_DOWN, DISPLAY_SCROLL_LINE_DOWN, DISPLAY_SCROLL_PAGE_DOWN, DISPLAY_SCROLL_LINE_UP}) {
-    pane->VScroll(code);
+    pane->vScroll(code);
     QApplication::processEvents();
     const QImage moved = canvas->canvas().copy();
     canvas->repaint();
     EXPECT_TRUE(moved == canvas->canvas()) << code;
   }
-  pane->VScroll(DISPLAY_SCROLL_TOP);
+  pane->vScroll(DISPLAY_SCROLL_TOP);
   // The bar's own arrow goes through the engine too.
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_GT(DisplayVPosition(d), 0);
@@ -185,7 +185,7 @@ TEST_F(ReadingTest, ScrollBarsFollowTheEngine) {
 TEST_F(ReadingTest, TheKeyboardTableScrollsFromAnyControl) {
   frame().resize(700, 380);
   QApplication::processEvents();
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_2"));
   DisplayObject* d = scrolling();
   auto* query = static_cast<QComboBox*>(ControlById(view_, id101::kQuery));
   query->lineEdit()->setFocus();
@@ -214,16 +214,16 @@ TEST_F(ReadingTest, TheKeyboardTableScrollsFromAnyControl) {
 }
 
 TEST_F(ReadingTest, CopyPutsPlainTextAndRichTextOnTheClipboard) {
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
-  EXPECT_FALSE(view_->IsCommandEnabled(app::cmd::kEditCopy));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_2"));
+  EXPECT_FALSE(view_->isCommandEnabled(app::cmd::kEditCopy));
   ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
   DisplayObject* top = panel_->nonScrollingPane()->hasContent() ? panel_->nonScrollingPane()->display() : nullptr;
   if (top) {
     ASSERT_TRUE(DisplaySelectAt(top, DISPLAY_SELECT_ALL, 10, 5, false, nullptr));
   }
-  ASSERT_TRUE(view_->IsCommandEnabled(app::cmd::kEditCopy));
+  ASSERT_TRUE(view_->isCommandEnabled(app::cmd::kEditCopy));
   QApplication::clipboard()->clear();
-  view_->OnCommand(app::cmd::kEditCopy);
+  view_->onCommand(app::cmd::kEditCopy);
   const QMimeData* data = QApplication::clipboard()->mimeData();
   ASSERT_TRUE(data);
   // With selections in both regions, the scrolling region's is copied.
@@ -258,7 +258,7 @@ TEST_F(ReadingTest, ASelectionIsInvertedOverEveryRunOfItsLine) {
 
 // Ctrl+C copies a selection made since the Edit menu was last shown.
 TEST_F(ReadingTest, CtrlCCopiesANewSelection) {
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_2"));
   frame().show();
   frame().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
@@ -279,31 +279,31 @@ TEST_F(ReadingTest, ZoomStepsByFiveWithinItsRange) {
   auto* number = static_cast<QLabel*>(ControlById(view_, id101::kZoomText));
   EXPECT_EQ(number->text(), "100");
   const int heightBefore = DisplayEstimatedExtent(scrolling()).height;
-  spin->Step(1);
+  spin->step(1);
   EXPECT_EQ(DisplayGetZoom(scrolling()), 105);
   EXPECT_EQ(number->text(), "105");
   spin->setPosition(145);
-  spin->Step(1);
+  spin->step(1);
   EXPECT_EQ(DisplayGetZoom(scrolling()), 150);
   EXPECT_GT(DisplayEstimatedExtent(scrolling()).height, heightBefore * 5 / 4);
   spin->setPosition(200);
-  spin->Step(1);
+  spin->step(1);
   EXPECT_EQ(spin->position(), 200);
   EXPECT_EQ(DisplayGetZoom(scrolling()), 150);
   spin->setPosition(50);
-  spin->Step(-1);
+  spin->step(-1);
   EXPECT_EQ(spin->position(), 50);
 }
 
 TEST_F(ReadingTest, MarkStoresTheTopicAsABookmark) {
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_3"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_3"));
   const size_t before = app->state().BookmarkRoot->Children.size();
   static_cast<QPushButton*>(ControlById(view_, id101::kMark))->click();
   ASSERT_EQ(app->state().BookmarkRoot->Children.size(), before + 1);
   const app::CDispList& mark = *app->state().BookmarkRoot->Children.back();
   EXPECT_EQ(mark.Kind, "B");
   EXPECT_EQ(mark.TopicNo, panel_->TopicNumber());
-  EXPECT_EQ(mark.Address, panel_->GetPosition()->address);
+  EXPECT_EQ(mark.Address, panel_->position()->address);
   if (!app->state().PagesAvailable) {
     EXPECT_EQ(mark.Context, "VOL1_tp_3");
   }
@@ -324,16 +324,16 @@ TEST_F(ReadingTest, BookmarkChangesRefreshTheOpenBookmarkManager) {
   static_cast<QPushButton*>(ControlById(view_, id101::kMark))->click();
   EXPECT_EQ(manager.refreshes, 1);
   EXPECT_EQ(manager.selected, nullptr);
-  left_->CopyToBookmarksAs("Copied");
+  left_->copyToBookmarksAs("Copied");
   EXPECT_EQ(manager.refreshes, 2);
-  left_->CopyToBookmarksAs("  ");  // nothing added, nothing refreshed
+  left_->copyToBookmarksAs("  ");  // nothing added, nothing refreshed
   EXPECT_EQ(manager.refreshes, 2);
   app->setBookmarkManager(nullptr);
 }
 
 // The text keeps a margin from the pane's left border: no ink in the first columns.
 TEST_F(ReadingTest, TopicTextKeepsAMarginFromThePaneBorder) {
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_1"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_1"));
   QApplication::processEvents();
   const QImage shot = panel_->scrollingPane()->canvas()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
@@ -347,7 +347,7 @@ TEST_F(ReadingTest, TopicTextKeepsAMarginFromThePaneBorder) {
 
 // A macro hotspot "pNAME" in a picture opens the graphic viewer on GRAPHICS/NAME of the set.
 TEST_F(ReadingTest, APictureMacroHotspotOpensTheGraphicViewer) {
-  ASSERT_TRUE(view_->ShowContext("VOL3_tp_7"));
+  ASSERT_TRUE(view_->showContext("VOL3_tp_7"));
   QApplication::processEvents();
   const auto hotspot = FindHotspot(DISPLAY_HOTSPOT_MACRO);
   ASSERT_TRUE(hotspot) << "the fort's plan has a macro region";
@@ -375,10 +375,10 @@ TEST_F(ReadingTest, TheHistoryDialogMovesTheViewWithoutRecording) {
     auto* dialog = qobject_cast<CHistoryDlg*>(w);
     rows = dialog->tree()->topLevelItemCount();
     dialog->tree()->setCurrentItem(dialog->tree()->topLevelItem(1));
-    dialog->OpenCurrent();
+    dialog->openCurrent();
     dialog->accept();
   });
-  view_->ShowHistoryDialog();
+  view_->showHistoryDialog();
   EXPECT_EQ(rows, 2);  // the line of dashes and one entry
   EXPECT_EQ(panel_->TopicContext(), "CONTENTS");
   EXPECT_EQ(view_->history().size(), 1u);
@@ -389,7 +389,7 @@ TEST_F(ReadingTest, AGroupEntryListsItsTopicsWhichCopyToBookmarks) {
   // The sample's contents list has no group entries; one is added as a contents list would.
   app::CDispList group(nullptr, "9", "G", "VOL1", 0, "Volume I topics", "", 0, 0, 0, "");
   CTreeCtrl* tree = left_->contentsTree();
-  tree->setCurrentItem(tree->entryFor(tree->InsertItem(0, &group, app::kImageItem, app::kImageItemSelected)));
+  tree->setCurrentItem(tree->entryFor(tree->insertItem(0, &group, app::kImageItem, app::kImageItemSelected)));
   EXPECT_EQ(left_->countText(), "5 topics");
   CTreeCtrl* results = left_->resultTree();
   ASSERT_EQ(results->topLevelItemCount(), 1);
@@ -400,16 +400,16 @@ TEST_F(ReadingTest, AGroupEntryListsItsTopicsWhichCopyToBookmarks) {
   EXPECT_EQ(panel_->TopicContext(), "CONTENTS");  // listing opens nothing
   EXPECT_EQ(panel_->RestrictionCount(), 0);
   emit results->itemDoubleClicked(top->child(1), 0);
-  EXPECT_EQ(left_->currentResultItem(), CTreeCtrl::ItemOf(top->child(1)));
+  EXPECT_EQ(left_->currentResultItem(), CTreeCtrl::itemOf(top->child(1)));
   EXPECT_EQ(panel_->TopicContext(), "VOL1_tp_2");
   // Titles lose the group's prefix, up to the colon.
   const std::string title = panel_->TopicTitle();
   EXPECT_EQ(title.substr(title.find(':') + 1), top->child(1)->text(0).toStdString());
 
   const size_t marks = app->state().BookmarkRoot->Children.size();
-  left_->CopyToBookmarksAs("   ");  // blanks only: nothing
+  left_->copyToBookmarksAs("   ");  // blanks only: nothing
   EXPECT_EQ(app->state().BookmarkRoot->Children.size(), marks);
-  left_->CopyToBookmarksAs("  Volume one");
+  left_->copyToBookmarksAs("  Volume one");
   ASSERT_EQ(app->state().BookmarkRoot->Children.size(), marks + 1);
   const app::CDispList& folder = *app->state().BookmarkRoot->Children.back();
   EXPECT_EQ(folder.Kind, "+");
@@ -419,11 +419,11 @@ TEST_F(ReadingTest, AGroupEntryListsItsTopicsWhichCopyToBookmarks) {
 }
 
 TEST_F(ReadingTest, SearchingForTheSelectionQuotesItWhole) {
-  ASSERT_TRUE(view_->ShowContext("VOL1_tp_2"));
+  ASSERT_TRUE(view_->showContext("VOL1_tp_2"));
   ASSERT_TRUE(DisplaySelectAt(scrolling(), DISPLAY_SELECT_ALL, 10, 10, false, nullptr));
   const std::string selected = panel_->SelectedText();
   ASSERT_GT(selected.size(), 64u);
-  view_->OnContextCommand(kCmdSearchSelection);
+  view_->onContextCommand(kCmdSearchSelection);
   auto* query = static_cast<QComboBox*>(ControlById(view_, id101::kQuery));
   EXPECT_EQ(query->currentText(), platform::ToQString("\"" + selected + "\""));
   EXPECT_FALSE(DisplayHasSelection(scrolling()));
@@ -465,11 +465,11 @@ TEST(GraphicViewer, LoadsZoomsResizesAndPrintsPicturesOfTheGraphicsFolder) {
   CImageControl* image = dialog.image();
   ASSERT_TRUE(image->loaded());
   EXPECT_FLOAT_EQ(image->displayWidth(), 200);
-  dialog.zoom()->Step(1);
+  dialog.zoom()->step(1);
   EXPECT_FLOAT_EQ(image->displayWidth(), 220);
   EXPECT_FLOAT_EQ(image->displayHeight(), 110);
   dialog.zoom()->setPosition(500);
-  dialog.zoom()->Step(1);
+  dialog.zoom()->step(1);
   EXPECT_FLOAT_EQ(image->displayWidth(), 220);  // 510 % is refused
   dialog.show();
   QApplication::processEvents();
@@ -479,7 +479,7 @@ TEST(GraphicViewer, LoadsZoomsResizesAndPrintsPicturesOfTheGraphicsFolder) {
 
   const QString pdf = QString::fromStdString((tmp.path() / "picture.pdf").string());
   QPdfWriter writer(pdf);
-  ASSERT_TRUE(dialog.PrintTo(writer, false));
+  ASSERT_TRUE(dialog.printTo(writer, false));
   // Wider than tall: it fills the width left of the margin.
   EXPECT_EQ(dialog.lastPrintedRect().left() + dialog.lastPrintedRect().width(), writer.width());
   EXPECT_EQ(dialog.lastPrintedRect().height(), dialog.lastPrintedRect().width() / 2);

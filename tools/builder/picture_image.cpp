@@ -29,7 +29,7 @@ std::optional<platform::Dib> LoadImageFile(const std::string& path, std::string*
     image = image.convertToFormat(QImage::Format_RGB888);
     dib.bitCount = 24;
   }
-  const size_t row = platform::Dib::RowBytes(dib.width, dib.bitCount);
+  const size_t row = platform::Dib::rowBytes(dib.width, dib.bitCount);
   dib.bits.assign(row * size_t(dib.height), 0);
   for (int y = 0; y < dib.height; ++y) {
     const uchar* src = image.constScanLine(y);

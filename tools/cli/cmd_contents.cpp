@@ -56,7 +56,7 @@ int Run(const Args& args) {
   if (args.json) {
     PrintJson(ItemsJson(root));
   } else {
-    std::printf("%s\n", Cp1252ToUtf8(db.Header()).c_str());
+    std::printf("%s\n", Cp1252ToUtf8(db.header()).c_str());
     PrintItems(root, 1);
   }
   return 0;

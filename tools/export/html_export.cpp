@@ -777,7 +777,7 @@ void Exporter::contentsItems(const app::CDispList& parent, std::string& out) {
       page = pageOfNumber(it.TopicNo);
       if (page) target = Target{page, kNoAddress};
     }
-    if (it.IsFolder()) {
+    if (it.isFolder()) {
       out += "<span class=\"folder\">" + label + "</span>";
     } else if (target) {
       out += "<a href=\"" + href(*target) + "\">" + label + "</a>";
