@@ -24,12 +24,16 @@ QString FirstInstalled(std::initializer_list<const char*> names) {
   return {};
 }
 
+// Stand-ins with the metrics of the standard faces, best first.
+QString SansFace() { return FirstInstalled({"Liberation Sans", "Arimo", "DejaVu Sans"}); }
+QString SerifFace() { return FirstInstalled({"Liberation Serif", "Tinos", "DejaVu Serif"}); }
+QString MonoFace() { return FirstInstalled({"Liberation Mono", "Cousine", "DejaVu Sans Mono"}); }
+
 QString GenericFamily(uint8_t pitchAndFamily) {
   const uint8_t family = pitchAndFamily & 0xF0;
-  if ((pitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN)
-    return FirstInstalled({"Liberation Mono", "Cousine", "DejaVu Sans Mono"});
-  if (family == FF_ROMAN) return FirstInstalled({"Liberation Serif", "Tinos", "DejaVu Serif"});
-  return FirstInstalled({"Liberation Sans", "Arimo", "DejaVu Sans"});
+  if ((pitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) return MonoFace();
+  if (family == FF_ROMAN) return SerifFace();
+  return SansFace();
 }
 
 }  // namespace
@@ -37,12 +41,9 @@ QString GenericFamily(uint8_t pitchAndFamily) {
 QString SubstituteFamily(const QString& face, uint8_t pitchAndFamily) {
   if (!face.isEmpty() && Installed(face)) return face;
   const QString f = face.toLower();
-  if (f == QLatin1String("arial") || f == QLatin1String("helvetica"))
-    return FirstInstalled({"Liberation Sans", "Arimo", "DejaVu Sans"});
-  if (f == QLatin1String("times new roman") || f == QLatin1String("times"))
-    return FirstInstalled({"Liberation Serif", "Tinos", "DejaVu Serif"});
-  if (f == QLatin1String("courier new") || f == QLatin1String("courier"))
-    return FirstInstalled({"Liberation Mono", "Cousine", "DejaVu Sans Mono"});
+  if (f == QLatin1String("arial") || f == QLatin1String("helvetica")) return SansFace();
+  if (f == QLatin1String("times new roman") || f == QLatin1String("times")) return SerifFace();
+  if (f == QLatin1String("courier new") || f == QLatin1String("courier")) return MonoFace();
   if (f == QLatin1String("ms sans serif") || f == QLatin1String("system") || f.isEmpty()) {
     const QString sys = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     if (!sys.isEmpty()) return sys;
