@@ -193,7 +193,12 @@ struct Corpus {
     if (title) TitleClose(title);
     if (db) sqlite3_close(db);
     std::error_code ec;
-    if (!dir.empty()) fsys::remove_all(dir, ec);
+    // TOMEBOX_KJV_KEEP leaves the built title set behind for a look with tomebox-cli.
+    if (std::getenv("TOMEBOX_KJV_KEEP") && !dir.empty()) {
+      std::fprintf(stderr, "bench_kjv: title set kept in %s\n", dir.string().c_str());
+    } else if (!dir.empty()) {
+      fsys::remove_all(dir, ec);
+    }
     if (!coldDir.empty()) fsys::remove_all(coldDir, ec);
   }
 };

@@ -1,6 +1,7 @@
 #include "fts/evaluate.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <new>
 
@@ -148,20 +149,13 @@ class Evaluator {
     o.budget = params_.maxRecords ? &budget_ : nullptr;
     o.keepOnly = keepOnly;
     o.topicsOnly = topicsOnly;
-    // A wildcard or range matches several entries: their topics are joined, pairwise so that
-    // many matching entries do not re-copy one growing list for each entry.
+    // A wildcard or range matches several entries: their topics are joined in one pass.
     std::vector<Postings> parts;
     Status s = index_.lookup(n.term, o, [&](std::string_view, uint32_t, Postings&& p) -> Status {
       if (!p.empty()) parts.push_back(std::move(p));
       return Status::success();
     });
-    while (parts.size() > 1) {
-      std::vector<Postings> joined;
-      for (size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(CombineOr(std::move(parts[i]), std::move(parts[i + 1])));
-      if (parts.size() % 2) joined.push_back(std::move(parts.back()));
-      parts = std::move(joined);
-    }
-    if (!parts.empty()) out = std::move(parts.front());
+    out = CombineOrAll(std::move(parts));
     return s;
   }
 
@@ -209,6 +203,92 @@ Postings CombineOr(Postings a, Postings b) {
       AppendMerged(out, a.occurrences(i), b.occurrences(j));
       ++i;
       ++j;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Adds to `out` the hit of `topic` from each list in `same` (ascending list numbers), at the
+// list's hit next[list]: one list's hit is copied; several are joined, their weights summed and
+// their occurrences merged, the earliest list's copy of a shared word kept.
+void JoinHits(Postings& out, std::vector<Postings>& parts, const std::vector<size_t>& next, uint32_t topic,
+              const std::vector<uint32_t>& same) {
+  uint32_t weight = 0;
+  for (uint32_t list : same) weight = AddWeights(weight, parts[list][next[list]].weight);
+  out.startHit(topic, uint16_t(weight));
+  if (same.size() == 1) {
+    AppendAll(out, parts[same[0]].occurrences(next[same[0]]));
+    return;
+  }
+  const size_t start = out.occ.size();
+  for (uint32_t list : same) {
+    auto occ = parts[list].occurrences(next[list]);
+    out.occ.insert(out.occ.end(), occ.begin(), occ.end());
+  }
+  std::stable_sort(out.occ.begin() + std::ptrdiff_t(start), out.occ.end(), OccurrenceBefore);
+  auto end = std::unique(out.occ.begin() + std::ptrdiff_t(start), out.occ.end(), OccurrenceSame);
+  out.occ.erase(end, out.occ.end());
+  out.hits.back().count = uint32_t(out.occ.size() - start);
+}
+
+}  // namespace
+
+Postings CombineOrAll(std::vector<Postings> parts) {
+  std::erase_if(parts, [](const Postings& p) { return p.empty(); });
+  if (parts.empty()) return {};
+  if (parts.size() == 1) return std::move(parts.front());
+  size_t hits = 0, occurrences = 0;
+  uint32_t lastTopic = 0;
+  for (const Postings& p : parts) {
+    hits += p.hits.size();
+    occurrences += p.occ.size();
+    lastTopic = std::max(lastTopic, p.hits.back().topic);
+  }
+  Postings out;
+  out.hits.reserve(hits);
+  out.occ.reserve(occurrences);
+  std::vector<size_t> next(parts.size(), 0);
+  std::vector<uint32_t> same;  // the lists that hold the topic in hand, in list order
+  if (lastTopic / 8 < hits + 512) {
+    // Topics are dense enough to bucket: each topic's lists, in list order, by counting.
+    std::vector<uint32_t> first(size_t(lastTopic) + 2, 0);
+    for (const Postings& p : parts)
+      for (const TopicHit& h : p.hits) ++first[h.topic + 1];
+    for (size_t t = 1; t < first.size(); ++t) first[t] += first[t - 1];
+    std::vector<uint32_t> lists(hits);
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (uint32_t l = 0; l < parts.size(); ++l)
+      for (const TopicHit& h : parts[l].hits) lists[fill[h.topic]++] = l;
+    for (uint32_t topic = 0; topic <= lastTopic; ++topic) {
+      if (first[topic] == first[topic + 1]) continue;
+      same.assign(lists.begin() + first[topic], lists.begin() + first[topic + 1]);
+      JoinHits(out, parts, next, topic, same);
+      for (uint32_t list : same) ++next[list];
+    }
+    return out;
+  }
+  // Few hits over a wide range of topics: the next hit of every list from a heap, smallest
+  // topic first and, for one topic, earliest list first (topic high, list number low).
+  std::vector<uint64_t> heap;
+  heap.reserve(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) heap.push_back(uint64_t(parts[i][0].topic) << 32 | i);
+  std::make_heap(heap.begin(), heap.end(), std::greater<>());
+  while (!heap.empty()) {
+    const uint32_t topic = uint32_t(heap.front() >> 32);
+    same.clear();
+    while (!heap.empty() && uint32_t(heap.front() >> 32) == topic) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      same.push_back(uint32_t(heap.back()));
+      heap.pop_back();
+    }
+    JoinHits(out, parts, next, topic, same);
+    for (uint32_t list : same) {
+      if (++next[list] < parts[list].size()) {
+        heap.push_back(uint64_t(parts[list][next[list]].topic) << 32 | list);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      }
     }
   }
   return out;

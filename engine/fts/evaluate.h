@@ -39,6 +39,9 @@ Result<Postings> Evaluate(IndexFile& index, const SearchNode& root, const EvalPa
 // The combining steps on their own.
 Postings CombineAnd(Postings a, Postings b);
 Postings CombineOr(Postings a, Postings b);
+// The OR of many lists at once (the entries a wildcard or range matches): the same result as
+// joining them two by one, earlier lists first, in one pass and one output.
+Postings CombineOrAll(std::vector<Postings> parts);
 Postings CombineNot(Postings a, const Postings& b);
 Postings CombineNear(const Postings& a, const Postings& b, uint32_t distance);
 Postings CombinePhrase(const std::vector<Postings>& parts);

@@ -111,11 +111,23 @@ Result<std::unique_ptr<IndexFile>> IndexFile::open(std::unique_ptr<SearchFile> f
   return std::unique_ptr<IndexFile>(new IndexFile(std::move(file), h, uint32_t(pages)));
 }
 
-Status IndexFile::loadPage(uint32_t page) {
+Status IndexFile::loadPage(uint32_t page, bool along) {
   if (page == loaded_) return Status::success();
   if (page >= pageCount_) return Damaged("page number outside the file", page);
+  if (page - windowFirst_ < windowPages_) {
+    page_ = window_.data() + size_t(page - windowFirst_) * kIndexPageSize;
+    loaded_ = page;
+    return Status::success();
+  }
   loaded_ = UINT32_MAX;
-  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, page_); !s) return s;
+  windowPages_ = 0;
+  readAhead_ = along ? std::min(readAhead_ * 2, kReadAheadPages) : 1;
+  const uint32_t pages = std::min(readAhead_, pageCount_ - page);
+  window_.resize(size_t(pages) * kIndexPageSize);
+  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, window_); !s) return s;
+  windowFirst_ = page;
+  windowPages_ = pages;
+  page_ = window_.data();
   loaded_ = page;
   return Status::success();
 }
@@ -127,7 +139,7 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
     if (Status s = loadPage(page); !s) return s;
     // Only leaf pages keep their last bytes for the next-page link: internal entries end at
     // 0xFF or at the end of the page.
-    ByteCursor c(page_.data(), kIndexPageSize);
+    ByteCursor c(page_, kIndexPageSize);
     c.seek(c.u16());
     std::string term;
     bool chosen = false;
@@ -162,8 +174,8 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
     return Status::success();
   }
   if (++leafSteps_ > pageCount_) return Damaged("leaf chain loops", current);
-  if (Status s = loadPage(next); !s) return s;
-  c = ByteCursor(page_.data(), header_.usableEnd());
+  if (Status s = loadPage(next, true); !s) return s;
+  c = ByteCursor(page_, header_.usableEnd());
   c.seek(atFirstEntry ? c.u16() : 2);
   if (!c.ok()) return Damaged("first-entry offset", next);
   previous.clear();
@@ -276,7 +288,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
           out->hits.back().count = stored;
           return Fail(ERR_HIT_MEMORY, "hit memory");
         }
-        out->occ.push_back(Occurrence{word, address, uint8_t(length), occWeight, 0});
+        out->occ.push_back(Occurrence{.word = word, .address = address, .weight = occWeight, .length = uint8_t(length)});
         ++stored;
       }
     }
@@ -316,7 +328,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     lastTopic = std::min(lastTopic, options.keepOnly->back().topic);
   }
   if (Status s = loadPage(leaf); !s) return s;
-  ByteCursor c(page_.data(), header_.usableEnd());
+  ByteCursor c(page_, header_.usableEnd());
   c.seek(c.u16());
   if (!c.ok()) return Damaged("first-entry offset", leaf);
   std::string term;
@@ -401,6 +413,9 @@ void IndexFile::forgetKept() {
   trimCache(0);
   askedOnce_.clear();
   loaded_ = UINT32_MAX;
+  windowPages_ = 0;
+  readAhead_ = 1;
+  window_ = {};
 }
 
 void IndexFile::trimCache(size_t limit) {

@@ -164,7 +164,10 @@ class IndexFile {
   const CachedTerm* cachedTerm(const TermQuery& query, const DecodeOptions& options, CachedTerm* scratch);
   void trimCache(size_t limit);
 
-  Status loadPage(uint32_t page);
+  // Makes `page` the page in hand. Stepping along the leaf chain (`along`) reads the pages
+  // that follow with it, twice as many each step up to kReadAheadPages, since a long term's
+  // stream runs over many leaves and every read is a system call.
+  Status loadPage(uint32_t page, bool along = false);
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
   // the first child everywhere when `first` is set. Sets *found false when the key is above
   // every entry.
@@ -181,7 +184,12 @@ class IndexFile {
   std::unique_ptr<SearchFile> file_;
   IndexHeader header_;
   uint32_t pageCount_ = 0;
-  std::array<uint8_t, kIndexPageSize> page_{};
+  static constexpr uint32_t kReadAheadPages = 16;
+  std::vector<uint8_t> window_;  // pages windowFirst_ .. windowFirst_ + windowPages_ - 1
+  uint32_t windowFirst_ = 0;
+  uint32_t windowPages_ = 0;
+  uint32_t readAhead_ = 1;
+  const uint8_t* page_ = nullptr;  // the page in hand, inside window_
   uint32_t loaded_ = UINT32_MAX;
   // Bounds of one read: leaf pages stepped onto, and occurrences that cost no bits.
   uint32_t leafSteps_ = 0;

@@ -12,13 +12,15 @@
 
 namespace tb::fts {
 
+// 12 bytes: a common term has hundreds of thousands of these.
 struct Occurrence {
   uint32_t word = 0;     // word number within the topic
   uint32_t address = 0;  // TopicAddress of the word's first character
-  uint8_t length = 0;    // characters to highlight
   uint16_t weight = 0;
+  uint8_t length = 0;    // characters to highlight
   uint8_t flags = 0;
 };
+static_assert(sizeof(Occurrence) == 12);
 
 struct TopicHit {
   uint32_t topic = 0;

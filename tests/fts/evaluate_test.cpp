@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "builder/index_writer.h"
@@ -215,6 +216,39 @@ TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
   ASSERT_TRUE(part.has_value());
   EXPECT_EQ(part.code(), fts::ERR_HIT_MEMORY);
   EXPECT_FALSE(part->empty());
+}
+
+// The one-pass OR of a wildcard's entries must give exactly what joining them one by one
+// gives: same topics, summed (capped) weights, merged occurrences with the earliest list's
+// copy of a shared word kept.
+TEST(Evaluate, OrOfManyListsEqualsJoiningThemOneByOne) {
+  std::mt19937 rng(7);
+  // Topics 0..59 are joined by bucketing; spread 100,000 apart they take the other way.
+  for (auto [lists, spread] : {std::pair<size_t, uint32_t>{0, 1}, {1, 1}, {2, 1}, {5, 1}, {40, 1}, {5, 100000}}) {
+    std::vector<fts::Postings> parts(lists);
+    for (size_t l = 0; l < lists; ++l) {
+      for (uint32_t topic = 0; topic < 60; ++topic) {
+        if (rng() % 3) continue;
+        parts[l].startHit(topic * spread, uint16_t(rng() % 2 ? 65000 : rng() % 100));
+        for (uint32_t word = 0; word < 12; ++word)
+          if (rng() % 4 == 0) parts[l].addOccurrence({.word = word, .address = word * 7, .length = uint8_t(l + 1)});
+      }
+    }
+    fts::Postings folded;
+    for (const fts::Postings& p : parts) folded = fts::CombineOr(std::move(folded), p);
+    const fts::Postings all = fts::CombineOrAll(parts);
+    ASSERT_EQ(all.hits.size(), folded.hits.size()) << lists << " lists";
+    for (size_t i = 0; i < all.hits.size(); ++i) {
+      EXPECT_EQ(all[i].topic, folded[i].topic);
+      EXPECT_EQ(all[i].weight, folded[i].weight) << "topic " << all[i].topic;
+      auto a = all.occurrences(i), b = folded.occurrences(i);
+      ASSERT_EQ(a.size(), b.size()) << "topic " << all[i].topic;
+      for (size_t j = 0; j < a.size(); ++j) {
+        EXPECT_EQ(a[j].word, b[j].word);
+        EXPECT_EQ(a[j].length, b[j].length) << "topic " << all[i].topic << " word " << a[j].word;
+      }
+    }
+  }
 }
 
 TEST(Evaluate, DamagedTreeIsRefused) {

@@ -23,7 +23,7 @@ fts::Postings MakeHits(uint32_t topics) {
   for (uint32_t t = 0; t < topics; ++t) {
     p.startHit(t * 3, 0);
     p.hits.back().score = uint16_t(t);
-    for (uint32_t j = 0; j <= t % 4; ++j) p.addOccurrence({j * 2, t * 1000 + j * 10, uint8_t(3 + j), 0, 0});
+    for (uint32_t j = 0; j <= t % 4; ++j) p.addOccurrence({.word = j * 2, .address = t * 1000 + j * 10, .length = uint8_t(3 + j)});
   }
   return p;
 }

@@ -22,7 +22,7 @@ struct Corpus {
   std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>> model() const {
     std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>> m;
     for (uint32_t t = 0; t < topics.size(); ++t)
-      for (const auto& w : topics[t]) m[{w.term, w.field}][t].push_back({w.word, w.address, w.length, 0, 0});
+      for (const auto& w : topics[t]) m[{w.term, w.field}][t].push_back({.word = w.word, .address = w.address, .length = w.length});
     return m;
   }
 };
