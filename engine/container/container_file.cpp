@@ -29,6 +29,8 @@ namespace tb::fs {
 namespace {
 
 constexpr int32_t kReadPiece = 65534;
+// Header and first bytes of a subfile in one read: one page of the usual file system.
+constexpr int32_t kSubfileHeadBytes = 4096;
 
 // Makes sure the OS file is open (it is opened lazily and may have been closed after a failed
 // seek). Caller holds the lock.
@@ -37,9 +39,9 @@ uint16_t EnsureOpen(Container* c) {
   return c->storage->open(c->writable);
 }
 
-bool ParseSubfileHeader(const uint8_t (&raw)[kSubfileHeaderSize], int32_t offset, int32_t container_size,
-                        int32_t* block_size, int32_t* used, uint8_t* flags) {
-  ByteCursor cur(raw, sizeof raw);
+bool ParseSubfileHeader(const uint8_t* raw, int32_t offset, int32_t container_size, int32_t* block_size,
+                        int32_t* used, uint8_t* flags) {
+  ByteCursor cur(raw, kSubfileHeaderSize);
   *block_size = cur.i32();
   *used = cur.i32();
   *flags = cur.u8();
@@ -222,11 +224,21 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
     SetFsError(FS_INVALID);
     return nullptr;
   }
-  uint8_t raw[kSubfileHeaderSize];
-  uint16_t err = ReadAt(*c->storage, offset, raw, kSubfileHeaderSize);
+  // Every read is a system call, so the start of a read-only title's subfile comes with its
+  // header; a file shorter than its header says gets the header alone, as before.
+  std::vector<uint8_t> raw(kSubfileHeaderSize);
+  uint16_t err = FS_INVALID;
+  if (!directory && !c->writable && (flags & SF_READ_ONLY) && c->header.size - offset > kSubfileHeaderSize) {
+    raw.resize(size_t(std::min<int32_t>(kSubfileHeadBytes, c->header.size - offset)));
+    err = ReadAt(*c->storage, offset, raw.data(), int32_t(raw.size()));
+  }
+  if (err) {
+    raw.resize(kSubfileHeaderSize);
+    err = ReadAt(*c->storage, offset, raw.data(), kSubfileHeaderSize);
+  }
   int32_t block_size, used;
   uint8_t stored;
-  if (err || !ParseSubfileHeader(raw, offset, c->header.size, &block_size, &used, &stored)) {
+  if (err || !ParseSubfileHeader(raw.data(), offset, c->header.size, &block_size, &used, &stored)) {
     SetFsError(err == FS_OK || err == FS_SEEK_FAILED ? FS_INVALID : err);
     return nullptr;
   }
@@ -242,6 +254,8 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   s->storedFlags = stored;
   s->flags = flags & ~(SF_TEMPORARY | SF_NEW);
   s->name = std::string(name);
+  raw.resize(kSubfileHeaderSize + std::min<size_t>(size_t(used), raw.size() - kSubfileHeaderSize));
+  s->head.assign(raw.begin() + kSubfileHeaderSize, raw.end());
   if (directory) c->header.flags |= CF_DIRECTORY_OPEN;
   SetFsError(FS_OK);
   return s.release();
@@ -256,6 +270,12 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
   if (count <= 0) {
     SetFsError(FS_OK);
     return 0;
+  }
+  if (size_t(s->position) + size_t(count) <= s->head.size()) {
+    std::memcpy(buffer, s->head.data() + s->position, size_t(count));
+    s->position += count;
+    SetFsError(FS_OK);
+    return count;
   }
   Container* c = s->container;
   std::lock_guard lock(c->mutex);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "container/container_file.h"
 #include "container/storage.h"
@@ -62,6 +63,9 @@ struct Subfile {
   int flags = 0;
   uint8_t storedFlags = 0;
   std::unique_ptr<FileStorage> temp;  // contents while being written
+  // The first bytes of a subfile of a read-only container, read with its header: most
+  // subfiles are read from the start right after opening (a header, a small table).
+  std::vector<uint8_t> head;
   std::string name;
   std::function<int()> progress;
   bool writeFailed = false;

@@ -205,25 +205,35 @@ class FlakyStorage : public Storage {
   std::atomic<int>* reopens_;
 };
 
+// The first bytes of a read-only subfile come with its header, so the reads here start inside
+// them and end past them: those reach the storage, and cross from one to the other.
 TEST_F(SmallTitle, AFailedSeekReopensTheFileOnce) {
+  builder::TitleFileWriter w(128);
+  const auto want = Pattern(6000, 1);
+  w.addSubfile("|BIG", want);
+  ASSERT_TRUE(w.write(dir_ / "big.m14").ok());
   std::atomic<int> failures{0}, reopens{0};
-  ContainerPtr c(ContainerOpenStorage(std::make_unique<FlakyStorage>(bytes_, &failures, &reopens), CONTAINER_READ_ONLY));
+  ContainerPtr c(ContainerOpenStorage(std::make_unique<FlakyStorage>(ReadBytes(dir_ / "big.m14"), &failures, &reopens),
+                                      CONTAINER_READ_ONLY));
   ASSERT_TRUE(c);
-  SubfilePtr s(SubfileOpen(c.get(), "|SYSTEM", SF_READ_ONLY));
+  SubfilePtr s(SubfileOpen(c.get(), "|BIG", SF_READ_ONLY));
   ASSERT_TRUE(s);
   uint8_t buf[40];
-  int before = reopens;
-  failures = 1;
-  ASSERT_EQ(SubfileRead(s.get(), buf, 40), 40);
-  EXPECT_EQ(reopens, before + 1);
-  auto want = Pattern(40, 1);
+  ASSERT_EQ(SubfileRead(s.get(), buf, 40), 40);  // from the bytes read with the header
   EXPECT_TRUE(std::equal(buf, buf + 40, want.begin()));
 
-  SubfileSeek(s.get(), 0, 0);
+  int before = reopens;
+  failures = 1;
+  SubfileSeek(s.get(), 4070, 0);
+  ASSERT_EQ(SubfileRead(s.get(), buf, 40), 40);
+  EXPECT_EQ(reopens, before + 1);
+  EXPECT_TRUE(std::equal(buf, buf + 40, want.begin() + 4070));
+
+  SubfileSeek(s.get(), 4070, 0);
   failures = 2;
   EXPECT_EQ(SubfileRead(s.get(), buf, 40), -1);
   EXPECT_EQ(GetFsError(), FS_INVALID);
-  EXPECT_EQ(SubfileTell(s.get()), 0);
+  EXPECT_EQ(SubfileTell(s.get()), 4070);
 }
 
 TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
