@@ -123,6 +123,9 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   windowPages_ = 0;
   readAhead_ = along ? std::min(readAhead_ * 2, kReadAheadPages) : 1;
   const uint32_t pages = std::min(readAhead_, pageCount_ - page);
+  // Room for the largest window from the start: cursors into the page in hand stay valid
+  // memory (their next step moves them to the new page) rather than pointing at freed bytes.
+  window_.reserve(size_t(kReadAheadPages) * kIndexPageSize);
   window_.resize(size_t(pages) * kIndexPageSize);
   if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, window_); !s) return s;
   windowFirst_ = page;
