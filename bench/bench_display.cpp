@@ -42,9 +42,8 @@
 
 #ifdef TOMEBOX_BENCH_QT
 #include <QGuiApplication>
-#include <QImage>
 
-#include "platform/qt/qt_device.h"
+#include "qt_image_window.h"
 #endif
 
 namespace tb {
@@ -106,20 +105,8 @@ void BM_OpenAndShowFirstTopic(benchmark::State& state) {
 BENCHMARK(BM_OpenAndShowFirstTopic)->Unit(benchmark::kMillisecond);
 
 #ifdef TOMEBOX_BENCH_QT
-QImage Image(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  image.setDotsPerMeterX(3780);  // 96 pixels per inch
-  image.setDotsPerMeterY(3780);
-  return image;
-}
-
-// A window whose device contexts draw with Qt on an image.
-class QtImageWindow : public platform::FakeWindow {
- public:
-  QtImageWindow() : FakeWindow({800, 600}) {}
-  std::unique_ptr<platform::Device> device() override { return std::make_unique<platform::QtDevice>(Image(800, 600)); }
-};
+using bench::Image;
+using bench::QtImageWindow;
 
 void EnsureApplication() {
   if (!QGuiApplication::instance()) {

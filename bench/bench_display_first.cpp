@@ -25,12 +25,10 @@
 #include <string>
 
 #include <QGuiApplication>
-#include <QImage>
 
 #include "kjv_text.h"
 #include "kjv_title.h"
-#include "platform/fake_window.h"
-#include "platform/qt/qt_device.h"
+#include "qt_image_window.h"
 #include "tomebox/display.h"
 #include "tomebox/navigation.h"
 #include "tomebox/title.h"
@@ -63,19 +61,8 @@ Cpu CpuMs() {
   return {ms(r.ru_utime), ms(r.ru_stime)};
 }
 
-QImage Image(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  image.setDotsPerMeterX(3780);  // 96 pixels per inch
-  image.setDotsPerMeterY(3780);
-  return image;
-}
-
-class QtImageWindow : public platform::FakeWindow {
- public:
-  QtImageWindow() : FakeWindow({800, 600}) {}
-  std::unique_ptr<platform::Device> device() override { return std::make_unique<platform::QtDevice>(Image(800, 600)); }
-};
+using bench::Image;
+using bench::QtImageWindow;
 
 // The child: prints "show_ms user_ms sys_ms app_ms" on stdout.
 int RunChild(const char* titlePath) {
