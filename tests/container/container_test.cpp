@@ -205,8 +205,8 @@ class FlakyStorage : public Storage {
   std::atomic<int>* reopens_;
 };
 
-// The first bytes of a read-only subfile come with its header, so the reads here start inside
-// them and end past them: those reach the storage, and cross from one to the other.
+// The first bytes of a read-only subfile come with its header, so the failing reads here start
+// inside them and end past them, where only the storage can answer.
 TEST_F(SmallTitle, AFailedSeekReopensTheFileOnce) {
   builder::TitleFileWriter w(128);
   const auto want = Pattern(6000, 1);
