@@ -6,27 +6,43 @@
 
 namespace tb::fts {
 
+void BitReader::takePiece() {
+  if (cursor_.ok()) {
+    auto rest = cursor_.rest();
+    at_ = given_ = rest.data();
+    end_ = rest.data() + rest.size();
+  } else {
+    at_ = given_ = end_ = nullptr;
+  }
+}
+
+void BitReader::returnPiece() {
+  if (at_ != given_) cursor_.skip(size_t(at_ - given_));
+  given_ = at_;
+}
+
 void BitReader::topUpTail() {
-  auto rest = cursor_.rest();
-  size_t take = std::min<size_t>(rest.size(), size_t(64 - count_) / 8);
-  for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(rest[i]) << (56 - count_ - 8 * int(i));
+  const size_t take = std::min<size_t>(size_t(end_ - at_), size_t(64 - count_) / 8);
+  for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(at_[i]) << (56 - count_ - 8 * int(i));
   count_ += int(take) * 8;
   bytes_ += take;
-  cursor_.skip(take);
+  at_ += take;
 }
 
 bool BitReader::fill(int n) {
   while (count_ < n) {
     if (error_) return false;
-    if (cursor_.atEnd() || !cursor_.ok()) {
+    if (at_ == end_) {
       // Only bits still unread come before the next piece, so every byte handed back by
       // alignToByte later belongs to the current piece.
+      returnPiece();
       uint16_t rc = next_ ? next_(cursor_) : ERR_BAD_OPERATOR;
       if (rc) {
         fail(rc);
         return false;
       }
-      if (cursor_.atEnd() || !cursor_.ok()) {
+      takePiece();
+      if (at_ == end_) {
         fail(ERR_BAD_OPERATOR);
         return false;
       }
@@ -40,7 +56,8 @@ void BitReader::alignToByte() {
   int partial = count_ % 8;
   count_ -= partial;
   size_t whole = size_t(count_ / 8);
-  if (whole) cursor_.seek(cursor_.position() - whole);
+  at_ -= whole;
+  returnPiece();
   bytes_ -= whole;
   buf_ = 0;
   count_ = 0;

@@ -37,7 +37,7 @@ class BitReader {
   // with an error code (0 is not allowed as a failure).
   using Continuation = std::function<uint16_t(ByteCursor& cursor)>;
 
-  BitReader(ByteCursor& cursor, Continuation next) : cursor_(cursor), next_(std::move(next)) {}
+  BitReader(ByteCursor& cursor, Continuation next) : cursor_(cursor), next_(std::move(next)) { takePiece(); }
 
   bool bit() {
     if (count_ == 0 && !fill(1)) return false;
@@ -103,22 +103,27 @@ class BitReader {
  private:
   // Makes at least n (<= 32) bits available; false, with the error set, when the stream ends.
   bool fill(int n);
-  // Takes what fits from the current piece, never moving on to the next one.
+  // Takes what fits from the current piece, never moving on to the next one. The piece is the
+  // cursor's unread span, read through at_ .. end_ (checked on every load) and handed back
+  // to the cursor when the reader moves to the next piece or aligns: the cursor's own checked
+  // reads cost as much as the decoding on this path.
   [[gnu::always_inline]] void topUp() {
-    if (count_ > 56 || error_ || !cursor_.ok()) return;
-    auto rest = cursor_.rest();
-    if (rest.size() < 8) return topUpTail();
+    if (count_ > 56 || error_) return;
+    if (end_ - at_ < 8) return topUpTail();
     uint64_t word;
-    std::memcpy(&word, rest.data(), 8);
+    std::memcpy(&word, at_, 8);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     const int take = (64 - count_) / 8;  // 1..8 whole bytes
     const int width = take * 8;
     buf_ |= (width == 64 ? word : word >> (64 - width)) << (64 - count_ - width);
     count_ += width;
     bytes_ += uint64_t(take);
-    cursor_.skip(size_t(take));
+    at_ += take;
   }
   void topUpTail();
+  // Starts reading the cursor's unread bytes; hands the bytes read so far back to it.
+  void takePiece();
+  void returnPiece();
   void consume(int n) {  // n <= count_ < 64 or n == 64 == count_
     buf_ = n >= 64 ? 0 : buf_ << n;
     count_ -= n;
@@ -140,6 +145,9 @@ class BitReader {
 
   ByteCursor& cursor_;
   Continuation next_;
+  const uint8_t* at_ = nullptr;     // next unread byte of the piece
+  const uint8_t* end_ = nullptr;    // end of the piece
+  const uint8_t* given_ = nullptr;  // where the cursor stands
   uint64_t buf_ = 0;  // unread bits, left-aligned; the bits below them are 0
   int count_ = 0;
   uint16_t error_ = 0;
