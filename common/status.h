@@ -10,11 +10,20 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <utility>
 
 namespace tb {
+
+// Where a failure was raised: the calling source file and line, filled in as a default
+// argument. (std::source_location would do, but the clang of the fuzzing builds lacks it.)
+struct RaisedAt {
+  const char* file = "";
+  int line = 0;
+  static constexpr RaisedAt here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 struct Status {
   uint16_t code = 0;       // 0 is success in every layer
@@ -36,9 +45,9 @@ struct Status {
 };
 
 // The single funnel for "this input is damaged". Kept out of line so a debugger can stop here.
-Status Corrupt(uint16_t code, std::string where, std::source_location raised = std::source_location::current());
+Status Corrupt(uint16_t code, std::string where, RaisedAt raised = RaisedAt::here());
 // Every other failure: a missing file, a wrong argument, no memory, a limit reached.
-Status Fail(uint16_t code, std::string where = {}, std::source_location raised = std::source_location::current());
+Status Fail(uint16_t code, std::string where = {}, RaisedAt raised = RaisedAt::here());
 
 // A value, a Status, or both: a walk or a search that fails half-way keeps what it had read
 // next to the failure (Result(value, status)). ok() is true only with a value and no failure;

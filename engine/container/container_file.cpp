@@ -220,7 +220,7 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
     ByteCursor rc(record);
     offset = rc.i32();
   }
-  if (uint32_t(offset) < uint32_t(kContainerHeaderSize) || offset > c->header.size) {
+  if (offset < kContainerHeaderSize || offset > c->header.size) {
     SetFsError(FS_INVALID);
     return nullptr;
   }
@@ -228,8 +228,9 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   // header; a file shorter than its header says gets the header alone, as before.
   std::vector<uint8_t> raw(kSubfileHeaderSize);
   uint16_t err = FS_INVALID;
-  if (!directory && !c->writable && (flags & SF_READ_ONLY) && c->header.size - offset > kSubfileHeaderSize) {
-    raw.resize(size_t(std::min<int32_t>(kSubfileHeadBytes, c->header.size - offset)));
+  const int64_t left = int64_t(c->header.size) - offset;
+  if (!directory && !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize) {
+    raw.resize(size_t(std::min<int64_t>(kSubfileHeadBytes, left)));
     err = ReadAt(*c->storage, offset, raw.data(), int32_t(raw.size()));
   }
   if (err) {

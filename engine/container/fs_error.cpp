@@ -12,13 +12,13 @@ uint16_t GetFsError() { return t_error.code; }
 
 const Status& LastFsError() { return t_error; }
 
-uint16_t SetFsError(uint16_t code, std::source_location raised) {
+uint16_t SetFsError(uint16_t code, RaisedAt raised) {
   // Kept free of allocation: the slot is also set when memory has run out.
   t_error.code = code;
   t_error.where.clear();
   t_error.damaged = false;
-  t_error.file = raised.file_name();
-  t_error.line = int(raised.line());
+  t_error.file = raised.file;
+  t_error.line = raised.line;
   return code;
 }
 

@@ -2,7 +2,6 @@
 // Container-layer error codes and the per-thread last-error slot.
 
 #include <cstdint>
-#include <source_location>
 
 #include "common/status.h"
 
@@ -37,7 +36,7 @@ uint16_t GetFsError();
 const Status& LastFsError();
 // Stores the code and the place that raised it in the calling thread's slot; returns the code.
 // Every container operation ends through here, with FS_OK on success.
-uint16_t SetFsError(uint16_t code, std::source_location raised = std::source_location::current());
+uint16_t SetFsError(uint16_t code, RaisedAt raised = RaisedAt::here());
 uint16_t SetFsError(const Status& status);
 
 }  // namespace tb::fs

@@ -83,12 +83,12 @@ class Parser {
  private:
   // The record names the line of the parser that refused the text.
   std::nullptr_t error(uint16_t code, uint32_t position,
-                       std::source_location raised = std::source_location::current()) {
+                       RaisedAt raised = RaisedAt::here()) {
     err_ = tb::Fail(code, {}, raised).at(position);
     q_.reset();
     return nullptr;
   }
-  bool fail(uint16_t code, uint32_t position, std::source_location raised = std::source_location::current()) {
+  bool fail(uint16_t code, uint32_t position, RaisedAt raised = RaisedAt::here()) {
     error(code, position, raised);
     return false;
   }
