@@ -213,7 +213,7 @@ namespace {
 // Adds to `out` the hit of `topic` from each list in `same` (ascending list numbers), at the
 // list's hit next[list]: one list's hit is copied; several are joined, their weights summed and
 // their occurrences merged, the earliest list's copy of a shared word kept.
-void JoinHits(Postings& out, std::vector<Postings>& parts, const std::vector<size_t>& next, uint32_t topic,
+void JoinHits(Postings& out, const std::vector<Postings>& parts, const std::vector<size_t>& next, uint32_t topic,
               const std::vector<uint32_t>& same) {
   uint32_t weight = 0;
   for (uint32_t list : same) weight = AddWeights(weight, parts[list][next[list]].weight);

@@ -38,7 +38,6 @@
 // gap (0x08), length (0x10, run-length: run count then value; count 0 = all the rest).
 // Gaps: the first value is the gap itself, each next is previous + gap + 1.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
