@@ -10,11 +10,17 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -34,8 +40,18 @@ constexpr uint32_t kWordsPerTopic = 60;
 constexpr uint32_t kVocabulary = 20000;
 constexpr uint32_t kGroupTopics = kTopics / 66;  // about one "book"
 
+// The child that measures the search's memory in a process of its own is this program started
+// again with this flag.
+constexpr const char* kMemoryChildFlag = "--search-memory-child";
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "bench_index: %s\n", why.c_str());
+  std::exit(2);
+}
+
 struct Corpus {
   std::unique_ptr<fts::IndexFile> index;
+  std::filesystem::path indexPath;  // the same index as a disk file, for the memory child
   std::vector<uint8_t> group;  // topic bit set of the first kGroupTopics topics
   sqlite3* db = nullptr;
 };
@@ -73,6 +89,13 @@ Corpus& Shared() {
     sqlite3_finalize(insert);
     sqlite3_exec(c.db, "COMMIT;", nullptr, nullptr, nullptr);
     auto bytes = writer.finish(kTopics);
+    c.indexPath = std::filesystem::temp_directory_path() / ("tomebox_bench_index_" + std::to_string(::getpid()));
+    {
+      std::ofstream out(c.indexPath, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+      if (!out) Die("cannot write " + c.indexPath.string());
+    }
+    std::atexit([] { std::filesystem::remove(Shared().indexPath); });
     c.index = std::move(fts::IndexFile::open(fts::MemorySearchFile(std::move(bytes).value())).value());
     c.group.assign((kTopics + 7) / 8, 0);
     for (uint32_t t = 0; t < kGroupTopics; ++t) c.group[t >> 3] |= uint8_t(1u << (t & 7));
@@ -204,6 +227,87 @@ void BM_IndexMemory(benchmark::State& state) {
   c.index->setTermCacheLimit(fts::kDefaultTermCacheBytes);
 }
 
+// Peak resident size since the last reset (VmHWM), in bytes.
+size_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return size_t(std::strtoull(line.c_str() + 6, nullptr, 10)) << 10;
+  return 0;
+}
+
+// In the child: the index file opened from disk in a fresh process, the query set asked three
+// times with `limitMiB` of kept terms allowed. Prints the highest resident size the queries
+// added (the kernel's own peak, so a peak inside a query counts), what they left resident, and
+// what is kept, in MiB. The file's pages are read into the page cache, not mapped, so they are
+// not part of the process's resident size.
+int RunMemoryChild(const char* path, const char* limitMiB) {
+  auto file = fts::DiskSearchFile(path);
+  if (!file) Die(std::string("cannot open ") + path);
+  auto opened = fts::IndexFile::open(std::move(file));
+  if (!opened) Die("cannot read the index");
+  fts::IndexFile& index = **opened;
+  index.setTermCacheLimit(size_t(std::strtoull(limitMiB, nullptr, 10)) << 20);
+  std::vector<uint8_t> group((kTopics + 7) / 8, 0);
+  for (uint32_t t = 0; t < kGroupTopics; ++t) group[t >> 3] |= uint8_t(1u << (t & 7));
+  fts::EvalParams plain, grouped;
+  grouped.group = group;
+  grouped.limitToGroup = true;
+  std::vector<Query>& queries = Queries();
+  const size_t before = ResidentBytes();
+  // Writing 5 resets the peak to the present resident size.
+  if (std::ofstream("/proc/self/clear_refs") << "5"; PeakResidentBytes() > before + (1 << 20))
+    Die("cannot reset the peak resident size");
+  for (int round = 0; round < 3; ++round) {
+    for (Query& q : queries) {
+      auto r = fts::Evaluate(index, *q.tree, q.group ? grouped : plain);
+      if (!r) Die(std::string("query failed: ") + q.name);
+    }
+  }
+  const size_t peak = PeakResidentBytes(), after = ResidentBytes();
+  std::printf("%.3f %.3f %.3f\n", double(peak - before) / double(1 << 20), (double(after) - double(before)) / double(1 << 20),
+              double(index.termCacheBytes()) / double(1 << 20));
+  return 0;
+}
+
+// The same query set in a process of its own, which holds nothing but the search: in this
+// process the set-up leaves a heap of over a gigabyte, mostly freed, and allocations spread
+// over it make BM_IndexMemory's figure larger than the search needs. The argument is the limit
+// of kept bytes in MB.
+void BM_IndexMemoryFreshProcess(benchmark::State& state) {
+  const std::string path = Shared().indexPath.string();
+  double peak = 0, after = 0, kept = 0;
+  for (auto _ : state) {
+    int out[2];
+    if (pipe(out) != 0) Die("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string flag = kMemoryChildFlag, file = path, limit = std::to_string(state.range(0));
+    char* argv[] = {self.data(), flag.data(), file.data(), limit.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) Die(std::string("cannot start the child: ") + std::strerror(rc));
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %lf %lf", &peak, &after, &kept) != 3)
+      Die("the memory child failed: " + text);
+  }
+  state.counters["peak_added_resident_MiB"] = peak;
+  state.counters["left_resident_MiB"] = after;
+  state.counters["kept_terms_MiB"] = kept;
+  state.counters["limit_MiB"] = double(state.range(0));
+}
+
 void BM_Fts5(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -220,14 +324,25 @@ void BM_Fts5(benchmark::State& state) {
   state.counters["topics"] = double(topics);
 }
 
-// Built before the benchmarks run, so no measurement carries the set-up.
-const bool kBuilt = (Shared(), Queries(), true);
 
 BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexMemory)->Arg(64)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexMemoryFreshProcess)->Arg(64)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tb
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], tb::kMemoryChildFlag) == 0) return tb::RunMemoryChild(argv[2], argv[3]);
+  // Built before the benchmarks run, so no measurement carries the set-up.
+  tb::Shared();
+  tb::Queries();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
