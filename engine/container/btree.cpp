@@ -64,18 +64,37 @@ uint16_t CopyEntry(const Btree& t, const PageSlot& leaf, size_t i, std::string* 
   return FS_OK;
 }
 
-// Finds the first entry of a leaf whose key is >= key.
+// Finds the first entry of a leaf whose key is >= key. A parsed page's keys rise strictly, so
+// the search halves: a title's directory page holds a hundred names and every internal file
+// opened looks one up.
 size_t LowerBoundInLeaf(const Btree& t, const PageSlot& leaf, std::string_view key, int* cmp) {
-  size_t n = leaf.count();
-  for (size_t i = 0; i < n; ++i) {
-    int c = CompareKeys(t.keyType, t.tables, key, EntryKey(t, leaf, i));
+  size_t lo = 0, hi = leaf.count();
+  int atHi = 1;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = CompareKeys(t.keyType, t.tables, key, EntryKey(t, leaf, mid));
     if (c <= 0) {
-      *cmp = c;
-      return i;
+      hi = mid;
+      atHi = c;
+    } else {
+      lo = mid + 1;
     }
   }
-  *cmp = 1;
-  return n;
+  *cmp = lo < leaf.count() ? atHi : 1;
+  return lo;
+}
+
+// The first entry of an index page whose key is above `key` (count() when none is).
+size_t UpperBoundInIndex(const Btree& t, const PageSlot& slot, std::string_view key) {
+  size_t lo = 0, hi = slot.count();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (CompareKeys(t.keyType, t.tables, key, EntryKey(t, slot, mid)) < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
 }
 
 // Steps `delta` keys from `from`; stops at either end of the tree (reported as hit_end).
@@ -359,12 +378,8 @@ static uint16_t BtLookupImpl(Btree* t, std::string_view key, BtPosition* positio
   for (int level = 0; level < levels - 1; ++level) {
     PageSlot* slot = nullptr;
     if (uint16_t err = FetchPage(*t, level, page, false, &slot)) return SetFsError(err);
-    int32_t child = slot->leftmostChild();
-    for (size_t i = 0; i < slot->count(); ++i) {
-      if (CompareKeys(t->keyType, t->tables, key, EntryKey(*t, *slot, i)) < 0) break;
-      child = EntryChild(*slot, i);
-    }
-    page = child;
+    size_t above = UpperBoundInIndex(*t, *slot, key);
+    page = above == 0 ? slot->leftmostChild() : EntryChild(*slot, above - 1);
   }
   PageSlot* leaf = nullptr;
   if (uint16_t err = FetchPage(*t, levels - 1, page, true, &leaf)) return SetFsError(err);
