@@ -21,6 +21,8 @@ void BitReader::returnPiece() {
   given_ = at_;
 }
 
+uint32_t BitReader::decodeOutOfLine(Coding coding) { return decode(coding); }
+
 void BitReader::topUpTail() {
   const size_t take = std::min<size_t>(size_t(end_ - at_), size_t(64 - count_) / 8);
   for (size_t i = 0; i < take; ++i) buf_ |= uint64_t(at_[i]) << (56 - count_ - 8 * int(i));

@@ -89,6 +89,57 @@ class BitReader {
     return 0;
   }
 
+  // decode, called rather than inlined: for the rare values a tight loop leaves to the reader.
+  uint32_t decodeOutOfLine(Coding coding);
+
+  // The reader's hot state as a value, for a tight loop that keeps it in registers: decode with
+  // TakePrefix on the copy and hand it back with setHot before anything else reads from the
+  // reader (stores of decoded values would otherwise make every value reload the state).
+  struct Hot {
+    uint64_t buf;
+    int count;
+    const uint8_t* at;
+    const uint8_t* end;
+  };
+  Hot hot() const { return {buf_, count_, at_, end_}; }
+  void setHot(const Hot& h) {
+    bytes_ += uint64_t(h.at - at_);
+    buf_ = h.buf;
+    count_ = h.count;
+    at_ = h.at;
+  }
+  // A prefix-coded value (scheme 2, parameter up to 24) taken whole from the hot state; false,
+  // with the state untouched, for any other coding and when the value may reach past the bytes
+  // at hand, where the reader's own decode takes over.
+  [[gnu::always_inline]] static bool TakePrefix(Hot& h, Coding coding, uint32_t* v) {
+    if (coding.scheme != 2 || coding.param > 24) return false;
+    if (h.count < 32) {
+      if (h.end - h.at < 8) return false;
+      uint64_t word;
+      std::memcpy(&word, h.at, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      const int take = (64 - h.count) / 8;  // 4..8 whole bytes
+      const int width = take * 8;
+      h.buf |= (width == 64 ? word : word >> (64 - width)) << (64 - h.count - width);
+      h.count += width;
+      h.at += take;
+    }
+    const int param = coding.param;
+    if (!(h.buf >> 63)) {  // 0 then param bits; count >= 32 holds them
+      *v = param ? uint32_t((h.buf << 1) >> (64 - param)) : 0;
+      h.buf <<= 1 + param;
+      h.count -= 1 + param;
+      return true;
+    }
+    const int k = std::countl_one(h.buf << 1), n = param + k;
+    if (n > 31 || 2 + k + n > h.count) return false;
+    *v = (uint32_t(1) << n) + (n ? uint32_t((h.buf << (k + 2)) >> (64 - n)) : 0);
+    const int used = 2 + k + n;
+    h.buf = used >= 64 ? 0 : h.buf << used;
+    h.count -= used;
+    return true;
+  }
+
   // Drops the rest of the current byte and hands bytes read ahead back to the cursor, so that
   // the cursor stands at the first byte after the stream.
   void alignToByte();

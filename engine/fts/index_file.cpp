@@ -263,29 +263,43 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
     uint32_t stored = 0;  // the hit's count is set once, after its occurrences
+    // The occurrences are most of the work: their values come from a copy of the bit state in
+    // locals, and the reader itself decodes only what that copy cannot take whole.
+    BitReader::Hot hot = br.hot();
+    bool broken = false;
+    auto value = [&](Coding coding) __attribute__((always_inline)) {
+      uint32_t v;
+      if (BitReader::TakePrefix(hot, coding, &v)) [[likely]]
+        return v;
+      br.setHot(hot);
+      v = br.decodeOutOfLine(coding);
+      broken = br.failed();
+      hot = br.hot();
+      return v;
+    };
     for (uint32_t j = 0; j < occCount; ++j) {
       if (words) {
-        uint32_t g = br.decode(wordCoding);
+        uint32_t g = value(wordCoding);
         uint64_t w = j == 0 ? g : uint64_t(word) + g + 1;
         if (w > UINT32_MAX) return Damaged("word number overflow", loaded_);
         word = uint32_t(w);
       }
       if (addresses) {
-        uint32_t g = br.decode(addressCoding);
+        uint32_t g = value(addressCoding);
         uint64_t a = j == 0 ? g : uint64_t(address) + g + 1;
         if (a > UINT32_MAX) return Damaged("text address overflow", loaded_);
         address = uint32_t(a);
       }
       if (lengths) {
         if (runLeft == 0 && !runForever) {
-          runLeft = br.decode(runCoding);
+          runLeft = value(runCoding);
           runForever = runLeft == 0;
-          length = br.decode(lengthCoding);
+          length = value(lengthCoding);
           if (length > 255) return Damaged("length above 255", loaded_);
         }
         if (!runForever) --runLeft;
       }
-      if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+      if (broken) return Fail(br.error(), "|MVINDEX entry");
       if (storeOccurrences) {
         if (!Spend(o.budget, 1)) {
           out->hits.back().count = stored;
@@ -295,6 +309,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
         ++stored;
       }
     }
+    br.setHot(hot);
     if (storeOccurrences) out->hits.back().count = stored;
   }
   return Status::success();

@@ -37,6 +37,49 @@ TEST(BitCoding, EveryCodingRoundTrips) {
   EXPECT_FALSE(r.failed());
 }
 
+// The tight loop's way of decoding: prefix-coded values from a copy of the state, anything
+// else (other schemes, large parameters, values at the end of a piece) by the reader. Split
+// into two pieces at every byte, it must agree with plain decoding value for value and leave
+// the reader at the same byte.
+TEST(BitCoding, HotStateDecodingAgreesWithTheReaderAcrossPieces) {
+  const std::vector<Coding> codings = {{2, 6}, {2, 9}, {2, 0}, {2, 24}, {2, 25}, {1, 4}, {0, 0}};
+  std::vector<std::pair<Coding, uint32_t>> written;
+  fts::BitWriter w;
+  for (uint32_t i = 0; i < 300; ++i) {
+    Coding c = codings[(i * 7 + i / 5) % codings.size()];
+    uint32_t v = (i * 2654435761u) >> (c.scheme == 1 ? 27 : c.scheme == 0 ? 29 : 8 + i % 20);
+    if (!fts::BitWriter::fits(c, v)) continue;
+    w.encode(c, v);
+    written.push_back({c, v});
+  }
+  const auto bytes = w.finish();
+  for (size_t split = 1; split < bytes.size(); ++split) {
+    ByteCursor first(bytes.data(), split);
+    bool given = false;
+    fts::BitReader r(first, [&](ByteCursor& cur) -> uint16_t {
+      if (given) return fts::ERR_BAD_OPERATOR;
+      given = true;
+      cur = ByteCursor(bytes.data() + split, bytes.size() - split);
+      return 0;
+    });
+    fts::BitReader::Hot hot = r.hot();
+    for (size_t i = 0; i < written.size(); ++i) {
+      auto [c, v] = written[i];
+      uint32_t got = 0;
+      if (!fts::BitReader::TakePrefix(hot, c, &got)) {
+        r.setHot(hot);
+        got = r.decode(c);
+        hot = r.hot();
+      }
+      ASSERT_EQ(got, v) << "split " << split << " value " << i;
+    }
+    r.setHot(hot);
+    EXPECT_FALSE(r.failed());
+    r.alignToByte();
+    EXPECT_EQ(r.bytesConsumed(), bytes.size()) << "split " << split;
+  }
+}
+
 TEST(BitCoding, KnownBitPatterns) {
   // unary 3 = 1110; fixed b=2 value 5 = 101; prefix b=2: 3 = 0 11, 9 = 1 1 0 + 001 (n = 3).
   const uint8_t bytes[] = {0b11101010, 0b11110001};
