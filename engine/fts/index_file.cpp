@@ -185,8 +185,7 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   return Status::success();
 }
 
-// `br` is restrict-qualified: only it reaches its state here, so the bit buffer stays in
-// registers across the stores of decoded occurrences (byte-sized fields may alias anything).
+// `br` is restrict-qualified: only it reaches its state here.
 Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, uint32_t lastTopic, Postings* out,
                               bool* cut) {
   const IndexHeader& h = header_;
@@ -226,20 +225,43 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
   uint32_t runLeft = 0;
   bool runForever = false;
   uint32_t length = 0;
+  // The values come from a copy of the bit state in locals (stores of decoded occurrences
+  // would otherwise make every value reload it); the reader itself decodes only what the copy
+  // cannot take whole, and gets the state back before the entry ends. After a failure the
+  // reader is not used again.
+  BitReader::Hot hot = br.hot();
+  bool broken = false;
+  auto value = [&](Coding coding) __attribute__((always_inline)) {
+    uint32_t v;
+    if (BitReader::TakePrefix(hot, coding, &v)) [[likely]]
+      return v;
+    br.setHot(hot);
+    v = br.decodeOutOfLine(coding);
+    broken = br.failed();
+    hot = br.hot();
+    return v;
+  };
   for (uint32_t i = 0; i < topics; ++i) {
-    uint32_t gap = br.decode(tc);
+    uint32_t gap = value(tc);
     uint64_t next = i == 0 ? gap : uint64_t(topic) + gap + 1;
-    if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+    if (broken) return Fail(br.error(), "|MVINDEX entry");
     if (next >= topicCount) return Damaged("topic number above the title's", loaded_);
     topic = uint32_t(next);
     if (topic > lastTopic) {
+      br.setHot(hot);
       *cut = true;
       return Status::success();
     }
-    uint16_t weight = weights ? uint16_t(br.bits(16)) : 0;
+    uint16_t weight = 0;
+    if (weights) {
+      br.setHot(hot);
+      weight = uint16_t(br.bits(16));
+      broken = br.failed();
+      hot = br.hot();
+    }
     uint32_t occCount = 1;
     if (perOcc && !single) {
-      uint32_t v = br.decode(occurrenceCoding);
+      uint32_t v = value(occurrenceCoding);
       if (v >= kMaxOccurrencesPerTopic) return Damaged("occurrence count", loaded_);
       occCount = v + 1;
     }
@@ -247,7 +269,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       freeOccurrences_ += occCount;
       if (freeOccurrences_ > occurrenceLimit) return Damaged("occurrence count", loaded_);
     }
-    if (br.failed()) return Fail(br.error(), "|MVINDEX entry");
+    if (broken) return Fail(br.error(), "|MVINDEX entry");
     bool kept = out && InGroup(o, topic);
     if (kept && keep) {
       while (keep != keepEnd && keep->topic < topic) ++keep;
@@ -263,20 +285,6 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
     uint32_t stored = 0;  // the hit's count is set once, after its occurrences
-    // The occurrences are most of the work: their values come from a copy of the bit state in
-    // locals, and the reader itself decodes only what that copy cannot take whole.
-    BitReader::Hot hot = br.hot();
-    bool broken = false;
-    auto value = [&](Coding coding) __attribute__((always_inline)) {
-      uint32_t v;
-      if (BitReader::TakePrefix(hot, coding, &v)) [[likely]]
-        return v;
-      br.setHot(hot);
-      v = br.decodeOutOfLine(coding);
-      broken = br.failed();
-      hot = br.hot();
-      return v;
-    };
     for (uint32_t j = 0; j < occCount; ++j) {
       if (words) {
         uint32_t g = value(wordCoding);
@@ -309,9 +317,9 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
         ++stored;
       }
     }
-    br.setHot(hot);
     if (storeOccurrences) out->hits.back().count = stored;
   }
+  br.setHot(hot);
   return Status::success();
 }
 
