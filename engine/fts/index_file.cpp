@@ -17,8 +17,9 @@ Status Damaged(const char* what, uint32_t page) {
   return Corrupt(ERR_BAD_OPERATOR, std::string("|MVINDEX page ") + std::to_string(page) + ": " + what);
 }
 
-// Front-coded term against `previous`; false on damage.
-bool ReadTerm(ByteCursor& c, std::string& previous) {
+// Front-coded term against `previous`; false on damage. `shared` receives how many leading
+// characters it keeps from `previous`.
+bool ReadTerm(ByteCursor& c, std::string& previous, size_t* shared = nullptr) {
   uint8_t b = c.u8();
   size_t prefix, suffix;
   if (b & 0x80) {
@@ -33,7 +34,16 @@ bool ReadTerm(ByteCursor& c, std::string& previous) {
   if (!c.ok()) return false;
   previous.resize(prefix);
   previous.append(reinterpret_cast<const char*>(s.data()), s.size());
+  if (shared) *shared = prefix;
   return true;
+}
+
+// The first position at or after `from` where a and b differ (or the shorter one ends); the
+// caller knows they agree before `from`.
+size_t MismatchFrom(std::string_view a, std::string_view b, size_t from) {
+  const size_t n = std::min(a.size(), b.size());
+  while (from < n && a[from] == b[from]) ++from;
+  return from;
 }
 
 int CompareKey(std::string_view term, uint32_t field, std::string_view key, uint32_t keyField) {
@@ -146,12 +156,26 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
     c.seek(c.u16());
     std::string term;
     bool chosen = false;
+    // A root page holds hundreds of terms, each below the key until the one chosen. `agree` is
+    // how far the previous term agrees with the key; a term keeping more of the previous one
+    // than that has the previous term's smaller character there, so it is below the key too
+    // and is not compared. Otherwise the comparison starts where the term may first differ.
+    size_t agree = 0;
     while (c.ok() && !c.atEnd() && c.data()[c.position()] != 0xFF) {
-      if (!ReadTerm(c, term)) return Damaged("internal entry", page);
+      size_t kept = 0;
+      if (!ReadTerm(c, term, &kept)) return Damaged("internal entry", page);
       uint32_t f = header_.hasFields() ? c.varint32() : 0;
       uint32_t child = c.varint32();
       if (!c.ok()) return Damaged("internal entry", page);
-      if (first || CompareKey(term, f, key, field) >= 0) {
+      bool atOrAbove = first;
+      if (!atOrAbove && kept <= agree) {
+        agree = MismatchFrom(term, key, kept);
+        if (agree < term.size() && agree < key.size())
+          atOrAbove = uint8_t(term[agree]) > uint8_t(key[agree]);
+        else
+          atOrAbove = term.size() != key.size() ? term.size() > key.size() : f >= field;
+      }
+      if (atOrAbove) {
         page = child;
         chosen = true;
         break;
