@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "fts/search_error.h"
@@ -149,10 +150,15 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
   uint32_t page = header_.rootPage;
   *found = false;
   for (uint16_t level = 1; level < header_.levels; ++level) {
-    if (Status s = loadPage(page); !s) return s;
+    const uint8_t* bytes = internalPage(page);
+    if (!bytes) {
+      if (Status s = loadPage(page); !s) return s;
+      bytes = page_;
+      keepInternalPage(page);
+    }
     // Only leaf pages keep their last bytes for the next-page link: internal entries end at
     // 0xFF or at the end of the page.
-    ByteCursor c(page_, kIndexPageSize);
+    ByteCursor c(bytes, kIndexPageSize);
     c.seek(c.u16());
     std::string term;
     bool chosen = false;
@@ -474,6 +480,23 @@ void IndexFile::trimCache(size_t limit) {
     cacheIndex_.erase(cache_.back().key);
     cache_.pop_back();
   }
+  if (cacheBytes_ > limit) {
+    cacheBytes_ -= internalPages_.size() * kIndexPageSize;
+    internalPages_.clear();
+  }
+}
+
+const uint8_t* IndexFile::internalPage(uint32_t page) const {
+  auto it = internalPages_.find(page);
+  return it == internalPages_.end() ? nullptr : it->second.get();
+}
+
+void IndexFile::keepInternalPage(uint32_t page) {
+  if (cacheBytes_ + kIndexPageSize > cacheLimit_) return;
+  auto copy = std::make_unique<uint8_t[]>(kIndexPageSize);
+  std::memcpy(copy.get(), page_, kIndexPageSize);
+  internalPages_.emplace(page, std::move(copy));
+  cacheBytes_ += kIndexPageSize;
 }
 
 const IndexFile::CachedTerm* IndexFile::cachedTerm(const TermQuery& q, const DecodeOptions& options,

@@ -126,7 +126,9 @@ class IndexFile {
 
   // Decoded terms are kept, least recently used first out, within this many bytes (0: none
   // kept); lowering the limit drops what no longer fits. A term is kept from the second time
-  // it is asked for, so a single query costs no more than a plain read.
+  // it is asked for, so a single query costs no more than a plain read. Internal pages read
+  // on the way down are kept within the same bytes (every term's descent starts at the root),
+  // and go when the terms alone cannot make room.
   void setTermCacheLimit(size_t bytes);
   size_t termCacheLimit() const { return cacheLimit_; }
   size_t termCacheBytes() const { return cacheBytes_; }
@@ -167,6 +169,10 @@ class IndexFile {
   // that follow with it, twice as many each step up to kReadAheadPages, since a long term's
   // stream runs over many leaves and every read is a system call.
   Status loadPage(uint32_t page, bool along = false);
+  // An internal page kept from an earlier descent, or null.
+  const uint8_t* internalPage(uint32_t page) const;
+  // Keeps a copy of the page in hand when the kept bytes leave room for it.
+  void keepInternalPage(uint32_t page);
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
   // the first child everywhere when `first` is set. Sets *found false when the key is above
   // every entry.
@@ -199,6 +205,7 @@ class IndexFile {
   CacheList cache_;
   std::unordered_map<std::string, CacheList::iterator> cacheIndex_;
   std::unordered_set<std::string> askedOnce_;  // terms read once and not kept yet
+  std::unordered_map<uint32_t, std::unique_ptr<uint8_t[]>> internalPages_;
 };
 
 }  // namespace tb::fts

@@ -256,6 +256,59 @@ TEST(IndexLookup, GroupDropsTopicsOutsideIt) {
   EXPECT_EQ(topics, std::vector<uint32_t>{3});
 }
 
+// Every term's descent starts at the root: kept internal pages spare those reads (within the
+// kept-bytes limit, so not at all without one), and forgetting what is kept drops them.
+TEST(IndexLookup, InternalPagesAreReadOnceWhileTheyMayBeKept) {
+  Corpus c = testing::RandomCorpus(7, 120, 200, 3000);
+  builder::IndexWriterOptions options;
+  options.maxLeafEntries = 8;
+  options.maxInternalEntries = 6;
+  auto file = fts::MemorySearchFile(testing::WriteIndex(c, options));
+  size_t reads = 0;
+  file->setCallback(
+      [&](uintptr_t) -> uint16_t {
+        ++reads;
+        return 0;
+      },
+      0);
+  auto opened = fts::IndexFile::open(std::move(file));
+  ASSERT_TRUE(opened);
+  fts::IndexFile& index = **opened;
+  const size_t internalLevels = index.header().levels - 1u;
+  ASSERT_GE(internalLevels, 2u);
+  std::vector<std::string> terms;
+  for (const auto& [key, topics] : c.model()) terms.push_back(key.first);
+  ASSERT_GE(terms.size(), 100u);
+  // Terms far apart, each on a leaf of its own, sharing only the upper pages of their way down;
+  // then the first again, whose way down is all kept.
+  const std::vector<std::string> asked = {terms[5], terms[terms.size() / 3], terms[terms.size() * 2 / 3], terms[5]};
+  auto readsPerTerm = [&](size_t limit) {
+    index.forgetKept();
+    index.setTermCacheLimit(limit);
+    std::vector<size_t> counts;
+    for (const std::string& term : asked) {
+      const size_t before = reads;
+      size_t topics = 0;
+      EXPECT_TRUE(index.lookup({fts::TermQuery::Kind::Plain, term, "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
+        topics += p.size();
+        return Status::success();
+      }));
+      EXPECT_GT(topics, 0u) << term;
+      counts.push_back(reads - before);
+    }
+    return counts;
+  };
+  const std::vector<size_t> kept = readsPerTerm(fts::kDefaultTermCacheBytes), none = readsPerTerm(0);
+  EXPECT_EQ(index.termCacheBytes(), 0u);
+  ASSERT_EQ(kept.size(), none.size());
+  EXPECT_EQ(none[0], kept[0]);
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_GE(none[i] - kept[i], 1u) << asked[i];  // at least the root
+    EXPECT_LT(none[i] - kept[i], internalLevels) << asked[i];
+  }
+  EXPECT_EQ(none[3] - kept[3], internalLevels);
+}
+
 TEST(IndexOpen, HeaderChecks) {
   Corpus c = testing::RandomCorpus(5, 10, 20, 50);
   auto good = testing::WriteIndex(c);
