@@ -53,6 +53,22 @@ int CompareKey(std::string_view term, uint32_t field, std::string_view key, uint
   return field < keyField ? -1 : field > keyField ? 1 : 0;
 }
 
+// An entry's occurrences go into one list that would otherwise double its way up, copying a
+// long term's occurrences many times over: when it is full, it grows at once to what the
+// entry looks like needing at the rate of the topics kept so far. The counts come from the
+// file, so a step never reaches further than this past what is decoded; beyond it the list
+// doubles as before.
+constexpr size_t kOccurrenceGuessCap = size_t(1) << 20;
+
+void GrowForEntry(std::vector<Occurrence>& occ, size_t need, size_t entryFirst, size_t keptTopics,
+                  size_t expectedTopics) {
+  const uint64_t rate = need - entryFirst;  // this entry's occurrences, with the topic in hand
+  uint64_t guess = rate * std::max(expectedTopics, keptTopics) / std::max<size_t>(keptTopics, 1);
+  guess += guess / 8;
+  const size_t wanted = size_t(std::min<uint64_t>(std::max<uint64_t>(need, entryFirst + guess), occ.size() + kOccurrenceGuessCap));
+  occ.reserve(std::max(wanted, occ.capacity() * 2));
+}
+
 bool InGroup(const DecodeOptions& o, uint32_t topic) {
   if (!o.limitToGroup) return true;
   size_t byte = topic >> 3;
@@ -250,7 +266,9 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
   const TopicHit* keepEnd = o.keepOnly ? keep + o.keepOnly->size() : nullptr;
   // The count comes from the file, so a damaged one must not size the list: beyond this the
   // list grows as topics are really read.
-  if (out) out->hits.reserve(out->hits.size() + std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536}));
+  const size_t expectedTopics = std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536});
+  if (out) out->hits.reserve(out->hits.size() + expectedTopics);
+  const size_t entryFirstHit = out ? out->hits.size() : 0, entryFirstOcc = out ? out->occ.size() : 0;
   uint32_t topic = 0;
   uint32_t runLeft = 0;
   bool runForever = false;
@@ -311,6 +329,8 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       if (storeOccurrences && out->occ.size() + occCount > UINT32_MAX) return Fail(ERR_HIT_MEMORY, "hit memory");
       if (o.weights && o.wordWeight != 65535) weight = uint16_t(uint32_t(weight) * o.wordWeight / 65535);
       out->startHit(topic, weight);
+      if (storeOccurrences && out->occ.size() + occCount > out->occ.capacity())
+        GrowForEntry(out->occ, out->occ.size() + occCount, entryFirstOcc, out->hits.size() - entryFirstHit, expectedTopics);
     }
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
