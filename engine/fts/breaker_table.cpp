@@ -35,9 +35,14 @@ Result<OpTable> LoadTitleOpTable(const TitleTableSource& source) {
 
 Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSource& source) {
   auto table = std::make_unique<WordBreakerTable>();
-  auto chars = LoadTitleCharTable(source);
-  if (!chars) return chars.status();
-  table->charTable = std::make_unique<CharTable>(std::move(chars.value()));
+  // A title without a table of its own breaks with the default one, shared rather than copied.
+  const CharTable* chars = &DefaultCharTable();
+  if (auto bytes = source.readFile ? source.readFile("|MVCHARTAB") : std::nullopt) {
+    auto loaded = LoadCharTable(*bytes);
+    if (!loaded) return loaded.status();
+    table->charTable = std::make_unique<CharTable>(std::move(loaded.value()));
+    chars = table->charTable.get();
+  }
 
   for (const std::string& record : source.breakerRecords) {
     std::string_view text(record);
@@ -48,7 +53,7 @@ Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSourc
     if (!fn) return Fail(ERR_BAD_FORMAT, "unknown breaker '" + def->name + "'");
     BreakerEntry& entry = table->entries[size_t(def->dataType)];
     entry.breaker = fn;
-    entry.charTable = table->charTable.get();
+    entry.charTable = chars;
     entry.stopList = nullptr;
     const std::string& stopName = def->stopList;
     // A stop list the title does not hold leaves the entry without one (not a load failure).

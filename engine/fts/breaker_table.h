@@ -31,12 +31,12 @@ inline constexpr size_t kDataTypes = 17;
 struct BreakerEntry {
   BreakerFn breaker = nullptr;
   const StopList* stopList = nullptr;   // owned by the table
-  const CharTable* charTable = nullptr; // owned by the table; null: the default table
+  const CharTable* charTable = nullptr; // the table's own or the default one; null: the default
 };
 
 struct WordBreakerTable {
   std::array<BreakerEntry, kDataTypes> entries{};
-  std::unique_ptr<CharTable> charTable;
+  std::unique_ptr<CharTable> charTable;  // the title's own; null when it uses the default table
   std::vector<std::unique_ptr<StopList>> stopLists;
 };
 

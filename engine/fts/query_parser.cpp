@@ -95,7 +95,16 @@ class Parser {
 
   // The table a data type breaks with, with '*' and '?' made wildcards.
   const CharTable* wildcardTable(const CharTable* base) {
-    if (!base) base = &DefaultCharTable();
+    if (!base || base == &DefaultCharTable()) {
+      // Most titles break with the default table: its wildcard form is made once.
+      static const CharTable defaultWildcards = [] {
+        CharTable t = DefaultCharTable();
+        t.cls['*'] = CC_WILDCARD;
+        t.cls['?'] = CC_WILDCARD;
+        return t;
+      }();
+      return &defaultWildcards;
+    }
     auto it = tables_.find(base);
     if (it == tables_.end()) {
       CharTable t = *base;
