@@ -108,22 +108,26 @@ class BitReader {
     count_ = h.count;
     at_ = h.at;
   }
+  // Brings the hot state to at least 32 bits from the piece; false when fewer than 8 bytes
+  // are left in it, where the reader's own refill takes over.
+  [[gnu::always_inline]] static bool Refill(Hot& h) {
+    if (h.count >= 32) return true;
+    if (h.end - h.at < 8) return false;
+    uint64_t word;
+    std::memcpy(&word, h.at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const int take = (64 - h.count) / 8;  // 4..8 whole bytes
+    const int width = take * 8;
+    h.buf |= (width == 64 ? word : word >> (64 - width)) << (64 - h.count - width);
+    h.count += width;
+    h.at += take;
+    return true;
+  }
   // A prefix-coded value (scheme 2, parameter up to 24) taken whole from the hot state; false,
   // with the state untouched, for any other coding and when the value may reach past the bytes
   // at hand, where the reader's own decode takes over.
   [[gnu::always_inline]] static bool TakePrefix(Hot& h, Coding coding, uint32_t* v) {
-    if (coding.scheme != 2 || coding.param > 24) return false;
-    if (h.count < 32) {
-      if (h.end - h.at < 8) return false;
-      uint64_t word;
-      std::memcpy(&word, h.at, 8);
-      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-      const int take = (64 - h.count) / 8;  // 4..8 whole bytes
-      const int width = take * 8;
-      h.buf |= (width == 64 ? word : word >> (64 - width)) << (64 - h.count - width);
-      h.count += width;
-      h.at += take;
-    }
+    if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
     const int param = coding.param;
     if (!(h.buf >> 63)) {  // 0 then param bits; count >= 32 holds them
       *v = param ? uint32_t((h.buf << 1) >> (64 - param)) : 0;
@@ -135,6 +139,22 @@ class BitReader {
     if (n > 31 || 2 + k + n > h.count) return false;
     *v = (uint32_t(1) << n) + (n ? uint32_t((h.buf << (k + 2)) >> (64 - n)) : 0);
     const int used = 2 + k + n;
+    h.buf = used >= 64 ? 0 : h.buf << used;
+    h.count -= used;
+    return true;
+  }
+
+  // Passes over a prefix-coded value as TakePrefix would take it, without working the value
+  // out: its length follows from its first bit and run of 1 bits alone.
+  [[gnu::always_inline]] static bool SkipPrefix(Hot& h, Coding coding) {
+    if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
+    if (!(h.buf >> 63)) {
+      h.buf <<= 1 + coding.param;
+      h.count -= 1 + coding.param;
+      return true;
+    }
+    const int k = std::countl_one(h.buf << 1), used = 2 + 2 * k + coding.param;
+    if (coding.param + k > 31 || used > h.count) return false;
     h.buf = used >= 64 ? 0 : h.buf << used;
     h.count -= used;
     return true;

@@ -332,6 +332,15 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       if (storeOccurrences && out->occ.size() + occCount > out->occ.capacity())
         GrowForEntry(out->occ, out->occ.size() + occCount, entryFirstOcc, out->hits.size() - entryFirstHit, expectedTopics);
     }
+    if (!storeOccurrences && (!lengths || runForever)) {
+      // Nothing of these occurrences is kept: their values are passed over, not worked out.
+      for (uint32_t j = 0; j < occCount; ++j) {
+        if (words && !BitReader::SkipPrefix(hot, wordCoding)) value(wordCoding);
+        if (addresses && !BitReader::SkipPrefix(hot, addressCoding)) value(addressCoding);
+        if (broken) return Fail(br.error(), "|MVINDEX entry");
+      }
+      continue;
+    }
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
     uint32_t word = 0, address = 0;
     uint32_t stored = 0;  // the hit's count is set once, after its occurrences
