@@ -123,9 +123,31 @@ class BitReader {
     h.at += take;
     return true;
   }
+  // A value taken whole from the hot state: a unary run or fixed field that fits in its bits,
+  // or a prefix-coded value (parameter up to 24); false, with the state untouched, when the
+  // value may reach past the bytes at hand (or the coding is not one of these), where the
+  // reader's own decode takes over.
+  [[gnu::always_inline]] static bool Take(Hot& h, Coding coding, uint32_t* v) {
+    if (coding.scheme == 2) return TakePrefix(h, coding, v);
+    if (coding.scheme > 1 || !Refill(h)) return false;
+    if (coding.scheme == 0) {
+      const int run = std::countl_one(h.buf);  // never past count: the bits below are 0
+      if (run >= h.count) return false;
+      *v = uint32_t(run);
+      h.buf = run + 1 >= 64 ? 0 : h.buf << (run + 1);
+      h.count -= run + 1;
+      return true;
+    }
+    const int width = coding.param + 1;
+    if (width > 32 || width > h.count) return false;
+    *v = uint32_t(h.buf >> (64 - width));
+    h.buf = width >= 64 ? 0 : h.buf << width;
+    h.count -= width;
+    return true;
+  }
   // A prefix-coded value (scheme 2, parameter up to 24) taken whole from the hot state; false,
   // with the state untouched, for any other coding and when the value may reach past the bytes
-  // at hand, where the reader's own decode takes over.
+  // at hand.
   [[gnu::always_inline]] static bool TakePrefix(Hot& h, Coding coding, uint32_t* v) {
     if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
     const int param = coding.param;

@@ -281,7 +281,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
   bool broken = false;
   auto value = [&](Coding coding) __attribute__((always_inline)) {
     uint32_t v;
-    if (BitReader::TakePrefix(hot, coding, &v)) [[likely]]
+    if (BitReader::Take(hot, coding, &v)) [[likely]]
       return v;
     br.setHot(hot);
     v = br.decodeOutOfLine(coding);

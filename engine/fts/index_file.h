@@ -132,8 +132,8 @@ class IndexFile {
   void setTermCacheLimit(size_t bytes);
   size_t termCacheLimit() const { return cacheLimit_; }
   size_t termCacheBytes() const { return cacheBytes_; }
-  // Drops everything kept between queries (decoded terms, terms asked for once, the page in
-  // hand), leaving the index as it was just after opening.
+  // Drops everything kept between queries (decoded terms, internal pages, terms asked for
+  // once, the page in hand), leaving the index as it was just after opening.
   void forgetKept();
 
  private:

@@ -37,12 +37,12 @@ TEST(BitCoding, EveryCodingRoundTrips) {
   EXPECT_FALSE(r.failed());
 }
 
-// The tight loop's way of decoding: prefix-coded values from a copy of the state (every third
-// one passed over unread), anything else (other schemes, large parameters, values at the end
-// of a piece) by the reader. Split into two pieces at every byte, it must agree with plain
+// The tight loop's way of decoding: values from a copy of the state (every third prefix-coded
+// one passed over unread), what the copy cannot take (large parameters, values at the end of
+// a piece) by the reader. Split into two pieces at every byte, it must agree with plain
 // decoding value for value and leave the reader at the same byte.
 TEST(BitCoding, HotStateDecodingAgreesWithTheReaderAcrossPieces) {
-  const std::vector<Coding> codings = {{2, 6}, {2, 9}, {2, 0}, {2, 24}, {2, 25}, {1, 4}, {0, 0}};
+  const std::vector<Coding> codings = {{2, 6}, {2, 9}, {2, 0}, {2, 24}, {2, 25}, {1, 4}, {1, 31}, {0, 0}};
   std::vector<std::pair<Coding, uint32_t>> written;
   fts::BitWriter w;
   for (uint32_t i = 0; i < 300; ++i) {
@@ -67,7 +67,7 @@ TEST(BitCoding, HotStateDecodingAgreesWithTheReaderAcrossPieces) {
       auto [c, v] = written[i];
       if (i % 3 == 2 && fts::BitReader::SkipPrefix(hot, c)) continue;
       uint32_t got = 0;
-      if (!fts::BitReader::TakePrefix(hot, c, &got)) {
+      if (!fts::BitReader::Take(hot, c, &got)) {
         r.setHot(hot);
         got = r.decode(c);
         hot = r.hot();
