@@ -13,8 +13,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <QGuiApplication>
@@ -29,11 +28,10 @@
 #include "kjv_text.h"
 #include "kjv_title.h"
 #include "qt_image_window.h"
+#include "spawn_self.h"
 #include "tomebox/display.h"
 #include "tomebox/navigation.h"
 #include "tomebox/title.h"
-
-extern char** environ;
 
 namespace tb {
 namespace {
@@ -121,34 +119,12 @@ struct ChildTimes {
 };
 
 ChildTimes SpawnChild(const std::string& titlePath) {
-  int out[2];
-  if (pipe(out) != 0) Die("no pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::string self = fsys::read_symlink("/proc/self/exe").string();
-  std::string flag = kChildFlag;
-  std::string path = titlePath;
-  char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
   const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) Die(std::string("cannot start the child: ") + std::strerror(rc));
-  std::string text;
-  char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const std::optional<std::string> text = bench::RunSelf({kChildFlag, titlePath});
   ChildTimes t;
   t.process = Ms(Clock::now() - start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "%lf %lf %lf %lf", &t.show, &t.user, &t.sys, &t.app) != 4)
-    Die("the child failed: " + text);
+  if (!text || std::sscanf(text->c_str(), "%lf %lf %lf %lf", &t.show, &t.user, &t.sys, &t.app) != 4)
+    Die("the child failed: " + text.value_or("it did not start or exit cleanly"));
   return t;
 }
 

@@ -10,9 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "fts/evaluate.h"
 #include "fts/index_file.h"
 #include "fts/search_file.h"
+#include "spawn_self.h"
 
 namespace tb {
 namespace {
@@ -278,29 +278,9 @@ void BM_IndexMemoryFreshProcess(benchmark::State& state) {
   const std::string path = Shared().indexPath.string();
   double peak = 0, after = 0, kept = 0;
   for (auto _ : state) {
-    int out[2];
-    if (pipe(out) != 0) Die("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string flag = kMemoryChildFlag, file = path, limit = std::to_string(state.range(0));
-    char* argv[] = {self.data(), flag.data(), file.data(), limit.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) Die(std::string("cannot start the child: ") + std::strerror(rc));
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %lf %lf", &peak, &after, &kept) != 3)
-      Die("the memory child failed: " + text);
+    const std::optional<std::string> text = bench::RunSelf({kMemoryChildFlag, path, std::to_string(state.range(0))});
+    if (!text || std::sscanf(text->c_str(), "%lf %lf %lf", &peak, &after, &kept) != 3)
+      Die("the memory child failed: " + text.value_or("it did not start or exit cleanly"));
   }
   state.counters["peak_added_resident_MiB"] = peak;
   state.counters["left_resident_MiB"] = after;
