@@ -93,8 +93,8 @@ class BitReader {
   uint32_t decodeOutOfLine(Coding coding);
 
   // The reader's hot state as a value, for a tight loop that keeps it in registers: decode with
-  // TakePrefix on the copy and hand it back with setHot before anything else reads from the
-  // reader (stores of decoded values would otherwise make every value reload the state).
+  // Take or SkipPrefix on the copy and hand it back with setHot before anything else reads from
+  // the reader (stores of decoded values would otherwise make every value reload the state).
   struct Hot {
     uint64_t buf;
     int count;
@@ -113,13 +113,8 @@ class BitReader {
   [[gnu::always_inline]] static bool Refill(Hot& h) {
     if (h.count >= 32) return true;
     if (h.end - h.at < 8) return false;
-    uint64_t word;
-    std::memcpy(&word, h.at, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    const int take = (64 - h.count) / 8;  // 4..8 whole bytes
-    const int width = take * 8;
-    h.buf |= (width == 64 ? word : word >> (64 - width)) << (64 - h.count - width);
-    h.count += width;
+    const int take = AddWholeBytes(h.buf, h.count, h.at);  // 4..8 whole bytes
+    h.count += take * 8;
     h.at += take;
     return true;
   }
@@ -141,7 +136,7 @@ class BitReader {
     const int width = coding.param + 1;
     if (width > 32 || width > h.count) return false;
     *v = uint32_t(h.buf >> (64 - width));
-    h.buf = width >= 64 ? 0 : h.buf << width;
+    h.buf <<= width;
     h.count -= width;
     return true;
   }
@@ -203,15 +198,21 @@ class BitReader {
   [[gnu::always_inline]] void topUp() {
     if (count_ > 56 || error_) return;
     if (end_ - at_ < 8) return topUpTail();
-    uint64_t word;
-    std::memcpy(&word, at_, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    const int take = (64 - count_) / 8;  // 1..8 whole bytes
-    const int width = take * 8;
-    buf_ |= (width == 64 ? word : word >> (64 - width)) << (64 - count_ - width);
-    count_ += width;
+    const int take = AddWholeBytes(buf_, count_, at_);  // 1..8 whole bytes
+    count_ += take * 8;
     bytes_ += uint64_t(take);
     at_ += take;
+  }
+  // Puts below the `count` bits of `buf` the whole bytes from `at` that fit (8 bytes must be
+  // readable there) and returns how many it took.
+  [[gnu::always_inline]] static int AddWholeBytes(uint64_t& buf, int count, const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const int take = (64 - count) / 8;
+    const int width = take * 8;
+    buf |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
+    return take;
   }
   void topUpTail();
   // Starts reading the cursor's unread bytes; hands the bytes read so far back to it.

@@ -300,13 +300,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       *cut = true;
       return Status::success();
     }
-    uint16_t weight = 0;
-    if (weights) {
-      br.setHot(hot);
-      weight = uint16_t(br.bits(16));
-      broken = br.failed();
-      hot = br.hot();
-    }
+    uint16_t weight = weights ? uint16_t(value(Coding{1, 15})) : 0;  // 16 fixed bits
     uint32_t occCount = 1;
     if (perOcc && !single) {
       uint32_t v = value(occurrenceCoding);
