@@ -147,32 +147,38 @@ class BitReader {
     if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
     const int param = coding.param;
     if (!(h.buf >> 63)) {  // 0 then param bits; count >= 32 holds them
-      *v = param ? uint32_t((h.buf << 1) >> (64 - param)) : 0;
+      *v = uint32_t(h.buf >> (63 - param));  // the leading 0 adds nothing
       h.buf <<= 1 + param;
       h.count -= 1 + param;
       return true;
     }
     const int k = std::countl_one(h.buf << 1), n = param + k;
     if (n > 31 || 2 + k + n > h.count) return false;
-    *v = (uint32_t(1) << n) + (n ? uint32_t((h.buf << (k + 2)) >> (64 - n)) : 0);
-    const int used = 2 + k + n;
-    h.buf = used >= 64 ? 0 : h.buf << used;
-    h.count -= used;
+    const uint64_t rest = h.buf << (k + 1);  // the closing 0, then n bits
+    *v = (uint32_t(1) << n) | uint32_t(rest >> (63 - n));
+    h.buf = rest << (1 + n);  // two shifts: the whole may be 64
+    h.count -= 2 + k + n;
     return true;
   }
 
   // Passes over a prefix-coded value as TakePrefix would take it, without working the value
   // out: its length follows from its first bit and run of 1 bits alone.
   [[gnu::always_inline]] static bool SkipPrefix(Hot& h, Coding coding) {
-    if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
+    return Skippable(coding) && SkipPrefixed(h, coding.param);
+  }
+  static bool Skippable(Coding coding) { return coding.scheme == 2 && coding.param <= 24; }
+  // SkipPrefix for a coding the caller has found Skippable, so that a loop
+  // does not check it again for every value.
+  [[gnu::always_inline]] static bool SkipPrefixed(Hot& h, int param) {
+    if (!Refill(h)) return false;
     if (!(h.buf >> 63)) {
-      h.buf <<= 1 + coding.param;
-      h.count -= 1 + coding.param;
+      h.buf <<= 1 + param;
+      h.count -= 1 + param;
       return true;
     }
-    const int k = std::countl_one(h.buf << 1), used = 2 + 2 * k + coding.param;
-    if (coding.param + k > 31 || used > h.count) return false;
-    h.buf = used >= 64 ? 0 : h.buf << used;
+    const int k = std::countl_one(h.buf << 1), used = 2 + 2 * k + param;
+    if (param + k > 31 || used > h.count) return false;
+    h.buf = (h.buf << (k + 1)) << (1 + param + k);  // two shifts: the whole may be 64
     h.count -= used;
     return true;
   }
@@ -209,10 +215,9 @@ class BitReader {
     uint64_t word;
     std::memcpy(&word, at, 8);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    const int take = (64 - count) / 8;
-    const int width = take * 8;
-    buf |= (width == 64 ? word : word >> (64 - width)) << (64 - count - width);
-    return take;
+    const unsigned take = unsigned(64 - count) / 8, width = take * 8;  // count <= 56: width >= 8
+    buf |= (word >> (64 - width)) << (64 - unsigned(count) - width);
+    return int(take);
   }
   void topUpTail();
   // Starts reading the cursor's unread bytes; hands the bytes read so far back to it.

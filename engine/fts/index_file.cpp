@@ -20,31 +20,33 @@ Status Damaged(const char* what, uint32_t page) {
 
 // Front-coded term against `previous`; false on damage. `shared` receives how many leading
 // characters it keeps from `previous`.
-bool ReadTerm(ByteCursor& c, std::string& previous, size_t* shared = nullptr) {
+// One front-coded term: how much of the previous term it keeps, and the bytes that follow.
+struct TermCode {
+  size_t kept = 0;
+  std::span<const uint8_t> suffix;
+};
+
+bool ReadTermCode(ByteCursor& c, size_t previousLength, TermCode* out) {
   uint8_t b = c.u8();
-  size_t prefix, suffix;
+  size_t suffix;
   if (b & 0x80) {
-    prefix = (b >> 4) & 7;
+    out->kept = (b >> 4) & 7;
     suffix = b & 0x0F;
   } else {
-    prefix = b;
+    out->kept = b;
     suffix = c.u8();
   }
-  if (!c.ok() || prefix > previous.size()) return false;
-  auto s = c.bytes(suffix);
-  if (!c.ok()) return false;
-  previous.resize(prefix);
-  previous.append(reinterpret_cast<const char*>(s.data()), s.size());
-  if (shared) *shared = prefix;
-  return true;
+  if (!c.ok() || out->kept > previousLength) return false;
+  out->suffix = c.bytes(suffix);
+  return c.ok();
 }
 
-// The first position at or after `from` where a and b differ (or the shorter one ends); the
-// caller knows they agree before `from`.
-size_t MismatchFrom(std::string_view a, std::string_view b, size_t from) {
-  const size_t n = std::min(a.size(), b.size());
-  while (from < n && a[from] == b[from]) ++from;
-  return from;
+bool ReadTerm(ByteCursor& c, std::string& previous) {
+  TermCode t;
+  if (!ReadTermCode(c, previous.size(), &t)) return false;
+  previous.resize(t.kept);
+  previous.append(reinterpret_cast<const char*>(t.suffix.data()), t.suffix.size());
+  return true;
 }
 
 int CompareKey(std::string_view term, uint32_t field, std::string_view key, uint32_t keyField) {
@@ -176,26 +178,30 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
     // 0xFF or at the end of the page.
     ByteCursor c(bytes, kIndexPageSize);
     c.seek(c.u16());
-    std::string term;
     bool chosen = false;
-    // A root page holds hundreds of terms, each below the key until the one chosen. `agree` is
-    // how far the previous term agrees with the key; a term keeping more of the previous one
-    // than that has the previous term's smaller character there, so it is below the key too
-    // and is not compared. Otherwise the comparison starts where the term may first differ.
-    size_t agree = 0;
+    // A root page holds hundreds of terms, each below the key until the one chosen, so terms
+    // are not spelled out. `agree` is how far the previous term agrees with the key. A term
+    // keeping more of the previous one than that has the previous term's smaller character
+    // there, so it is below the key too; any other term is the key's first `kept` characters
+    // followed by its own bytes, and only those are compared.
+    size_t agree = 0, length = 0;  // of the previous term
     while (c.ok() && !c.atEnd() && c.data()[c.position()] != 0xFF) {
-      size_t kept = 0;
-      if (!ReadTerm(c, term, &kept)) return Damaged("internal entry", page);
+      TermCode t;
+      if (!ReadTermCode(c, length, &t)) return Damaged("internal entry", page);
+      length = t.kept + t.suffix.size();
       uint32_t f = header_.hasFields() ? c.varint32() : 0;
       uint32_t child = c.varint32();
       if (!c.ok()) return Damaged("internal entry", page);
       bool atOrAbove = first;
-      if (!atOrAbove && kept <= agree) {
-        agree = MismatchFrom(term, key, kept);
-        if (agree < term.size() && agree < key.size())
-          atOrAbove = uint8_t(term[agree]) > uint8_t(key[agree]);
+      if (!atOrAbove && t.kept <= agree) {
+        const size_t n = std::min(t.suffix.size(), key.size() - t.kept);
+        size_t i = 0;
+        while (i < n && t.suffix[i] == uint8_t(key[t.kept + i])) ++i;
+        agree = t.kept + i;
+        if (i < n)
+          atOrAbove = t.suffix[i] > uint8_t(key[agree]);
         else
-          atOrAbove = term.size() != key.size() ? term.size() > key.size() : f >= field;
+          atOrAbove = length != key.size() ? length > key.size() : f >= field;
       }
       if (atOrAbove) {
         page = child;
@@ -239,6 +245,8 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
   const Coding occurrenceCoding = h.occurrenceCountCoding, wordCoding = h.wordGapCoding,
                addressCoding = h.addressGapCoding, lengthCoding = h.lengthCoding, runCoding = h.lengthRunCoding;
   const uint32_t topicCount = h.topicCount;
+  // Prefix-coded values nothing keeps are passed over without working them out.
+  const bool skipWords = BitReader::Skippable(wordCoding), skipAddresses = BitReader::Skippable(addressCoding);
   *cut = false;
   bool single = br.bit();
   Coding tc;
@@ -269,10 +277,14 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
   const size_t expectedTopics = std::min<size_t>({topics, keep ? o.keepOnly->size() : topics, 65536});
   if (out) out->hits.reserve(out->hits.size() + expectedTopics);
   const size_t entryFirstHit = out ? out->hits.size() : 0, entryFirstOcc = out ? out->occ.size() : 0;
-  uint32_t topic = 0;
-  uint32_t runLeft = 0;
-  bool runForever = false;
+  // Gaps add to the previous value plus 1; starting from all ones, the first gap is the value.
+  uint64_t topic = UINT64_MAX;
+  // Occurrences left in the current run of one length; a run of 0 (for ever) never counts down
+  // to 0 from here.
+  uint64_t runLeft = 0;
+  constexpr uint64_t kForever = UINT64_MAX;
   uint32_t length = 0;
+  size_t* const budget = o.budget;
   // The values come from a copy of the bit state in locals (stores of decoded occurrences
   // would otherwise make every value reload it); the reader itself decodes only what the copy
   // cannot take whole, and gets the state back before the entry ends. After a failure the
@@ -290,11 +302,9 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
     return v;
   };
   for (uint32_t i = 0; i < topics; ++i) {
-    uint32_t gap = value(tc);
-    uint64_t next = i == 0 ? gap : uint64_t(topic) + gap + 1;
+    topic += uint64_t(value(tc)) + 1;
     if (broken) return Fail(br.error(), "|MVINDEX entry");
-    if (next >= topicCount) return Damaged("topic number above the title's", loaded_);
-    topic = uint32_t(next);
+    if (topic >= topicCount) return Damaged("topic number above the title's", loaded_);
     if (topic > lastTopic) {
       br.setHot(hot);
       *cut = true;
@@ -312,65 +322,68 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       if (freeOccurrences_ > occurrenceLimit) return Damaged("occurrence count", loaded_);
     }
     if (broken) return Fail(br.error(), "|MVINDEX entry");
-    bool kept = out && InGroup(o, topic);
+    bool kept = out && InGroup(o, uint32_t(topic));
     if (kept && keep) {
       while (keep != keepEnd && keep->topic < topic) ++keep;
       kept = keep != keepEnd && keep->topic == topic;
     }
     bool storeOccurrences = kept && keepOccurrences;
     if (kept) {
-      if (!Spend(o.budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
+      if (!Spend(budget, 1)) return Fail(ERR_HIT_MEMORY, "hit memory");
       if (storeOccurrences && out->occ.size() + occCount > UINT32_MAX) return Fail(ERR_HIT_MEMORY, "hit memory");
       if (o.weights && o.wordWeight != 65535) weight = uint16_t(uint32_t(weight) * o.wordWeight / 65535);
-      out->startHit(topic, weight);
+      out->startHit(uint32_t(topic), weight);
       if (storeOccurrences && out->occ.size() + occCount > out->occ.capacity())
         GrowForEntry(out->occ, out->occ.size() + occCount, entryFirstOcc, out->hits.size() - entryFirstHit, expectedTopics);
     }
-    if (!storeOccurrences && (!lengths || runForever)) {
+    if (!storeOccurrences && (!lengths || runLeft > UINT32_MAX)) {
       // Nothing of these occurrences is kept: their values are passed over, not worked out.
       for (uint32_t j = 0; j < occCount; ++j) {
-        if (words && !BitReader::SkipPrefix(hot, wordCoding)) value(wordCoding);
-        if (addresses && !BitReader::SkipPrefix(hot, addressCoding)) value(addressCoding);
+        if (words && !(skipWords && BitReader::SkipPrefixed(hot, wordCoding.param))) value(wordCoding);
+        if (addresses && !(skipAddresses && BitReader::SkipPrefixed(hot, addressCoding.param))) value(addressCoding);
         if (broken) return Fail(br.error(), "|MVINDEX entry");
       }
       continue;
     }
     uint16_t occWeight = o.weights && occCount <= 65535 ? uint16_t(weight / occCount) : 0;
-    uint32_t word = 0, address = 0;
+    uint64_t word = UINT64_MAX, address = UINT64_MAX;
     uint32_t stored = 0;  // the hit's count is set once, after its occurrences
+    // What the budget allows of this topic's occurrences, counted here and taken from it once.
+    const size_t allowed = budget ? std::min<size_t>(occCount, *budget) : occCount;
     for (uint32_t j = 0; j < occCount; ++j) {
       if (words) {
-        uint32_t g = value(wordCoding);
-        uint64_t w = j == 0 ? g : uint64_t(word) + g + 1;
-        if (w > UINT32_MAX) return Damaged("word number overflow", loaded_);
-        word = uint32_t(w);
+        word += uint64_t(value(wordCoding)) + 1;
+        if (word > UINT32_MAX) return Damaged("word number overflow", loaded_);
       }
       if (addresses) {
-        uint32_t g = value(addressCoding);
-        uint64_t a = j == 0 ? g : uint64_t(address) + g + 1;
-        if (a > UINT32_MAX) return Damaged("text address overflow", loaded_);
-        address = uint32_t(a);
+        address += uint64_t(value(addressCoding)) + 1;
+        if (address > UINT32_MAX) return Damaged("text address overflow", loaded_);
       }
       if (lengths) {
-        if (runLeft == 0 && !runForever) {
-          runLeft = value(runCoding);
-          runForever = runLeft == 0;
+        if (runLeft == 0) {
+          const uint32_t run = value(runCoding);
+          runLeft = run == 0 ? kForever : run;
           length = value(lengthCoding);
           if (length > 255) return Damaged("length above 255", loaded_);
         }
-        if (!runForever) --runLeft;
+        --runLeft;
       }
       if (broken) return Fail(br.error(), "|MVINDEX entry");
       if (storeOccurrences) {
-        if (!Spend(o.budget, 1)) {
+        if (stored == allowed) {
+          *budget = 0;
           out->hits.back().count = stored;
           return Fail(ERR_HIT_MEMORY, "hit memory");
         }
-        out->occ.push_back(Occurrence{.word = word, .address = address, .weight = occWeight, .length = uint8_t(length)});
+        out->occ.push_back(Occurrence{.word = uint32_t(word), .address = uint32_t(address), .weight = occWeight,
+                                      .length = uint8_t(length)});
         ++stored;
       }
     }
-    if (storeOccurrences) out->hits.back().count = stored;
+    if (storeOccurrences) {
+      if (budget) *budget -= stored;
+      out->hits.back().count = stored;
+    }
   }
   br.setHot(hot);
   return Status::success();

@@ -195,6 +195,10 @@ TEST(Evaluate, HitMemoryGivesOnlyRealHitsOfTheWholeQuery) {
       if (part.ok()) continue;
       EXPECT_EQ(part.code(), fts::ERR_HIT_MEMORY);
       ranOut = true;
+      // Topics and occurrences both count against the limit.
+      size_t records = part->hits.size();
+      for (const auto& h : part->hits) records += part->occurrences(h).size();
+      EXPECT_LE(records, budget) << name;
       for (const auto& h : part->hits) {
         auto want = real.find(h.topic);
         if (want == real.end()) {
