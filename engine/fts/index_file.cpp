@@ -26,7 +26,7 @@ struct TermCode {
   std::span<const uint8_t> suffix;
 };
 
-bool ReadTermCode(ByteCursor& c, size_t previousLength, TermCode* out) {
+[[gnu::always_inline]] inline bool ReadTermCode(ByteCursor& c, size_t previousLength, TermCode* out) {
   uint8_t b = c.u8();
   size_t suffix;
   if (b & 0x80) {
@@ -144,7 +144,7 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   if (page == loaded_) return Status::success();
   if (page >= pageCount_) return Damaged("page number outside the file", page);
   if (page - windowFirst_ < windowPages_) {
-    page_ = window_.data() + size_t(page - windowFirst_) * kIndexPageSize;
+    page_ = window_.get() + size_t(page - windowFirst_) * kIndexPageSize;
     loaded_ = page;
     return Status::success();
   }
@@ -153,13 +153,14 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   readAhead_ = along ? std::min(readAhead_ * 2, kReadAheadPages) : 1;
   const uint32_t pages = std::min(readAhead_, pageCount_ - page);
   // Room for the largest window from the start: cursors into the page in hand stay valid
-  // memory (their next step moves them to the new page) rather than pointing at freed bytes.
-  window_.reserve(size_t(kReadAheadPages) * kIndexPageSize);
-  window_.resize(size_t(pages) * kIndexPageSize);
-  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, window_); !s) return s;
+  // memory (their next step moves them to the new page) rather than pointing at freed bytes. The
+  // read fills what is used, so the bytes are not cleared first.
+  if (!window_) window_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(kReadAheadPages) * kIndexPageSize);
+  const std::span<uint8_t> read(window_.get(), size_t(pages) * kIndexPageSize);
+  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, read); !s) return s;
   windowFirst_ = page;
   windowPages_ = pages;
-  page_ = window_.data();
+  page_ = window_.get();
   loaded_ = page;
   return Status::success();
 }
@@ -507,7 +508,7 @@ void IndexFile::forgetKept() {
   loaded_ = UINT32_MAX;
   windowPages_ = 0;
   readAhead_ = 1;
-  window_ = {};
+  window_.reset();
 }
 
 void IndexFile::trimCache(size_t limit) {
@@ -529,7 +530,7 @@ const uint8_t* IndexFile::internalPage(uint32_t page) const {
 
 void IndexFile::keepInternalPage(uint32_t page) {
   if (cacheBytes_ + kIndexPageSize > cacheLimit_) return;
-  auto copy = std::make_unique<uint8_t[]>(kIndexPageSize);
+  auto copy = std::make_unique_for_overwrite<uint8_t[]>(kIndexPageSize);
   std::memcpy(copy.get(), page_, kIndexPageSize);
   internalPages_.emplace(page, std::move(copy));
   cacheBytes_ += kIndexPageSize;

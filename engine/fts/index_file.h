@@ -190,7 +190,7 @@ class IndexFile {
   IndexHeader header_;
   uint32_t pageCount_ = 0;
   static constexpr uint32_t kReadAheadPages = 16;
-  std::vector<uint8_t> window_;  // pages windowFirst_ .. windowFirst_ + windowPages_ - 1
+  std::unique_ptr<uint8_t[]> window_;  // pages windowFirst_ .. windowFirst_ + windowPages_ - 1
   uint32_t windowFirst_ = 0;
   uint32_t windowPages_ = 0;
   uint32_t readAhead_ = 1;
