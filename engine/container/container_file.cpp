@@ -225,11 +225,12 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
     return nullptr;
   }
   // Every read is a system call, so the start of a read-only title's subfile comes with its
-  // header; a file shorter than its header says gets the header alone, as before.
+  // header; a file shorter than its header says gets the header alone, as before. The
+  // directory too: a small one comes whole, so no name looked up later reads the file.
   std::vector<uint8_t> raw(kSubfileHeaderSize);
   uint16_t err = FS_INVALID;
   const int64_t left = int64_t(c->header.size) - offset;
-  if (!directory && !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize) {
+  if (!c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize) {
     raw.resize(size_t(std::min<int64_t>(kSubfileHeadBytes, left)));
     err = ReadAt(*c->storage, offset, raw.data(), int32_t(raw.size()));
   }

@@ -236,6 +236,52 @@ TEST_F(SmallTitle, AFailedSeekReopensTheFileOnce) {
   EXPECT_EQ(SubfileTell(s.get()), 4070);
 }
 
+// Counts the reads that reach the storage.
+class CountingStorage : public Storage {
+ public:
+  CountingStorage(std::vector<uint8_t> bytes, int* reads) : inner_(std::move(bytes)), reads_(reads) {}
+  uint16_t open(bool w) override { return inner_.open(w); }
+  uint16_t close() override { return inner_.close(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  bool seek(int64_t pos) override { return inner_.seek(pos); }
+  int32_t read(void* b, int32_t n) override {
+    ++*reads_;
+    return inner_.read(b, n);
+  }
+  int32_t write(const void* b, int32_t n) override { return inner_.write(b, n); }
+  bool truncate(int64_t n) override { return inner_.truncate(n); }
+  uint16_t lastError() const override { return 0; }
+
+ private:
+  MemoryStorage inner_;
+  int* reads_;
+};
+
+// A small directory of a read-only title comes whole when the title opens: looking names up
+// across its many pages afterwards reads only each subfile's own first bytes.
+TEST_F(SmallTitle, NamesAreLookedUpWithoutReadingTheDirectoryAgain) {
+  builder::TitleFileWriter w(128);
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("|FILE" + std::to_string(100 + i));
+    w.addSubfile(names.back(), Pattern(10, uint8_t(i)));
+  }
+  ASSERT_TRUE(w.write(dir_ / "many.m14").ok());
+  int reads = 0;
+  ContainerPtr c(ContainerOpenStorage(std::make_unique<CountingStorage>(ReadBytes(dir_ / "many.m14"), &reads),
+                                      CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  for (int i = 39; i >= 0; --i) {
+    const int before = reads;
+    SubfilePtr s(SubfileOpen(c.get(), names[size_t(i)], SF_READ_ONLY));
+    ASSERT_TRUE(s) << names[size_t(i)];
+    std::vector<uint8_t> got(10);
+    ASSERT_EQ(SubfileRead(s.get(), got.data(), 10), 10);
+    EXPECT_EQ(got, Pattern(10, uint8_t(i)));
+    EXPECT_EQ(reads, before + 1) << names[size_t(i)];
+  }
+}
+
 TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
   auto path = dir_ / "small.m14";
   ContainerPtr c(ContainerOpen(path.string(), CONTAINER_READ_ONLY));
