@@ -167,8 +167,8 @@ class BitReader {
     return Skippable(coding) && SkipPrefixed(h, coding.param);
   }
   static bool Skippable(Coding coding) { return coding.scheme == 2 && coding.param <= 24; }
-  // SkipPrefix for a coding the caller has found Skippable, so that a loop
-  // does not check it again for every value.
+  // SkipPrefix for a coding the caller has found Skippable, so that a loop does not check it
+  // again for every value.
   [[gnu::always_inline]] static bool SkipPrefixed(Hot& h, int param) {
     if (!Refill(h)) return false;
     if (!(h.buf >> 63)) {

@@ -18,8 +18,6 @@ Status Damaged(const char* what, uint32_t page) {
   return Corrupt(ERR_BAD_OPERATOR, std::string("|MVINDEX page ") + std::to_string(page) + ": " + what);
 }
 
-// Front-coded term against `previous`; false on damage. `shared` receives how many leading
-// characters it keeps from `previous`.
 // One front-coded term: how much of the previous term it keeps, and the bytes that follow.
 struct TermCode {
   size_t kept = 0;
@@ -41,6 +39,7 @@ struct TermCode {
   return c.ok();
 }
 
+// A front-coded term spelled out over `previous`; false on damage.
 bool ReadTerm(ByteCursor& c, std::string& previous) {
   TermCode t;
   if (!ReadTermCode(c, previous.size(), &t)) return false;
@@ -337,7 +336,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
       if (storeOccurrences && out->occ.size() + occCount > out->occ.capacity())
         GrowForEntry(out->occ, out->occ.size() + occCount, entryFirstOcc, out->hits.size() - entryFirstHit, expectedTopics);
     }
-    if (!storeOccurrences && (!lengths || runLeft > UINT32_MAX)) {
+    if (!storeOccurrences && (!lengths || runLeft > UINT32_MAX)) {  // no lengths to read, or a run for ever
       // Nothing of these occurrences is kept: their values are passed over, not worked out.
       for (uint32_t j = 0; j < occCount; ++j) {
         if (words && !(skipWords && BitReader::SkipPrefixed(hot, wordCoding.param))) value(wordCoding);
