@@ -176,24 +176,14 @@ TEST_F(SmallTitle, CutAndFlippedFilesFailCleanly) {
   }
 }
 
-// A storage whose seeks fail a given number of times (a medium that is briefly away).
-class FlakyStorage : public Storage {
+// A storage over bytes in memory that a test can watch or trouble through its overrides.
+class ForwardingStorage : public Storage {
  public:
-  FlakyStorage(std::vector<uint8_t> bytes, std::atomic<int>* failures, std::atomic<int>* reopens)
-      : inner_(std::move(bytes)), failures_(failures), reopens_(reopens) {}
-  uint16_t open(bool w) override {
-    ++*reopens_;
-    return inner_.open(w);
-  }
+  explicit ForwardingStorage(std::vector<uint8_t> bytes) : inner_(std::move(bytes)) {}
+  uint16_t open(bool w) override { return inner_.open(w); }
   uint16_t close() override { return inner_.close(); }
   bool isOpen() const override { return inner_.isOpen(); }
-  bool seek(int64_t pos) override {
-    if (*failures_ > 0) {
-      --*failures_;
-      return false;
-    }
-    return inner_.seek(pos);
-  }
+  bool seek(int64_t pos) override { return inner_.seek(pos); }
   int32_t read(void* b, int32_t n) override { return inner_.read(b, n); }
   int32_t write(const void* b, int32_t n) override { return inner_.write(b, n); }
   bool truncate(int64_t n) override { return inner_.truncate(n); }
@@ -201,6 +191,26 @@ class FlakyStorage : public Storage {
 
  private:
   MemoryStorage inner_;
+};
+
+// A storage whose seeks fail a given number of times (a medium that is briefly away).
+class FlakyStorage : public ForwardingStorage {
+ public:
+  FlakyStorage(std::vector<uint8_t> bytes, std::atomic<int>* failures, std::atomic<int>* reopens)
+      : ForwardingStorage(std::move(bytes)), failures_(failures), reopens_(reopens) {}
+  uint16_t open(bool w) override {
+    ++*reopens_;
+    return ForwardingStorage::open(w);
+  }
+  bool seek(int64_t pos) override {
+    if (*failures_ > 0) {
+      --*failures_;
+      return false;
+    }
+    return ForwardingStorage::seek(pos);
+  }
+
+ private:
   std::atomic<int>* failures_;
   std::atomic<int>* reopens_;
 };
@@ -237,23 +247,15 @@ TEST_F(SmallTitle, AFailedSeekReopensTheFileOnce) {
 }
 
 // Counts the reads that reach the storage.
-class CountingStorage : public Storage {
+class CountingStorage : public ForwardingStorage {
  public:
-  CountingStorage(std::vector<uint8_t> bytes, int* reads) : inner_(std::move(bytes)), reads_(reads) {}
-  uint16_t open(bool w) override { return inner_.open(w); }
-  uint16_t close() override { return inner_.close(); }
-  bool isOpen() const override { return inner_.isOpen(); }
-  bool seek(int64_t pos) override { return inner_.seek(pos); }
+  CountingStorage(std::vector<uint8_t> bytes, int* reads) : ForwardingStorage(std::move(bytes)), reads_(reads) {}
   int32_t read(void* b, int32_t n) override {
     ++*reads_;
-    return inner_.read(b, n);
+    return ForwardingStorage::read(b, n);
   }
-  int32_t write(const void* b, int32_t n) override { return inner_.write(b, n); }
-  bool truncate(int64_t n) override { return inner_.truncate(n); }
-  uint16_t lastError() const override { return 0; }
 
  private:
-  MemoryStorage inner_;
   int* reads_;
 };
 
