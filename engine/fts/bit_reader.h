@@ -140,12 +140,17 @@ class BitReader {
     h.count -= width;
     return true;
   }
+  // A coding whose values TakePrefixed and SkipPrefixed handle: prefix-coded, parameter up to 24.
+  static bool Prefixed(Coding coding) { return coding.scheme == 2 && coding.param <= 24; }
   // A prefix-coded value (scheme 2, parameter up to 24) taken whole from the hot state; false,
   // with the state untouched, for any other coding and when the value may reach past the bytes
   // at hand.
   [[gnu::always_inline]] static bool TakePrefix(Hot& h, Coding coding, uint32_t* v) {
-    if (coding.scheme != 2 || coding.param > 24 || !Refill(h)) return false;
-    const int param = coding.param;
+    return Prefixed(coding) && TakePrefixed(h, coding.param, v);
+  }
+  // TakePrefix for a coding the caller has found Prefixed.
+  [[gnu::always_inline]] static bool TakePrefixed(Hot& h, int param, uint32_t* v) {
+    if (!Refill(h)) return false;
     if (!(h.buf >> 63)) {  // 0 then param bits; count >= 32 holds them
       *v = uint32_t(h.buf >> (63 - param));  // the leading 0 adds nothing
       h.buf <<= 1 + param;
@@ -160,27 +165,12 @@ class BitReader {
     h.count -= 2 + k + n;
     return true;
   }
-
-  // Passes over a prefix-coded value as TakePrefix would take it, without working the value
-  // out: its length follows from its first bit and run of 1 bits alone.
-  [[gnu::always_inline]] static bool SkipPrefix(Hot& h, Coding coding) {
-    return Skippable(coding) && SkipPrefixed(h, coding.param);
-  }
-  static bool Skippable(Coding coding) { return coding.scheme == 2 && coding.param <= 24; }
-  // SkipPrefix for a coding the caller has found Skippable, so that a loop does not check it
-  // again for every value.
+  // Passes over a prefix-coded value as TakePrefixed would take it, for a coding the caller has
+  // found Prefixed (so that a loop does not check it for every value). Inlined, the value's
+  // working out is dropped: its length follows from its first bit and run of 1 bits alone.
   [[gnu::always_inline]] static bool SkipPrefixed(Hot& h, int param) {
-    if (!Refill(h)) return false;
-    if (!(h.buf >> 63)) {
-      h.buf <<= 1 + param;
-      h.count -= 1 + param;
-      return true;
-    }
-    const int k = std::countl_one(h.buf << 1), used = 2 + 2 * k + param;
-    if (param + k > 31 || used > h.count) return false;
-    h.buf = (h.buf << (k + 1)) << (1 + param + k);  // two shifts: the whole may be 64
-    h.count -= used;
-    return true;
+    uint32_t unused;
+    return TakePrefixed(h, param, &unused);
   }
 
   // Drops the rest of the current byte and hands bytes read ahead back to the cursor, so that

@@ -246,7 +246,7 @@ Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, 
                addressCoding = h.addressGapCoding, lengthCoding = h.lengthCoding, runCoding = h.lengthRunCoding;
   const uint32_t topicCount = h.topicCount;
   // Prefix-coded values nothing keeps are passed over without working them out.
-  const bool skipWords = BitReader::Skippable(wordCoding), skipAddresses = BitReader::Skippable(addressCoding);
+  const bool skipWords = BitReader::Prefixed(wordCoding), skipAddresses = BitReader::Prefixed(addressCoding);
   *cut = false;
   bool single = br.bit();
   Coding tc;

@@ -65,7 +65,7 @@ TEST(BitCoding, HotStateDecodingAgreesWithTheReaderAcrossPieces) {
     fts::BitReader::Hot hot = r.hot();
     for (size_t i = 0; i < written.size(); ++i) {
       auto [c, v] = written[i];
-      if (i % 3 == 2 && fts::BitReader::SkipPrefix(hot, c)) continue;
+      if (i % 3 == 2 && fts::BitReader::Prefixed(c) && fts::BitReader::SkipPrefixed(hot, c.param)) continue;
       uint32_t got = 0;
       if (!fts::BitReader::Take(hot, c, &got)) {
         r.setHot(hot);
