@@ -95,23 +95,18 @@ class Parser {
 
   // The table a data type breaks with, with '*' and '?' made wildcards.
   const CharTable* wildcardTable(const CharTable* base) {
+    auto withWildcards = [](CharTable t) {
+      t.cls['*'] = CC_WILDCARD;
+      t.cls['?'] = CC_WILDCARD;
+      return t;
+    };
     if (!base || base == &DefaultCharTable()) {
       // Most titles break with the default table: its wildcard form is made once.
-      static const CharTable defaultWildcards = [] {
-        CharTable t = DefaultCharTable();
-        t.cls['*'] = CC_WILDCARD;
-        t.cls['?'] = CC_WILDCARD;
-        return t;
-      }();
+      static const CharTable defaultWildcards = withWildcards(DefaultCharTable());
       return &defaultWildcards;
     }
     auto it = tables_.find(base);
-    if (it == tables_.end()) {
-      CharTable t = *base;
-      t.cls['*'] = CC_WILDCARD;
-      t.cls['?'] = CC_WILDCARD;
-      it = tables_.emplace(base, std::move(t)).first;
-    }
+    if (it == tables_.end()) it = tables_.emplace(base, withWildcards(*base)).first;
     return &it->second;
   }
 
