@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +165,8 @@ void BM_IndexUncached(benchmark::State& state) {
 // The first query after opening (cold): nothing decoded yet. Everything the index keeps
 // between queries is dropped outside the timing before each query; dropping only the decoded
 // terms would leave the terms asked for once, so every other query would decode its terms
-// whole to keep them.
+// whole to keep them. The query alone is timed, by hand: pausing and resuming the benchmark's
+// timer costs more than a rare word's answer.
 void BM_IndexCold(benchmark::State& state) {
   Corpus& c = Shared();
   Query& q = Queries()[size_t(state.range(0))];
@@ -177,12 +179,12 @@ void BM_IndexCold(benchmark::State& state) {
   }
   size_t topics = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     c.index->forgetKept();
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     auto r = fts::Evaluate(*c.index, *q.tree, p);
     topics = r.has_value() ? r->size() : 0;
     benchmark::DoNotOptimize(topics);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["topics"] = double(topics);
   state.counters["kept_bytes"] = double(c.index->termCacheBytes());
@@ -307,7 +309,7 @@ void BM_Fts5(benchmark::State& state) {
 
 BENCHMARK(BM_Index)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexCold)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_IndexUncached)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexMemory)->Arg(64)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexMemoryFreshProcess)->Arg(64)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -401,7 +401,8 @@ void BM_EngineUncached(benchmark::State& state) {
 }
 
 // Opens the title again (not timed) and asks the query once: the first query after opening,
-// with nothing decoded and the index not yet opened.
+// with nothing decoded and the index not yet opened. The query alone is timed, by hand:
+// pausing and resuming the benchmark's timer costs more than a rare word's answer.
 void BM_EngineCold(benchmark::State& state) {
   Corpus& c = Shared();
   const size_t query = size_t(state.range(0));
@@ -409,22 +410,20 @@ void BM_EngineCold(benchmark::State& state) {
   const std::string file = (c.coldDir / kTitleFile).string();
   int64_t topics = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     Title* title = TitleOpen(file);
     TopicList* group = q.book >= 0 ? TopicListOfGroup(title, BookKey(size_t(q.book))) : nullptr;
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     QueryError err;
     TopicList* list = QueryRun(title, QUERY_IN_MEMORY, q.engine, group, kNearDistance, nullptr, &err);
     const int32_t n = list ? TopicListCount(list) : -1;
     int64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += TopicListItem(list, i);
     benchmark::DoNotOptimize(sum);
+    state.SetIterationTime(SecondsSince(start));
     topics = n;
-    state.PauseTiming();
     TopicListFree(list);
     TopicListFree(group);
     TitleClose(title);
-    state.ResumeTiming();
     if (n < 0) {
       state.SkipWithError("QueryRun failed");
       break;
@@ -516,7 +515,7 @@ const int kQueries = int(Queries().size());
 BENCHMARK(BM_Engine)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5Count)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5Ranked)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineCold)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCold)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_EngineUncached)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndFirstQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTitleSet)->Iterations(1)->Unit(benchmark::kMillisecond);
