@@ -227,20 +227,20 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   // Every read is a system call, so the start of a read-only title's subfile comes with its
   // header; a file shorter than its header says gets the header alone, as before. The
   // directory too: a small one comes whole, so no name looked up later reads the file.
-  std::vector<uint8_t> raw(kSubfileHeaderSize);
-  uint16_t err = FS_INVALID;
+  // The bytes are not cleared first: the read fills them, or fails.
   const int64_t left = int64_t(c->header.size) - offset;
-  if (!c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize) {
-    raw.resize(size_t(std::min<int64_t>(kSubfileHeadBytes, left)));
-    err = ReadAt(*c->storage, offset, raw.data(), int32_t(raw.size()));
-  }
+  const bool withHead = !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize;
+  int32_t read = withHead ? int32_t(std::min<int64_t>(kSubfileHeadBytes, left)) : kSubfileHeaderSize;
+  auto raw = std::make_unique_for_overwrite<uint8_t[]>(size_t(read));
+  uint16_t err = FS_INVALID;
+  if (withHead) err = ReadAt(*c->storage, offset, raw.get(), read);
   if (err) {
-    raw.resize(kSubfileHeaderSize);
-    err = ReadAt(*c->storage, offset, raw.data(), kSubfileHeaderSize);
+    read = kSubfileHeaderSize;
+    err = ReadAt(*c->storage, offset, raw.get(), kSubfileHeaderSize);
   }
   int32_t block_size, used;
   uint8_t stored;
-  if (err || !ParseSubfileHeader(raw.data(), offset, c->header.size, &block_size, &used, &stored)) {
+  if (err || !ParseSubfileHeader(raw.get(), offset, c->header.size, &block_size, &used, &stored)) {
     SetFsError(err == FS_OK || err == FS_SEEK_FAILED ? FS_INVALID : err);
     return nullptr;
   }
@@ -256,8 +256,9 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   s->storedFlags = stored;
   s->flags = flags & ~(SF_TEMPORARY | SF_NEW);
   s->name = std::string(name);
-  raw.resize(kSubfileHeaderSize + std::min<size_t>(size_t(used), raw.size() - kSubfileHeaderSize));
-  s->head.assign(raw.begin() + kSubfileHeaderSize, raw.end());
+  s->head = std::span<const uint8_t>(raw.get() + kSubfileHeaderSize,
+                                     std::min<size_t>(size_t(used), size_t(read - kSubfileHeaderSize)));
+  s->headRead = std::move(raw);
   if (directory) c->header.flags |= CF_DIRECTORY_OPEN;
   SetFsError(FS_OK);
   return s.release();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ struct Subfile {
   uint8_t storedFlags = 0;
   std::unique_ptr<FileStorage> temp;  // contents while being written
   // The first bytes of a subfile of a read-only container, read with its header: most
-  // subfiles are read from the start right after opening (a header, a small table).
-  std::vector<uint8_t> head;
+  // subfiles are read from the start right after opening (a header, a small table). `head`
+  // views them inside `headRead`, which holds the whole read, header first.
+  std::unique_ptr<uint8_t[]> headRead;
+  std::span<const uint8_t> head;
   std::string name;
   std::function<int()> progress;
   bool writeFailed = false;
