@@ -54,6 +54,25 @@ bool HasPartner(std::span<const Occurrence> list, uint32_t word, uint32_t distan
 
 bool IsTerm(const SearchNode& n) { return n.kind == SearchNode::Kind::Term; }
 
+// The topics of both lists where an occurrence in `first` has one in `last` `span` words on.
+std::vector<TopicHit> SpannedTopics(const Postings& first, const Postings& last, uint32_t span) {
+  std::vector<TopicHit> out;
+  size_t j = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    while (j < last.size() && last[j].topic < first[i].topic) ++j;
+    if (j == last.size()) break;
+    if (last[j].topic != first[i].topic) continue;
+    const auto ends = last.occurrences(j);
+    for (const Occurrence& o : first.occurrences(i)) {
+      if (o.word <= UINT32_MAX - span && HasWord(ends, o.word + span)) {
+        out.push_back(first[i]);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 void CollectPhrase(const SearchNode& n, std::vector<const SearchNode*>& out) {
   if (n.kind == SearchNode::Kind::Operator && n.op == OP_PHRASE && n.left && n.right) {
     CollectPhrase(*n.left, out);
@@ -86,16 +105,29 @@ class Evaluator {
       std::vector<const SearchNode*> items;
       CollectPhrase(n, items);
       std::vector<Postings> parts(items.size());
-      for (size_t i = 0; i < items.size(); ++i) {
-        // Each next word only matters in topics the words before it have.
-        Status s = i > 0 && IsTerm(*items[i]) ? readTerm(*items[i], parts[i], &parts[i - 1].hits, false)
-                                              : eval(*items[i], depth + 1, parts[i]);
+      // The first and last words are read first: the words between them are often the most
+      // common ones ("kingdom of heaven"), and are then read only in topics where the two ends
+      // stand as far apart as the phrase is long.
+      const size_t last = items.size() - 1;
+      std::vector<TopicHit> spanned;
+      const std::vector<TopicHit>* narrow = nullptr;  // the topics that can still hold the phrase
+      for (size_t step = 0; step < items.size(); ++step) {
+        const size_t i = step == 0 ? 0 : step == 1 ? last : step - 1;
+        Status s = narrow && IsTerm(*items[i]) ? readTerm(*items[i], parts[i], narrow, false)
+                                               : eval(*items[i], depth + 1, parts[i]);
         if (!s) {
-          // With every earlier word complete, a cut last word still finds real phrases.
-          if (s.code == ERR_HIT_MEMORY && i + 1 == items.size()) out = CombinePhrase(parts);
+          // With every other word complete, a cut last-read word still finds real phrases.
+          if (s.code == ERR_HIT_MEMORY && step == last) out = CombinePhrase(parts);
           return s;
         }
         if (parts[i].empty()) return Status::success();  // an empty operand empties the phrase
+        if (step == 1 && last > 1) {
+          spanned = SpannedTopics(parts[0], parts[last], uint32_t(last));
+          if (spanned.empty()) return Status::success();
+          narrow = &spanned;
+        } else {
+          narrow = &parts[i].hits;
+        }
       }
       out = CombinePhrase(parts);
       return Status::success();
