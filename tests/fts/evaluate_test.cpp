@@ -90,6 +90,10 @@ TEST(Evaluate, OperatorsKeepTheRightTopicsAndOccurrences) {
   cases.push_back({"phrase", Op(OP_PHRASE, T("general"), T("assembly")), {{1, {3, 4}}, {2, {0, 1}}}});
   cases.push_back({"phrase of three", Op(OP_PHRASE, Op(OP_PHRASE, T("the"), T("general")), T("assembly")), {{1, {2, 3, 4}}}});
   cases.push_back({"phrase in wrong order", Op(OP_PHRASE, T("assembly"), T("general")), {}});
+  cases.push_back({"phrase read ends first", Op(OP_PHRASE, Op(OP_PHRASE, T("harbour"), T("fleet")), T("sailed")),
+                   {{0, {1, 2, 3}}}});
+  cases.push_back({"phrase whose ends stand too near", Op(OP_PHRASE, Op(OP_PHRASE, T("the"), T("fleet")), T("harbour")),
+                   {}});
   cases.push_back({"near 1..8", Op(OP_NEAR, T("colonel"), T("regiment")), {{3, {0, 3}}, {4, {1, 2}}, {5, {0, 8}}}});
   cases.push_back({"near never the same word", Op(OP_NEAR, T("colonel"), T("col*")), {}});
   cases.push_back({"wildcard", T("harb*"), {{0, {1, 6}}, {2, {5}}}});
