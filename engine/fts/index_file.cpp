@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "fts/search_error.h"
 
@@ -149,7 +150,8 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   }
   loaded_ = UINT32_MAX;
   windowPages_ = 0;
-  readAhead_ = along ? std::min(readAhead_ * 2, kReadAheadPages) : 1;
+  // The first step along from a leaf reads as far as the descent saw its entries can run.
+  readAhead_ = along ? std::min(std::max(readAhead_ * 2, std::exchange(spanAfterLeaf_, 0)), kReadAheadPages) : 1;
   const uint32_t pages = std::min(readAhead_, pageCount_ - page);
   // Room for the largest window from the start: cursors into the page in hand stay valid
   // memory (their next step moves them to the new page) rather than pointing at freed bytes. The
@@ -164,9 +166,11 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   return Status::success();
 }
 
-Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found) {
+Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found,
+                          uint32_t* span) {
   uint32_t page = header_.rootPage;
   *found = false;
+  *span = 0;
   for (uint16_t level = 1; level < header_.levels; ++level) {
     const uint8_t* bytes = internalPage(page);
     if (!bytes) {
@@ -204,6 +208,14 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
           atOrAbove = length != key.size() ? length > key.size() : f >= field;
       }
       if (atOrAbove) {
+        // The next entry's child is where the leaves after this one start again with an
+        // entry: a stream of the chosen leaf runs at most into it.
+        *span = 0;
+        if (level + 1 == header_.levels && !c.atEnd() && c.data()[c.position()] != 0xFF && ReadTermCode(c, length, &t)) {
+          if (header_.hasFields()) c.varint32();
+          const uint32_t next = c.varint32();
+          if (c.ok() && next > child) *span = next - child;
+        }
         page = child;
         chosen = true;
         break;
@@ -403,7 +415,7 @@ Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage)
 }
 
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
-                             const EntryVisitor& visit) {
+                             const EntryVisitor& visit, uint32_t span) {
   leafSteps_ = 0;
   freeOccurrences_ = 0;
   // Topics ascend within an entry, so nothing past the last topic that can be kept needs
@@ -420,6 +432,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     lastTopic = std::min(lastTopic, options.keepOnly->back().topic);
   }
   if (Status s = loadPage(leaf); !s) return s;
+  spanAfterLeaf_ = span;
   ByteCursor c(page_, header_.usableEnd());
   c.seek(c.u16());
   if (!c.ok()) return Damaged("first-entry offset", leaf);
@@ -666,7 +679,8 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
   }
   uint32_t leaf = 0;
   bool found = false;
-  if (Status s = descend(key, keyField, first, &leaf, &found); !s) return s;
+  uint32_t span = 0;
+  if (Status s = descend(key, keyField, first, &leaf, &found, &span); !s) return s;
   if (!found) return Status::success();
   auto fieldOk = [&](uint32_t f) { return !fields || f == q.field; };
   Decider decide = [&](std::string_view term, uint32_t field) -> Action {
@@ -686,16 +700,17 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
     }
     return Action::Stop;
   };
-  return scanLeaves(leaf, decide, options, visit);
+  return scanLeaves(leaf, decide, options, visit, span);
 }
 
 Status IndexFile::forEachEntry(const EntryVisitor& visit) {
   uint32_t leaf = 0;
   bool found = false;
-  if (Status s = descend({}, 0, true, &leaf, &found); !s) return s;
+  uint32_t span = 0;
+  if (Status s = descend({}, 0, true, &leaf, &found, &span); !s) return s;
   if (!found) return Status::success();
   DecodeOptions all;
-  return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit);
+  return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit, span);
 }
 
 }  // namespace tb::fts

@@ -175,10 +175,12 @@ class IndexFile {
   void keepInternalPage(uint32_t page);
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
   // the first child everywhere when `first` is set. Sets *found false when the key is above
-  // every entry.
-  Status descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found);
+  // every entry. *span: how many pages after the leaf the next leaf that starts with an entry
+  // is, when the last internal level names it (else 0).
+  Status descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found, uint32_t* span);
+  // `span` as descend gives it: how far the first step along the chain reads ahead.
   Status scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
-                    const EntryVisitor& visit);
+                    const EntryVisitor& visit, uint32_t span);
   Status nextLeaf(ByteCursor& cursor, std::string& previous, bool atFirstEntry, bool* end);
   // With `lastTopic` below UINT32_MAX the decoding stops (setting *cut) at the first topic
   // above it: nothing after it can be kept.
@@ -194,6 +196,7 @@ class IndexFile {
   uint32_t windowFirst_ = 0;
   uint32_t windowPages_ = 0;
   uint32_t readAhead_ = 1;
+  uint32_t spanAfterLeaf_ = 0;  // pages the first step along from the descended leaf reads
   const uint8_t* page_ = nullptr;  // the page in hand, inside window_
   uint32_t loaded_ = UINT32_MAX;
   // Bounds of one read: leaf pages stepped onto, and occurrences that cost no bits.

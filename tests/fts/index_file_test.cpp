@@ -310,6 +310,62 @@ TEST(IndexLookup, InternalPagesAreReadOnceWhileTheyMayBeKept) {
   EXPECT_EQ(none[3] - kept[3], internalLevels);
 }
 
+// A file in memory that notes where each read starts and how long it is.
+class RecordingFile : public fts::SearchFile {
+ public:
+  struct Read {
+    uint64_t offset;
+    size_t size;
+  };
+  RecordingFile(std::vector<uint8_t> bytes, std::vector<Read>* reads) : bytes_(std::move(bytes)), reads_(reads) {}
+  uint64_t size() const override { return bytes_.size(); }
+
+ protected:
+  Status readRaw(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return Fail(fts::ERR_READ, "past the end");
+    std::copy_n(bytes_.begin() + ptrdiff_t(offset), out.size(), out.begin());
+    reads_->push_back({offset, out.size()});
+    return Status::success();
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<Read>* reads_;
+};
+
+// A term whose stream runs over several leaves: after the way down, its leaf is read, then
+// the leaves its stream runs on in one read, as far as the way down showed they can reach.
+TEST(IndexLookup, LongEntryIsReadInOneStepAfterItsLeaf) {
+  // "often" closes every topic eighty times over: a stream of several pages.
+  Corpus c = testing::RandomCorpus(11, 300, 20, 200);
+  const std::string term = "often";
+  for (auto& words : c.topics) {
+    const uint32_t first = uint32_t(words.size());
+    uint32_t address = words.empty() ? 0 : words.back().address + 40;
+    for (uint32_t i = 0; i < 80; ++i, address += 6) words.push_back({term, 0, first + i, address, 5});
+  }
+  std::vector<RecordingFile::Read> reads;
+  auto opened = fts::IndexFile::open(std::make_unique<RecordingFile>(testing::WriteIndex(c), &reads));
+  ASSERT_TRUE(opened);
+  fts::IndexFile& index = **opened;
+  const size_t internalLevels = index.header().levels - 1u;
+  reads.clear();
+  size_t topics = 0;
+  size_t occurrences = 0;
+  ASSERT_TRUE(index.lookup({fts::TermQuery::Kind::Plain, term, "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
+    topics += p.size();
+    occurrences += p.occ.size();
+    return Status::success();
+  }));
+  EXPECT_EQ(topics, c.topics.size());
+  EXPECT_EQ(occurrences, 80 * c.topics.size());
+  ASSERT_EQ(reads.size(), internalLevels + 2);
+  const RecordingFile::Read leaf = reads[internalLevels], rest = reads[internalLevels + 1];
+  EXPECT_EQ(leaf.size, fts::kIndexPageSize);
+  EXPECT_EQ(rest.offset, leaf.offset + fts::kIndexPageSize);
+  EXPECT_GE(rest.size, 3 * fts::kIndexPageSize);
+}
+
 TEST(IndexOpen, HeaderChecks) {
   Corpus c = testing::RandomCorpus(5, 10, 20, 50);
   auto good = testing::WriteIndex(c);
