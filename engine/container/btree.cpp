@@ -215,10 +215,16 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
   slot.offsets.clear();
   slot.offsets.reserve(count + 1);
   size_t at = size_t(hdr);
+  // Keys rise strictly inside a page. The chain check between leaves compares only the keys
+  // at their edges, so an unsorted page could otherwise close a ring that walks never leave.
+  std::string_view previous;
   for (size_t i = 0; i < count; ++i) {
     slot.offsets.push_back(uint16_t(at));
     int32_t ks = StoredKeySize(t.keyType, slot.data, at, end);
     if (ks < 0) return false;
+    const std::string_view key = StoredKey(t.keyType, slot.data, at, ks);
+    if (i > 0 && CompareKeys(t.keyType, t.tables, previous, key) >= 0) return false;
+    previous = key;
     int32_t rs = !slot.leaf                   ? 2
                  : t.fixedRecordSize >= 0 ? t.fixedRecordSize
                                             : StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
@@ -227,10 +233,6 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
   }
   if (at != end) return false;
   slot.offsets.push_back(uint16_t(end));
-  // Keys rise strictly inside a page. The chain check between leaves compares only the keys
-  // at their edges, so an unsorted page could otherwise close a ring that walks never leave.
-  for (size_t i = 1; i < count; ++i)
-    if (CompareKeys(t.keyType, t.tables, EntryKey(t, slot, i - 1), EntryKey(t, slot, i)) >= 0) return false;
   if (slot.leaf) {
     for (int16_t link : {slot.prevLeaf(), slot.nextLeaf()})
       if (link != -1 && !PageInRange(t.header, link)) return false;

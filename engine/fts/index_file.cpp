@@ -49,6 +49,16 @@ bool ReadTerm(ByteCursor& c, std::string& previous) {
   return true;
 }
 
+// The child of the internal entry at the cursor, or 0 when there is none or it is damaged
+// (`previousLength` as for ReadTermCode).
+[[gnu::noinline]] uint32_t ChildAfter(ByteCursor c, size_t previousLength, bool fields) {
+  TermCode t;
+  if (c.atEnd() || c.data()[c.position()] == 0xFF || !ReadTermCode(c, previousLength, &t)) return 0;
+  if (fields) c.varint32();
+  const uint32_t child = c.varint32();
+  return c.ok() ? child : 0;
+}
+
 int CompareKey(std::string_view term, uint32_t field, std::string_view key, uint32_t keyField) {
   int c = term.compare(key);
   if (c != 0) return c < 0 ? -1 : 1;
@@ -170,7 +180,7 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
                           uint32_t* span) {
   uint32_t page = header_.rootPage;
   *found = false;
-  *span = 0;
+  *span = 0;  // set on the last internal level
   for (uint16_t level = 1; level < header_.levels; ++level) {
     const uint8_t* bytes = internalPage(page);
     if (!bytes) {
@@ -208,14 +218,6 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
           atOrAbove = length != key.size() ? length > key.size() : f >= field;
       }
       if (atOrAbove) {
-        // The next entry's child is where the leaves after this one start again with an
-        // entry: a stream of the chosen leaf runs at most into it.
-        *span = 0;
-        if (level + 1 == header_.levels && !c.atEnd() && c.data()[c.position()] != 0xFF && ReadTermCode(c, length, &t)) {
-          if (header_.hasFields()) c.varint32();
-          const uint32_t next = c.varint32();
-          if (c.ok() && next > child) *span = next - child;
-        }
         page = child;
         chosen = true;
         break;
@@ -223,6 +225,12 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
     }
     if (!c.ok()) return Damaged("first-entry offset", page);
     if (!chosen) return Status::success();  // the key is above every term
+    // The next entry's child is where the leaves after this one start again with an entry:
+    // a stream of the chosen leaf runs at most into it.
+    if (level + 1 == header_.levels) {
+      const uint32_t next = ChildAfter(c, length, header_.hasFields());
+      *span = next > page ? next - page : 0;
+    }
   }
   *leaf = page;
   *found = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "common/byte_cursor.h"
@@ -25,9 +26,17 @@ Status Allocate(std::vector<uint8_t>& bits, uint64_t n) {
   return Status::success();
 }
 
+// Eight bytes to a count: without a population-count instruction in the target, each count
+// is a library call.
 uint32_t CountBits(const std::vector<uint8_t>& bits) {
   uint32_t n = 0;
-  for (uint8_t b : bits) n += uint32_t(std::popcount(b));
+  size_t i = 0;
+  for (; i + 8 <= bits.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bits.data() + i, 8);
+    n += uint32_t(std::popcount(w));
+  }
+  for (; i < bits.size(); ++i) n += uint32_t(std::popcount(bits[i]));
   return n;
 }
 
