@@ -257,8 +257,10 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   return Status::success();
 }
 
-// `br` is restrict-qualified: only it reaches its state here.
-Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, uint32_t lastTopic, Postings* out,
+// `br` is restrict-qualified: only it reaches its state here. Starts on a cache line: where
+// its loops fall otherwise moves with unrelated code placed before it, and a common word's
+// decoding with them by several per cent.
+[[gnu::aligned(64)]] Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, uint32_t lastTopic, Postings* out,
                               bool* cut) {
   const IndexHeader& h = header_;
   // Read once: the stores below could otherwise make every value reload them.
