@@ -50,7 +50,8 @@ bool ReadTerm(ByteCursor& c, std::string& previous) {
 }
 
 // The child of the internal entry at the cursor, or 0 when there is none or it is damaged
-// (`previousLength` as for ReadTermCode).
+// (`previousLength` as for ReadTermCode). Out of line: the descent's scan loop, hot on every
+// first query, stays as it was.
 [[gnu::noinline]] uint32_t ChildAfter(ByteCursor c, size_t previousLength, bool fields) {
   TermCode t;
   if (c.atEnd() || c.data()[c.position()] == 0xFF || !ReadTermCode(c, previousLength, &t)) return 0;
@@ -260,8 +261,8 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
 // `br` is restrict-qualified: only it reaches its state here. Starts on a cache line: where
 // its loops fall otherwise moves with unrelated code placed before it, and a common word's
 // decoding with them by several per cent.
-[[gnu::aligned(64)]] Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o, uint32_t lastTopic, Postings* out,
-                              bool* cut) {
+[[gnu::aligned(64)]] Status IndexFile::decodeEntry(BitReader& __restrict br, const DecodeOptions& o,
+                                                   uint32_t lastTopic, Postings* out, bool* cut) {
   const IndexHeader& h = header_;
   // Read once: the stores below could otherwise make every value reload them.
   const Coding occurrenceCoding = h.occurrenceCountCoding, wordCoding = h.wordGapCoding,
