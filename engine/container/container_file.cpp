@@ -28,7 +28,6 @@
 namespace tb::fs {
 namespace {
 
-constexpr int32_t kReadPiece = 65534;
 // Header and first bytes of a subfile in one read: one page of the usual file system.
 constexpr int32_t kSubfileHeadBytes = 4096;
 
@@ -302,7 +301,7 @@ static int32_t SubfileReadImpl(Subfile* s, void* buffer, int32_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < count) {
-    int32_t piece = std::min(kReadPiece, count - done);
+    int32_t piece = std::min(kSubfileReadPiece, count - done);
     int32_t n = storage->read(out + done, piece);
     if (n < 0) {
       if (done == 0) {

@@ -33,6 +33,10 @@ constexpr int SF_ALIGNED = 32;
 // Stored subfile flag.
 constexpr uint8_t SUBFILE_READ_ONLY = 1;
 
+// The most bytes one operating-system read of a subfile asks for; a longer read is issued in
+// pieces of this size, each a system call of its own.
+constexpr int32_t kSubfileReadPiece = 65534;
+
 // LocateFile search flags.
 constexpr int SEARCH_CURRENT_DIR = 1;
 constexpr int SEARCH_MODULE_DIR = 4;

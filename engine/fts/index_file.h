@@ -191,7 +191,9 @@ class IndexFile {
   std::unique_ptr<SearchFile> file_;
   IndexHeader header_;
   uint32_t pageCount_ = 0;
-  static constexpr uint32_t kReadAheadPages = 16;
+  // As many pages as one piece of a subfile read holds (15): 16 would cost a second system
+  // call for their last 2 bytes.
+  static constexpr uint32_t kReadAheadPages = uint32_t(fs::kSubfileReadPiece) / kIndexPageSize;
   std::unique_ptr<uint8_t[]> window_;  // pages windowFirst_ .. windowFirst_ + windowPages_ - 1
   uint32_t windowFirst_ = 0;
   uint32_t windowPages_ = 0;
