@@ -110,8 +110,10 @@ class BitReader {
   }
   // Brings the hot state to at least 32 bits from the piece; false when fewer than 8 bytes
   // are left in it, where the reader's own refill takes over.
-  [[gnu::always_inline]] static bool Refill(Hot& h) {
-    if (h.count >= 32) return true;
+  [[gnu::always_inline]] static bool Refill(Hot& h) { return RefillTo(h, 32); }
+  // Brings the hot state to at least `need` (<= 57) bits; false as for Refill.
+  [[gnu::always_inline]] static bool RefillTo(Hot& h, int need) {
+    if (h.count >= need) return true;
     if (h.end - h.at < 8) return false;
     const int take = AddWholeBytes(h.buf, h.count, h.at);  // 4..8 whole bytes
     h.count += take * 8;

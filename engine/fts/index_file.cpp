@@ -292,6 +292,12 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   // count could ask for billions of them in every entry; bound those of one read by the size
   // of the file instead.
   const bool freeOccurrences = !(words || addresses);
+  // Most passed-over values are short (a 0 bit, then the parameter's bits): an occurrence whose
+  // values all are is passed in one step, found by its values' first bits alone.
+  const int wordBits = words ? 1 + wordCoding.param : 0;
+  const int shortBits = wordBits + (addresses ? 1 + addressCoding.param : 0);
+  const uint64_t firstBits = (words ? uint64_t(1) << 63 : 0) | (addresses ? uint64_t(1) << (63 - wordBits) : 0);
+  const bool passShort = !freeOccurrences && (!words || skipWords) && (!addresses || skipAddresses);
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
   const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
   const TopicHit* keepEnd = o.keepOnly ? keep + o.keepOnly->size() : nullptr;
@@ -362,6 +368,11 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
     if (!storeOccurrences && (!lengths || runLeft > UINT32_MAX)) {  // no lengths to read, or a run for ever
       // Nothing of these occurrences is kept: their values are passed over, not worked out.
       for (uint32_t j = 0; j < occCount; ++j) {
+        if (passShort && BitReader::RefillTo(hot, shortBits) && !(hot.buf & firstBits)) {
+          hot.buf <<= shortBits;
+          hot.count -= shortBits;
+          continue;
+        }
         if (words && !(skipWords && BitReader::SkipPrefixed(hot, wordCoding.param))) value(wordCoding);
         if (addresses && !(skipAddresses && BitReader::SkipPrefixed(hot, addressCoding.param))) value(addressCoding);
         if (broken) return Fail(br.error(), "|MVINDEX entry");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "builder/index_writer.h"
 #include "common/byte_cursor.h"
@@ -104,12 +106,14 @@ struct Layout {
   uint32_t topics, words, vocab;
 };
 
-class IndexRoundTrip : public ::testing::TestWithParam<Layout> {};
+class IndexRoundTrip : public ::testing::TestWithParam<Layout> {
+ protected:
+  using Model = std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>>;
 
-TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
-  const Layout& l = GetParam();
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+  // Writes the corpus of `seed` with the layout; its model has every term under field 0 when
+  // the index has no fields.
+  std::unique_ptr<fts::IndexFile> Write(uint32_t seed, Model* model) {
+    const Layout& l = GetParam();
     Corpus c = testing::RandomCorpus(seed, l.topics, l.words, l.vocab);
     builder::IndexWriterOptions o;
     o.version = l.version;
@@ -117,17 +121,52 @@ TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
     o.maxLeafEntries = l.maxLeaf;
     o.maxInternalEntries = l.maxInternal;
     if (l.weights) o.weight = [](const std::string& t, uint32_t, uint32_t topic, size_t n) { return uint16_t(t.size() * 100 + topic + n); };
-    auto bytes = testing::WriteIndex(c, o);
-    auto index = testing::OpenBytes(bytes);
-    ASSERT_TRUE(index);
-    auto model = c.model();
+    *model = c.model();
     if (!(l.flags & fts::INDEX_FIELDS)) {
-      decltype(model) merged;
-      for (auto& [k, topics] : model)
+      Model merged;
+      for (auto& [k, topics] : *model)
         for (auto& [t, occ] : topics)
           for (auto& o2 : occ) merged[{k.first, 0}][t].push_back(o2);
-      model = merged;
+      *model = merged;
     }
+    return testing::OpenBytes(testing::WriteIndex(c, o));
+  }
+
+  // The decoded topics of one entry against the model's topics (those `wanted` keeps).
+  void ExpectEntry(std::string_view term, const fts::Postings& p, const std::map<uint32_t, std::vector<fts::Occurrence>>& topics,
+                   const std::function<bool(uint32_t)>& wanted) {
+    const uint8_t flags = GetParam().flags;
+    std::vector<uint32_t> want;
+    for (const auto& [t, occ] : topics)
+      if (wanted(t)) want.push_back(t);
+    ASSERT_EQ(p.size(), want.size()) << term;
+    for (size_t i = 0; i < p.size(); ++i) {
+      ASSERT_EQ(p[i].topic, want[i]) << term;
+      auto occ = topics.at(want[i]);
+      std::sort(occ.begin(), occ.end(), fts::OccurrenceBefore);
+      if (!(flags & (fts::INDEX_WORD_NUMBERS | fts::INDEX_ADDRESSES | fts::INDEX_LENGTHS))) occ.resize(1);
+      ASSERT_EQ(p.occurrences(i).size(), occ.size()) << term << " topic " << p[i].topic;
+      for (size_t j = 0; j < occ.size(); ++j) {
+        if (flags & fts::INDEX_WORD_NUMBERS) {
+          EXPECT_EQ(p.occurrences(i)[j].word, occ[j].word) << term;
+        }
+        if (flags & fts::INDEX_ADDRESSES) {
+          EXPECT_EQ(p.occurrences(i)[j].address, occ[j].address) << term;
+        }
+        if (flags & fts::INDEX_LENGTHS) {
+          EXPECT_EQ(p.occurrences(i)[j].length, occ[j].length) << term;
+        }
+      }
+    }
+  }
+};
+
+TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Model model;
+    auto index = Write(seed, &model);
+    ASSERT_TRUE(index);
     auto it = model.begin();
     size_t entries = 0;
     Status s = index->forEachEntry([&](std::string_view term, uint32_t field, fts::Postings&& p) -> Status {
@@ -135,32 +174,39 @@ TEST_P(IndexRoundTrip, EveryEntryDecodesAsWritten) {
       if (it == model.end()) return Fail(1, "more entries than written");
       EXPECT_EQ(term, it->first.first);
       EXPECT_EQ(field, it->first.second);
-      EXPECT_EQ(p.size(), it->second.size()) << term;
-      auto mt = it->second.begin();
-      for (size_t i = 0; i < p.size() && mt != it->second.end(); ++i, ++mt) {
-        EXPECT_EQ(p[i].topic, mt->first);
-        auto want = mt->second;
-        std::sort(want.begin(), want.end(), fts::OccurrenceBefore);
-        if (!(l.flags & (fts::INDEX_WORD_NUMBERS | fts::INDEX_ADDRESSES | fts::INDEX_LENGTHS))) want.resize(1);
-        EXPECT_EQ(p.occurrences(i).size(), want.size()) << term << " topic " << p[i].topic;
-        if (p.occurrences(i).size() != want.size()) continue;
-        for (size_t j = 0; j < want.size(); ++j) {
-          if (l.flags & fts::INDEX_WORD_NUMBERS) {
-            EXPECT_EQ(p.occurrences(i)[j].word, want[j].word);
-          }
-          if (l.flags & fts::INDEX_ADDRESSES) {
-            EXPECT_EQ(p.occurrences(i)[j].address, want[j].address);
-          }
-          if (l.flags & fts::INDEX_LENGTHS) {
-            EXPECT_EQ(p.occurrences(i)[j].length, want[j].length);
-          }
-        }
-      }
+      ExpectEntry(term, p, it->second, [](uint32_t) { return true; });
       ++it;
       return Status::success();
     });
     EXPECT_TRUE(s.ok()) << s.code << " " << s.where;
     EXPECT_EQ(entries, model.size());
+  }
+}
+
+// Reading a term into an operator keeps some topics and passes over the others' occurrences,
+// long and short values alike: the kept ones must come out as written.
+TEST_P(IndexRoundTrip, KeptTopicsDecodeAsWrittenAmongPassedOnes) {
+  Model model;
+  auto index = Write(4, &model);
+  ASSERT_TRUE(index);
+  std::vector<fts::TopicHit> keep;
+  for (uint32_t t = 1; t < GetParam().topics; t += 3) keep.push_back({.topic = t});
+  auto kept = [&](uint32_t t) { return t % 3 == 1; };
+  fts::DecodeOptions o;
+  o.keepOnly = &keep;
+  for (const auto& [key, topics] : model) {
+    bool seen = false;
+    Status s = index->lookup({fts::TermQuery::Kind::Plain, key.first, "", key.second}, o,
+                             [&](std::string_view term, uint32_t, fts::Postings&& p) {
+                               seen = true;
+                               ExpectEntry(term, p, topics, kept);
+                               return Status::success();
+                             });
+    ASSERT_TRUE(s.ok()) << key.first << ": " << s.code << " " << s.where;
+    if (!seen) {
+      EXPECT_TRUE(std::none_of(topics.begin(), topics.end(), [&](const auto& t) { return kept(t.first); })) << key.first;
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
