@@ -1,6 +1,7 @@
 #include "fts/index_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -293,11 +294,20 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   // of the file instead.
   const bool freeOccurrences = !(words || addresses);
   // Most passed-over values are short (a 0 bit, then the parameter's bits): an occurrence whose
-  // values all are is passed in one step, found by its values' first bits alone.
+  // values all are takes `shortBits` and is found by its values' first bits alone. Up to three
+  // such occurrences go in one step (`runFirstBits[n]`: the first bits of n of them), tried
+  // longest first; a predicted branch per step costs less than working out how many there are.
   const int wordBits = words ? 1 + wordCoding.param : 0;
   const int shortBits = wordBits + (addresses ? 1 + addressCoding.param : 0);
-  const uint64_t firstBits = (words ? uint64_t(1) << 63 : 0) | (addresses ? uint64_t(1) << (63 - wordBits) : 0);
   const bool passShort = !freeOccurrences && (!words || skipWords) && (!addresses || skipAddresses);
+  constexpr int kPassBits = 57;  // bits a refill can always bring
+  const uint32_t longestRun = passShort ? std::min(3, kPassBits / shortBits) : 0;
+  std::array<uint64_t, 4> runFirstBits{};
+  for (uint32_t n = 1; n <= longestRun; ++n) {
+    const int at = int(n - 1) * shortBits;
+    runFirstBits[n] = runFirstBits[n - 1] | (words ? uint64_t(1) << (63 - at) : 0) |
+                      (addresses ? uint64_t(1) << (63 - at - wordBits) : 0);
+  }
   const uint64_t occurrenceLimit = std::max<uint64_t>(64, uint64_t(pageCount_) * kIndexPageSize * 8);
   const TopicHit* keep = o.keepOnly ? o.keepOnly->data() : nullptr;
   const TopicHit* keepEnd = o.keepOnly ? keep + o.keepOnly->size() : nullptr;
@@ -329,6 +339,14 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
     broken = br.failed();
     hot = br.hot();
     return v;
+  };
+  // Passes n occurrences whose values are all short, or nothing.
+  auto passRun = [&](uint32_t n) __attribute__((always_inline)) {
+    const int bits = int(n) * shortBits;
+    if (!BitReader::RefillTo(hot, bits) || (hot.buf & runFirstBits[n])) return false;
+    hot.buf <<= bits;
+    hot.count -= bits;
+    return true;
   };
   for (uint32_t i = 0; i < topics; ++i) {
     topic += uint64_t(value(tc)) + 1;
@@ -368,11 +386,15 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
     if (!storeOccurrences && (!lengths || runLeft > UINT32_MAX)) {  // no lengths to read, or a run for ever
       // Nothing of these occurrences is kept: their values are passed over, not worked out.
       for (uint32_t j = 0; j < occCount; ++j) {
-        if (passShort && BitReader::RefillTo(hot, shortBits) && !(hot.buf & firstBits)) {
-          hot.buf <<= shortBits;
-          hot.count -= shortBits;
+        if (longestRun >= 3 && occCount - j >= 3 && passRun(3)) {
+          j += 2;
           continue;
         }
+        if (longestRun >= 2 && occCount - j >= 2 && passRun(2)) {
+          ++j;
+          continue;
+        }
+        if (longestRun && passRun(1)) continue;
         if (words && !(skipWords && BitReader::SkipPrefixed(hot, wordCoding.param))) value(wordCoding);
         if (addresses && !(skipAddresses && BitReader::SkipPrefixed(hot, addressCoding.param))) value(addressCoding);
         if (broken) return Fail(br.error(), "|MVINDEX entry");
