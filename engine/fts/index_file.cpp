@@ -293,15 +293,15 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
   // count could ask for billions of them in every entry; bound those of one read by the size
   // of the file instead.
   const bool freeOccurrences = !(words || addresses);
-  // Most passed-over values are short (a 0 bit, then the parameter's bits): an occurrence whose
-  // values all are takes `shortBits` and is found by its values' first bits alone. Up to three
+  // Most values are short (a 0 bit, then the parameter's bits): an occurrence whose values all
+  // are takes `shortBits` and is found by its values' first bits alone. Passing over, up to three
   // such occurrences go in one step (`runFirstBits[n]`: the first bits of n of them), tried
   // longest first; a predicted branch per step costs less than working out how many there are.
   const int wordBits = words ? 1 + wordCoding.param : 0;
   const int shortBits = wordBits + (addresses ? 1 + addressCoding.param : 0);
-  const bool passShort = !freeOccurrences && (!words || skipWords) && (!addresses || skipAddresses);
+  const bool allPrefixed = !freeOccurrences && (!words || skipWords) && (!addresses || skipAddresses);
   constexpr int kPassBits = 57;  // bits a refill can always bring
-  const uint32_t longestRun = passShort ? std::min(3, kPassBits / shortBits) : 0;
+  const uint32_t longestRun = allPrefixed ? std::min(3, kPassBits / shortBits) : 0;
   std::array<uint64_t, 4> runFirstBits{};
   for (uint32_t n = 1; n <= longestRun; ++n) {
     const int at = int(n - 1) * shortBits;
@@ -407,12 +407,23 @@ Status IndexFile::nextLeaf(ByteCursor& c, std::string& previous, bool atFirstEnt
     // What the budget allows of this topic's occurrences, counted here and taken from it once.
     const size_t allowed = budget ? std::min<size_t>(occCount, *budget) : occCount;
     for (uint32_t j = 0; j < occCount; ++j) {
+      uint32_t wordGap = 0, addressGap = 0;
+      if (allPrefixed && BitReader::RefillTo(hot, shortBits) && !(hot.buf & runFirstBits[1])) {
+        // Both values short: each is its parameter's bits after the leading 0.
+        if (words) wordGap = uint32_t(hot.buf >> (63 - wordCoding.param));
+        if (addresses) addressGap = uint32_t((hot.buf << wordBits) >> (63 - addressCoding.param));
+        hot.buf <<= shortBits;
+        hot.count -= shortBits;
+      } else {
+        if (words) wordGap = value(wordCoding);
+        if (addresses) addressGap = value(addressCoding);
+      }
       if (words) {
-        word += uint64_t(value(wordCoding)) + 1;
+        word += uint64_t(wordGap) + 1;
         if (word > UINT32_MAX) return Damaged("word number overflow", loaded_);
       }
       if (addresses) {
-        address += uint64_t(value(addressCoding)) + 1;
+        address += uint64_t(addressGap) + 1;
         if (address > UINT32_MAX) return Damaged("text address overflow", loaded_);
       }
       if (lengths) {
