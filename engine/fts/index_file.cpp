@@ -152,7 +152,7 @@ Result<std::unique_ptr<IndexFile>> IndexFile::open(std::unique_ptr<SearchFile> f
   return std::unique_ptr<IndexFile>(new IndexFile(std::move(file), h, uint32_t(pages)));
 }
 
-Status IndexFile::loadPage(uint32_t page, bool along) {
+Status IndexFile::loadPage(uint32_t page, bool along, uint32_t pagesWanted) {
   if (page == loaded_) return Status::success();
   if (page >= pageCount_) return Damaged("page number outside the file", page);
   if (page - windowFirst_ < windowPages_) {
@@ -163,7 +163,8 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
   loaded_ = UINT32_MAX;
   windowPages_ = 0;
   // The first step along from a leaf reads as far as the descent saw its entries can run.
-  readAhead_ = along ? std::min(std::max(readAhead_ * 2, std::exchange(spanAfterLeaf_, 0)), kReadAheadPages) : 1;
+  readAhead_ = std::min(along ? std::max(readAhead_ * 2, std::exchange(spanAfterLeaf_, 0)) : std::max(pagesWanted, 1u),
+                        kReadAheadPages);
   const uint32_t pages = std::min(readAhead_, pageCount_ - page);
   // Room for the largest window from the start: cursors into the page in hand stay valid
   // memory (their next step moves them to the new page) rather than pointing at freed bytes. The
@@ -179,11 +180,13 @@ Status IndexFile::loadPage(uint32_t page, bool along) {
 }
 
 Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found,
-                          uint32_t* span) {
+                          uint32_t* span, bool* named) {
   uint32_t page = header_.rootPage;
   *found = false;
-  *span = 0;  // set on the last internal level
+  *span = 0;  // both set on the last internal level
+  *named = false;
   for (uint16_t level = 1; level < header_.levels; ++level) {
+    *named = false;
     const uint8_t* bytes = internalPage(page);
     if (!bytes) {
       if (Status s = loadPage(page); !s) return s;
@@ -214,10 +217,12 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
         size_t i = 0;
         while (i < n && t.suffix[i] == uint8_t(key[t.kept + i])) ++i;
         agree = t.kept + i;
-        if (i < n)
+        if (i < n) {
           atOrAbove = t.suffix[i] > uint8_t(key[agree]);
-        else
+        } else {
           atOrAbove = length != key.size() ? length > key.size() : f >= field;
+          *named = length == key.size() && f == field;
+        }
       }
       if (atOrAbove) {
         page = child;
@@ -470,7 +475,7 @@ Status IndexFile::skipStream(ByteCursor& c, uint32_t length, uint32_t entryPage)
 }
 
 Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
-                             const EntryVisitor& visit, uint32_t span) {
+                             const EntryVisitor& visit, uint32_t span, uint32_t withLeaf) {
   leafSteps_ = 0;
   freeOccurrences_ = 0;
   // Topics ascend within an entry, so nothing past the last topic that can be kept needs
@@ -486,7 +491,7 @@ Status IndexFile::scanLeaves(uint32_t leaf, const Decider& decide, const DecodeO
     if (options.keepOnly->empty()) return Status::success();
     lastTopic = std::min(lastTopic, options.keepOnly->back().topic);
   }
-  if (Status s = loadPage(leaf); !s) return s;
+  if (Status s = loadPage(leaf, false, withLeaf); !s) return s;
   spanAfterLeaf_ = span;
   ByteCursor c(page_, header_.usableEnd());
   c.seek(c.u16());
@@ -735,7 +740,8 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
   uint32_t leaf = 0;
   bool found = false;
   uint32_t span = 0;
-  if (Status s = descend(key, keyField, first, &leaf, &found, &span); !s) return s;
+  bool named = false;
+  if (Status s = descend(key, keyField, first, &leaf, &found, &span, &named); !s) return s;
   if (!found) return Status::success();
   auto fieldOk = [&](uint32_t f) { return !fields || f == q.field; };
   Decider decide = [&](std::string_view term, uint32_t field) -> Action {
@@ -755,17 +761,22 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
     }
     return Action::Stop;
   };
-  return scanLeaves(leaf, decide, options, visit, span);
+  // A term the last internal level names is the last entry that begins on its leaf, so its
+  // stream is the one that runs on over the pages up to the next leaf that starts with an
+  // entry, and at most into that one: they are read with the leaf, in one step.
+  const bool wholeStream = named && q.kind == TermQuery::Kind::Plain && !first;
+  return scanLeaves(leaf, decide, options, visit, span, wholeStream ? span + 1 : 1);
 }
 
 Status IndexFile::forEachEntry(const EntryVisitor& visit) {
   uint32_t leaf = 0;
   bool found = false;
   uint32_t span = 0;
-  if (Status s = descend({}, 0, true, &leaf, &found, &span); !s) return s;
+  bool named = false;
+  if (Status s = descend({}, 0, true, &leaf, &found, &span, &named); !s) return s;
   if (!found) return Status::success();
   DecodeOptions all;
-  return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit, span);
+  return scanLeaves(leaf, [](std::string_view, uint32_t) { return Action::Read; }, all, visit, span, 1);
 }
 
 }  // namespace tb::fts

@@ -168,7 +168,8 @@ class IndexFile {
   // Makes `page` the page in hand. Stepping along the leaf chain (`along`) reads the pages
   // that follow with it, twice as many each step up to kReadAheadPages, since a long term's
   // stream runs over many leaves and every read is a system call.
-  Status loadPage(uint32_t page, bool along = false);
+  // Away from the chain, `pagesWanted` pages (at most a window) are read from `page` on.
+  Status loadPage(uint32_t page, bool along = false, uint32_t pagesWanted = 1);
   // An internal page kept from an earlier descent, or null.
   const uint8_t* internalPage(uint32_t page) const;
   // Keeps a copy of the page in hand when the kept bytes leave room for it.
@@ -176,11 +177,14 @@ class IndexFile {
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
   // the first child everywhere when `first` is set. Sets *found false when the key is above
   // every entry. *span: how many pages after the leaf the next leaf that starts with an entry
-  // is, when the last internal level names it (else 0).
-  Status descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found, uint32_t* span);
-  // `span` as descend gives it: how far the first step along the chain reads ahead.
+  // is, when the last internal level names it (else 0). *named: the entry the last internal
+  // level chose is (key, field) itself.
+  Status descend(std::string_view key, uint32_t field, bool first, uint32_t* leaf, bool* found, uint32_t* span,
+                 bool* named);
+  // `span` as descend gives it: how far the first step along the chain reads ahead;
+  // `withLeaf`: pages read with the leaf.
   Status scanLeaves(uint32_t leaf, const Decider& decide, const DecodeOptions& options,
-                    const EntryVisitor& visit, uint32_t span);
+                    const EntryVisitor& visit, uint32_t span, uint32_t withLeaf);
   Status nextLeaf(ByteCursor& cursor, std::string& previous, bool atFirstEntry, bool* end);
   // With `lastTopic` below UINT32_MAX the decoding stops (setting *cut) at the first topic
   // above it: nothing after it can be kept.

@@ -379,9 +379,10 @@ class RecordingFile : public fts::SearchFile {
   std::vector<Read>* reads_;
 };
 
-// A term whose stream runs over several leaves: after the way down, its leaf is read, then
-// the leaves its stream runs on in one read, as far as the way down showed they can reach.
-TEST(IndexLookup, LongEntryIsReadInOneStepAfterItsLeaf) {
+// A term whose stream runs over several leaves is the last entry that begins on its leaf, as
+// the way down shows: its leaf and the leaves its stream runs on are read in one step. The
+// term before it, whose entry ends on its leaf, reads its leaf alone.
+TEST(IndexLookup, LongEntryIsReadWithItsLeafInOneStep) {
   // "often" closes every topic eighty times over: a stream of several pages.
   Corpus c = testing::RandomCorpus(11, 300, 20, 200);
   const std::string term = "often";
@@ -390,26 +391,38 @@ TEST(IndexLookup, LongEntryIsReadInOneStepAfterItsLeaf) {
     uint32_t address = words.empty() ? 0 : words.back().address + 40;
     for (uint32_t i = 0; i < 80; ++i, address += 6) words.push_back({term, 0, first + i, address, 5});
   }
+  const std::vector<uint8_t> bytes = testing::WriteIndex(c);
   std::vector<RecordingFile::Read> reads;
-  auto opened = fts::IndexFile::open(std::make_unique<RecordingFile>(testing::WriteIndex(c), &reads));
-  ASSERT_TRUE(opened);
-  fts::IndexFile& index = **opened;
-  const size_t internalLevels = index.header().levels - 1u;
-  reads.clear();
-  size_t topics = 0;
-  size_t occurrences = 0;
-  ASSERT_TRUE(index.lookup({fts::TermQuery::Kind::Plain, term, "", 0}, {}, [&](auto, auto, fts::Postings&& p) {
-    topics += p.size();
-    occurrences += p.occ.size();
-    return Status::success();
-  }));
+  auto lookup = [&](const std::string& t, uint32_t field, size_t* topics, size_t* occurrences) {
+    reads.clear();
+    auto opened = fts::IndexFile::open(std::make_unique<RecordingFile>(bytes, &reads));
+    EXPECT_TRUE(opened);
+    if (!opened) return size_t(0);
+    const size_t internalLevels = (**opened).header().levels - 1u;
+    reads.clear();
+    EXPECT_TRUE((**opened).lookup({fts::TermQuery::Kind::Plain, t, "", field}, {}, [&](auto, auto, fts::Postings&& p) {
+      *topics += p.size();
+      *occurrences += p.occ.size();
+      return Status::success();
+    }));
+    return internalLevels;
+  };
+  size_t topics = 0, occurrences = 0;
+  size_t internalLevels = lookup(term, 0, &topics, &occurrences);
   EXPECT_EQ(topics, c.topics.size());
   EXPECT_EQ(occurrences, 80 * c.topics.size());
-  ASSERT_EQ(reads.size(), internalLevels + 2);
-  const RecordingFile::Read leaf = reads[internalLevels], rest = reads[internalLevels + 1];
-  EXPECT_EQ(leaf.size, fts::kIndexPageSize);
-  EXPECT_EQ(rest.offset, leaf.offset + fts::kIndexPageSize);
-  EXPECT_GE(rest.size, 3 * fts::kIndexPageSize);
+  ASSERT_EQ(reads.size(), internalLevels + 1);
+  EXPECT_GE(reads.back().size, 4 * fts::kIndexPageSize);
+
+  const auto model = c.model();
+  auto before = model.lower_bound({term, 0});
+  ASSERT_NE(before, model.begin());
+  --before;
+  topics = occurrences = 0;
+  internalLevels = lookup(before->first.first, before->first.second, &topics, &occurrences);
+  EXPECT_EQ(topics, before->second.size());
+  ASSERT_EQ(reads.size(), internalLevels + 1);
+  EXPECT_EQ(reads.back().size, fts::kIndexPageSize);
 }
 
 TEST(IndexOpen, HeaderChecks) {
