@@ -102,6 +102,14 @@ Result<HitTopic> HitList::topicAt(uint32_t i) {
   return h;
 }
 
+bool HitList::spilledTopicNumberAt(uint32_t i, uint32_t* topic, uint32_t* occurrenceCount) {
+  auto h = topicAt(i);
+  if (!h.ok()) return false;
+  if (topic) *topic = h->topic;
+  if (occurrenceCount) *occurrenceCount = h->occurrenceCount;
+  return true;
+}
+
 int64_t HitList::findTopic(uint32_t topic) {
   for (uint32_t i = 0; i < count_; ++i) {
     auto h = topicAt(i);

@@ -44,6 +44,14 @@ class HitList {
   uint16_t searchError = 0;
 
   Result<HitTopic> topicAt(uint32_t i);
+  // Topic number and occurrence count at i without building a result, for callers asking
+  // item after item; false when i is outside the list or a spilled list cannot be read.
+  bool topicNumberAt(uint32_t i, uint32_t* topic, uint32_t* occurrenceCount) {
+    if (i >= count_ || spilled_) return spilledTopicNumberAt(i, topic, occurrenceCount);
+    if (topic) *topic = memory_[i].topic;
+    if (occurrenceCount) *occurrenceCount = memory_[i].count;
+    return true;
+  }
   // Index in the hit list of `topic`, or -1.
   int64_t findTopic(uint32_t topic);
   Result<Occurrence> occurrenceAt(const HitTopic& hit, uint32_t j);
@@ -57,6 +65,7 @@ class HitList {
     uint32_t start = 0, count = 0;
   };
   Status load(const SpillFile& file, Window& w, uint32_t record, uint32_t total);
+  bool spilledTopicNumberAt(uint32_t i, uint32_t* topic, uint32_t* occurrenceCount);
 
   uint32_t count_ = 0, titleTopics_ = 0;
   bool spilled_ = false;

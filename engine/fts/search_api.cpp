@@ -103,12 +103,7 @@ int32_t HitListTopicCount(HitListHandle* hits) {
 }
 
 bool HitListTopicAt(HitListHandle* hits, uint32_t i, uint32_t* topic, uint32_t* occurrenceCount) {
-  if (!Valid(hits)) return false;
-  auto h = hits->list->topicAt(i);
-  if (!h.ok()) return false;
-  if (topic) *topic = h->topic;
-  if (occurrenceCount) *occurrenceCount = h->occurrenceCount;
-  return true;
+  return Valid(hits) && hits->list->topicNumberAt(i, topic, occurrenceCount);
 }
 
 int64_t HitListFindTopic(HitListHandle* hits, uint32_t topic) {
