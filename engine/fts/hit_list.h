@@ -65,6 +65,7 @@ class HitList {
     uint32_t start = 0, count = 0;
   };
   Status load(const SpillFile& file, Window& w, uint32_t record, uint32_t total);
+  // topicNumberAt outside the list or for a spilled one: through topicAt.
   bool spilledTopicNumberAt(uint32_t i, uint32_t* topic, uint32_t* occurrenceCount);
 
   uint32_t count_ = 0, titleTopics_ = 0;
