@@ -108,7 +108,7 @@ struct Layout {
 
 class IndexRoundTrip : public ::testing::TestWithParam<Layout> {
  protected:
-  using Model = std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>>;
+  using Model = Corpus::Model;
 
   // Writes the corpus of `seed` with the layout; its model has every term under field 0 when
   // the index has no fields.
@@ -133,7 +133,7 @@ class IndexRoundTrip : public ::testing::TestWithParam<Layout> {
   }
 
   // The decoded topics of one entry against the model's topics (those `wanted` keeps).
-  void ExpectEntry(std::string_view term, const fts::Postings& p, const std::map<uint32_t, std::vector<fts::Occurrence>>& topics,
+  void ExpectEntry(std::string_view term, const fts::Postings& p, const Corpus::Topics& topics,
                    const std::function<bool(uint32_t)>& wanted) {
     const uint8_t flags = GetParam().flags;
     std::vector<uint32_t> want;

@@ -18,9 +18,13 @@ struct Corpus {
   uint32_t topicCount = 0;
   std::vector<std::vector<builder::IndexWord>> topics;  // per topic, in word order
 
+  // topic → occurrences of one term
+  using Topics = std::map<uint32_t, std::vector<fts::Occurrence>>;
+  using Model = std::map<std::pair<std::string, uint32_t>, Topics>;
+
   // (term, field) → topic → occurrences, as the reader must deliver them.
-  std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>> model() const {
-    std::map<std::pair<std::string, uint32_t>, std::map<uint32_t, std::vector<fts::Occurrence>>> m;
+  Model model() const {
+    Model m;
     for (uint32_t t = 0; t < topics.size(); ++t)
       for (const auto& w : topics[t]) m[{w.term, w.field}][t].push_back({.word = w.word, .address = w.address, .length = w.length});
     return m;
