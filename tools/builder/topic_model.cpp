@@ -1,5 +1,7 @@
 #include "builder/topic_model.h"
 
+#include <algorithm>
+
 #include "common/byte_writer.h"
 #include "title/context_hash.h"
 
@@ -91,8 +93,11 @@ RawObject PictureReferenceObject(uint16_t number, uint16_t regions) {
 RawObject EmbeddedPictureObject(std::span<const uint8_t> file, uint16_t regions) {
   RawObject o;
   o.type = 0x22;
-  o.data = {1, 0};
-  o.data.insert(o.data.end(), file.begin(), file.end());
+  // Sized at once and filled: GCC 12 at -O3 takes a two-byte list grown by insert for an
+  // out-of-bounds copy.
+  o.data.assign(2 + file.size(), 0);
+  o.data[0] = 1;
+  std::copy(file.begin(), file.end(), o.data.begin() + 2);
   o.count = uint16_t(1 + regions);
   return o;
 }
