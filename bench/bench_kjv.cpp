@@ -7,8 +7,9 @@
 // BM_EngineUncached reaches inside, to turn off the decoded terms the index keeps between
 // queries. BM_Engine is the steady state of repeated queries, BM_EngineCold the first query
 // after opening the title, BM_OpenAndFirstQuery opening and answering together.
-// FTS5 is measured twice: counting the matches, and reading the matching rowids in ranked
-// order, which is the closer peer of the engine's ranked topic list with hit positions.
+// FTS5 is measured three times: counting the matches, reading the matching rowids in ranked
+// order (the closer peer of the engine's ranked topic list with hit positions), and counting
+// once from a database file just opened (BM_Fts5CountCold, the peer of BM_EngineCold).
 //
 // The set-up runs on first use, before the first measurement (not during static
 // initialisation, which would race the engine's own statics). Then both sides answer every question once; the topic sets are compared and the
@@ -174,6 +175,7 @@ struct Corpus {
   std::vector<std::pair<int64_t, int64_t>> bookTopics;  // first and last topic of each book
   fsys::path dir;
   fsys::path coldDir;  // a copy that stays closed between measurements, for first queries
+  fsys::path fts5File;  // the FTS5 table written to a database file in coldDir
   Title* title = nullptr;
   std::vector<TopicList*> groups;  // per query: its limit list, or null
   sqlite3* db = nullptr;
@@ -226,15 +228,15 @@ std::vector<int64_t> EngineTopics(Corpus& c, size_t query, std::string& error) {
   return topics;
 }
 
-// The statement of one FTS5 variant, with the MATCH text and a group's rowid range bound.
-sqlite3_stmt* Fts5Statement(Corpus& c, size_t query, bool ranked) {
+// The statement of one FTS5 variant on `db`, with the MATCH text and a group's rowid range bound.
+sqlite3_stmt* Fts5Statement(const Corpus& c, sqlite3* db, size_t query, bool ranked) {
   const Query& q = Queries()[query];
   std::string sql = ranked ? "SELECT rowid FROM kjv WHERE kjv MATCH ?1" : "SELECT count(*) FROM kjv WHERE kjv MATCH ?1";
   if (q.book >= 0) sql += " AND rowid BETWEEN ?2 AND ?3";
   if (ranked) sql += " ORDER BY rank";
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(c.db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    Die(std::string("SQLite: ") + sqlite3_errmsg(c.db));
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    Die(std::string("SQLite: ") + sqlite3_errmsg(db));
   sqlite3_bind_text(stmt, 1, q.fts5, -1, SQLITE_STATIC);
   if (q.book >= 0) {
     sqlite3_bind_int64(stmt, 2, c.bookTopics[size_t(q.book)].first);
@@ -244,7 +246,7 @@ sqlite3_stmt* Fts5Statement(Corpus& c, size_t query, bool ranked) {
 }
 
 std::vector<int64_t> Fts5Topics(Corpus& c, size_t query) {
-  sqlite3_stmt* stmt = Fts5Statement(c, query, true);
+  sqlite3_stmt* stmt = Fts5Statement(c, c.db, query, true);
   std::vector<int64_t> topics;
   while (sqlite3_step(stmt) == SQLITE_ROW) topics.push_back(sqlite3_column_int64(stmt, 0));
   sqlite3_finalize(stmt);
@@ -342,6 +344,15 @@ Corpus& Shared() {
         sqlite3_step(size) == SQLITE_ROW)
       c.fts5Bytes = sqlite3_column_int64(size, 0);
     sqlite3_finalize(size);
+    // The file name goes in as a bound value, never as SQL text.
+    c.fts5File = c.coldDir / "kjv-fts5.db";
+    sqlite3_stmt* copy = nullptr;
+    if (sqlite3_prepare_v2(c.db, "VACUUM INTO ?1", -1, &copy, nullptr) != SQLITE_OK)
+      Die(std::string("SQLite: ") + sqlite3_errmsg(c.db));
+    const std::string fts5File = c.fts5File.string();
+    sqlite3_bind_text(copy, 1, fts5File.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(copy) != SQLITE_DONE) Die(std::string("SQLite VACUUM INTO: ") + sqlite3_errmsg(c.db));
+    sqlite3_finalize(copy);
     std::fprintf(stderr,
                  "bench_kjv: %zu books, %zu chapters; text %.2f s; title set %.2f s (topics %.2f s, index and "
                  "files %.2f s; %ju bytes); FTS5 table %.2f s (index %lld bytes)\n",
@@ -457,7 +468,7 @@ void BM_OpenAndFirstQuery(benchmark::State& state) {
 void BM_Fts5Count(benchmark::State& state) {
   Corpus& c = Shared();
   const size_t query = size_t(state.range(0));
-  sqlite3_stmt* stmt = Fts5Statement(c, query, false);
+  sqlite3_stmt* stmt = Fts5Statement(c, c.db, query, false);
   int64_t topics = 0;
   for (auto _ : state) {
     sqlite3_reset(stmt);
@@ -471,7 +482,7 @@ void BM_Fts5Count(benchmark::State& state) {
 void BM_Fts5Ranked(benchmark::State& state) {
   Corpus& c = Shared();
   const size_t query = size_t(state.range(0));
-  sqlite3_stmt* stmt = Fts5Statement(c, query, true);
+  sqlite3_stmt* stmt = Fts5Statement(c, c.db, query, true);
   int64_t topics = 0;
   for (auto _ : state) {
     sqlite3_reset(stmt);
@@ -484,6 +495,31 @@ void BM_Fts5Ranked(benchmark::State& state) {
     topics = n;
   }
   sqlite3_finalize(stmt);
+  Publish(state, c, query, topics);
+}
+
+// The peer of BM_EngineCold: the FTS5 table read from its database file, opened afresh (not
+// timed) and asked once; preparing the statement reads the schema, as the engine's first query
+// opens its index. SQLite reads its pages with system calls, as the engine does.
+void BM_Fts5CountCold(benchmark::State& state) {
+  Corpus& c = Shared();
+  const size_t query = size_t(state.range(0));
+  int64_t topics = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(c.fts5File.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      state.SkipWithError("cannot open the FTS5 database file");
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* stmt = Fts5Statement(c, db, query, false);
+    if (sqlite3_step(stmt) == SQLITE_ROW) topics = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(topics);
+    state.SetIterationTime(SecondsSince(start));
+    sqlite3_close(db);
+  }
   Publish(state, c, query, topics);
 }
 
@@ -516,6 +552,7 @@ BENCHMARK(BM_Engine)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_Fts5Count)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fts5Ranked)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineCold)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_Fts5CountCold)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_EngineUncached)->DenseRange(0, kQueries - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndFirstQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTitleSet)->Iterations(1)->Unit(benchmark::kMillisecond);
