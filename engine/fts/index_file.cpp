@@ -189,9 +189,7 @@ Status IndexFile::descend(std::string_view key, uint32_t field, bool first, uint
     *named = false;
     const uint8_t* bytes = internalPage(page);
     if (!bytes) {
-      if (Status s = loadPage(page); !s) return s;
-      bytes = page_;
-      keepInternalPage(page);
+      if (Status s = readInternalPage(page, &bytes); !s) return s;
     }
     // Only leaf pages keep their last bytes for the next-page link: internal entries end at
     // 0xFF or at the end of the page.
@@ -596,16 +594,28 @@ void IndexFile::trimCache(size_t limit) {
 }
 
 const uint8_t* IndexFile::internalPage(uint32_t page) const {
-  auto it = internalPages_.find(page);
-  return it == internalPages_.end() ? nullptr : it->second.get();
+  auto it = std::lower_bound(internalPages_.begin(), internalPages_.end(), page,
+                             [](const KeptPage& k, uint32_t p) { return k.page < p; });
+  return it != internalPages_.end() && it->page == page ? it->bytes.get() : nullptr;
 }
 
-void IndexFile::keepInternalPage(uint32_t page) {
-  if (cacheBytes_ + kIndexPageSize > cacheLimit_) return;
-  auto copy = std::make_unique_for_overwrite<uint8_t[]>(kIndexPageSize);
-  std::memcpy(copy.get(), page_, kIndexPageSize);
-  internalPages_.emplace(page, std::move(copy));
+Status IndexFile::readInternalPage(uint32_t page, const uint8_t** bytes) {
+  if (cacheBytes_ + kIndexPageSize > cacheLimit_) {
+    if (Status s = loadPage(page); !s) return s;
+    *bytes = page_;
+    return Status::success();
+  }
+  // Read straight into the kept copy: the window would only be copied out of again.
+  if (page >= pageCount_) return Damaged("page number outside the file", page);
+  auto kept = std::make_unique_for_overwrite<uint8_t[]>(kIndexPageSize);
+  if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, {kept.get(), kIndexPageSize}); !s)
+    return s;
+  *bytes = kept.get();
+  auto at = std::lower_bound(internalPages_.begin(), internalPages_.end(), page,
+                             [](const KeptPage& k, uint32_t p) { return k.page < p; });
+  internalPages_.insert(at, KeptPage{page, std::move(kept)});
   cacheBytes_ += kIndexPageSize;
+  return Status::success();
 }
 
 const IndexFile::CachedTerm* IndexFile::cachedTerm(const TermQuery& q, const DecodeOptions& options,

@@ -172,8 +172,9 @@ class IndexFile {
   Status loadPage(uint32_t page, bool along = false, uint32_t pagesWanted = 1);
   // An internal page kept from an earlier descent, or null.
   const uint8_t* internalPage(uint32_t page) const;
-  // Keeps a copy of the page in hand when the kept bytes leave room for it.
-  void keepInternalPage(uint32_t page);
+  // Reads an internal page, kept for later descents when the kept bytes leave room for it
+  // (else it becomes the page in hand).
+  Status readInternalPage(uint32_t page, const uint8_t** bytes);
   // Root-to-leaf descent: the first entry not below (key, field) on each internal level, or
   // the first child everywhere when `first` is set. Sets *found false when the key is above
   // every entry. *span: how many pages after the leaf the next leaf that starts with an entry
@@ -214,7 +215,13 @@ class IndexFile {
   CacheList cache_;
   std::unordered_map<std::string, CacheList::iterator> cacheIndex_;
   std::unordered_set<std::string> askedOnce_;  // terms read once and not kept yet
-  std::unordered_map<uint32_t, std::unique_ptr<uint8_t[]>> internalPages_;
+  // Internal pages kept from earlier descents, by page number: a descent looks up one per
+  // level, and a title has a few of them.
+  struct KeptPage {
+    uint32_t page;
+    std::unique_ptr<uint8_t[]> bytes;
+  };
+  std::vector<KeptPage> internalPages_;
 };
 
 }  // namespace tb::fts
