@@ -178,7 +178,7 @@ static uint16_t ContainerCloseImpl(Container* c) {
   return SetFsError(err);
 }
 
-static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) {
+static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags, int32_t headBytes) {
   if (!ValidContainer(c)) {
     SetFsError(FS_BAD_ARGUMENT);
     return nullptr;
@@ -228,8 +228,9 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags) 
   // directory too: a small one comes whole, so no name looked up later reads the file.
   // The bytes are not cleared first: the read fills them, or fails.
   const int64_t left = int64_t(c->header.size) - offset;
-  const bool withHead = !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize;
-  int32_t read = withHead ? int32_t(std::min<int64_t>(kSubfileHeadBytes, left)) : kSubfileHeaderSize;
+  const bool withHead = !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize && headBytes > 0;
+  int32_t read = withHead ? int32_t(std::min<int64_t>(kSubfileHeaderSize + std::min(headBytes, kSubfileHeadBytes - kSubfileHeaderSize), left))
+                          : kSubfileHeaderSize;
   auto raw = std::make_unique_for_overwrite<uint8_t[]>(size_t(read));
   uint16_t err = FS_INVALID;
   if (withHead) err = ReadAt(*c->storage, offset, raw.get(), read);
@@ -484,7 +485,11 @@ uint16_t ContainerClose(Container* c) {
 }
 
 Subfile* SubfileOpen(Container* c, std::string_view name, int flags) {
-  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags); });
+  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags, kSubfileHeadBytes - kSubfileHeaderSize); });
+}
+
+Subfile* SubfileOpenWithHead(Container* c, std::string_view name, int flags, int32_t headBytes) {
+  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags, headBytes); });
 }
 
 int32_t SubfileRead(Subfile* s, void* buffer, int32_t count) {

@@ -57,6 +57,10 @@ Container* ContainerOpenStorage(std::unique_ptr<Storage> storage, int flags);
 uint16_t ContainerClose(Container* container);
 
 Subfile* SubfileOpen(Container* container, std::string_view name, int flags);
+// The same, for a caller that knows how much of a read-only subfile it reads first: those
+// bytes (up to a page) come with the header in the one read, and no more. SubfileOpen takes
+// a page's worth.
+Subfile* SubfileOpenWithHead(Container* container, std::string_view name, int flags, int32_t headBytes);
 int32_t SubfileRead(Subfile* subfile, void* buffer, int32_t count);
 int32_t SubfileSeek(Subfile* subfile, int32_t offset, int origin);
 int32_t SubfileTell(Subfile* subfile);

@@ -123,7 +123,7 @@ bool WildcardMatch(std::string_view p, std::string_view t) {
 
 Result<std::unique_ptr<IndexFile>> IndexFile::open(std::unique_ptr<SearchFile> file) {
   if (!file) return Fail(ERR_NO_FILE, "|MVINDEX not open");
-  std::array<uint8_t, 56> raw{};
+  std::array<uint8_t, kIndexHeaderRead> raw{};
   if (file->size() < kIndexHeaderSize) return Fail(ERR_READ, "|MVINDEX shorter than its header");
   if (Status s = file->readAt(0, raw); !s) return s;
   ByteCursor c(raw.data(), raw.size());

@@ -57,6 +57,8 @@
 namespace tb::fts {
 
 constexpr uint32_t kIndexHeaderSize = 2048;
+// The part of the header read: opening reads nothing else near the start of the file.
+constexpr uint32_t kIndexHeaderRead = 56;
 constexpr uint32_t kIndexPageSize = 4096;
 constexpr uint32_t kLeafNextOffset = 4092;
 constexpr uint8_t INDEX_FIELDS = 0x01;

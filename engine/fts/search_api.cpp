@@ -27,7 +27,7 @@ void SetBit(std::vector<uint8_t>& bits, uint32_t topic) {
 Index* OpenIndex(fs::Container* container, std::string_view name, SearchCallback callback, uintptr_t value,
                  Status* error) {
   Report(error, Status::success());
-  auto file = OpenSearchFile(container, name, "|MVINDEX");
+  auto file = OpenSearchFile(container, name, "|MVINDEX", int32_t(kIndexHeaderRead));
   if (!file.ok()) {
     Report(error, file.status());
     return nullptr;

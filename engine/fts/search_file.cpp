@@ -77,8 +77,9 @@ class SubfileSearchFile final : public SearchFile {
 };
 
 Result<std::unique_ptr<SearchFile>> OpenSubfile(fs::Container* container, fs::ContainerPtr owned,
-                                                const std::string& internal) {
-  fs::SubfilePtr sub(fs::SubfileOpen(container, internal, fs::SF_READ_ONLY));
+                                                const std::string& internal, std::optional<int32_t> headBytes) {
+  fs::SubfilePtr sub(headBytes ? fs::SubfileOpenWithHead(container, internal, fs::SF_READ_ONLY, *headBytes)
+                               : fs::SubfileOpen(container, internal, fs::SF_READ_ONLY));
   if (!sub) return Fail(ERR_OPEN, "cannot open internal file " + internal);
   int32_t size = fs::SubfileSize(sub.get());
   if (size < 0) return Fail(ERR_OPEN, "cannot size internal file " + internal);
@@ -88,8 +89,8 @@ Result<std::unique_ptr<SearchFile>> OpenSubfile(fs::Container* container, fs::Co
 }  // namespace
 
 Result<std::unique_ptr<SearchFile>> OpenSearchFile(fs::Container* container, std::string_view name,
-                                                   std::string_view defaultName) {
-  if (container) return OpenSubfile(container, nullptr, std::string(name.empty() ? defaultName : name));
+                                                   std::string_view defaultName, std::optional<int32_t> headBytes) {
+  if (container) return OpenSubfile(container, nullptr, std::string(name.empty() ? defaultName : name), headBytes);
   SearchFileName n = SplitSearchFileName(name);
   if (!n.hasBang) {
     auto f = DiskSearchFile(n.internal);
@@ -99,7 +100,7 @@ Result<std::unique_ptr<SearchFile>> OpenSearchFile(fs::Container* container, std
   fs::ContainerPtr owned(fs::ContainerOpen(n.container, fs::CONTAINER_READ_ONLY));
   if (!owned) return Fail(ERR_OPEN, "cannot open container " + n.container);
   fs::Container* c = owned.get();
-  return OpenSubfile(c, std::move(owned), n.internal.empty() ? std::string(defaultName) : n.internal);
+  return OpenSubfile(c, std::move(owned), n.internal.empty() ? std::string(defaultName) : n.internal, headBytes);
 }
 
 std::unique_ptr<SearchFile> MemorySearchFile(std::vector<uint8_t> bytes) {

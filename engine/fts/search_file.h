@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,9 +47,11 @@ std::unique_ptr<SearchFile> DiskSearchFile(const std::string& path);
 // Opens a search file: with a title container, the internal file `name` (or `defaultName`
 // when `name` is empty); without one, "path!internal" opens an internal file of the container
 // at path ("path!" the default internal file) and any other name a plain disk file.
-// ERR_OPEN when it cannot be opened.
+// ERR_OPEN when it cannot be opened. `headBytes`: how much of an internal file is read
+// first, which then comes with its header in one read (else as SubfileOpen reads).
 Result<std::unique_ptr<SearchFile>> OpenSearchFile(fs::Container* container, std::string_view name,
-                                                   std::string_view defaultName);
+                                                   std::string_view defaultName,
+                                                   std::optional<int32_t> headBytes = std::nullopt);
 
 // Splits "container!internal" into its two parts; without "!" the container part is empty
 // and the whole name is the file.

@@ -19,7 +19,10 @@ Result<TopicGroup> LoadTitleGroup(Title* title, std::string_view name) {
   Title* t = CheckTitle(title);
   if (!t) return Fail(TITLE_ERR_BAD_ARGUMENT, "invalid title handle");
   std::string file = platform::AsciiUpper(name) + ".GRP";
-  fs::SubfilePtr sf(fs::SubfileOpen(t->container.get(), file, fs::SF_READ_ONLY));
+  // A group of the title's topics is its header and a bit for each: read with the subfile's
+  // header in one go, and nothing past it. A larger file reads the rest below.
+  const int32_t expected = int32_t(GROUP_DATA_OFFSET + (uint64_t(t->topicCount) + 7) / 8);
+  fs::SubfilePtr sf(fs::SubfileOpenWithHead(t->container.get(), file, fs::SF_READ_ONLY, expected));
   if (!sf) return Fail(TITLE_ERR_BAGGAGE_NOT_FOUND, file + " not found");
   int32_t size = fs::SubfileSize(sf.get());
   if (size < 0) return Fail(TITLE_ERR_BAGGAGE_NOT_FOUND, file + " unreadable");

@@ -284,6 +284,39 @@ TEST_F(SmallTitle, NamesAreLookedUpWithoutReadingTheDirectoryAgain) {
   }
 }
 
+// A caller that names how much it reads first gets those bytes with the header and no more:
+// they need no second read, and whatever lies past them still comes from the file.
+TEST_F(SmallTitle, AHeadOfTheCallersSizeComesWithTheHeader) {
+  builder::TitleFileWriter w(128);
+  const auto want = Pattern(6000, 3);
+  w.addSubfile("|BIG", want);
+  ASSERT_TRUE(w.write(dir_ / "big.m14").ok());
+  int reads = 0;
+  ContainerPtr c(ContainerOpenStorage(std::make_unique<CountingStorage>(ReadBytes(dir_ / "big.m14"), &reads),
+                                      CONTAINER_READ_ONLY));
+  ASSERT_TRUE(c);
+  struct Case {
+    int32_t head;
+    int32_t firstRead;  // bytes read from the start
+    int extraReads;     // reads past the one that opened the subfile
+  };
+  for (const Case& k : {Case{100, 100, 0}, Case{100, 101, 1}, Case{0, 1, 1}, Case{1 << 20, 4087, 0}, Case{1 << 20, 4088, 1}}) {
+    SCOPED_TRACE(std::to_string(k.head) + " " + std::to_string(k.firstRead));
+    int before = reads;
+    SubfilePtr s(SubfileOpenWithHead(c.get(), "|BIG", SF_READ_ONLY, k.head));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(reads, before + 1);
+    std::vector<uint8_t> got(size_t(k.firstRead));
+    ASSERT_EQ(SubfileRead(s.get(), got.data(), k.firstRead), k.firstRead);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+    EXPECT_EQ(reads, before + 1 + k.extraReads);
+    got.resize(want.size());
+    SubfileSeek(s.get(), 0, 0);
+    ASSERT_EQ(SubfileRead(s.get(), got.data(), int32_t(got.size())), int32_t(want.size()));
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST_F(SmallTitle, ThreadsReadTogetherAndKeepTheirOwnErrors) {
   auto path = dir_ / "small.m14";
   ContainerPtr c(ContainerOpen(path.string(), CONTAINER_READ_ONLY));
