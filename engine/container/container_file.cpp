@@ -28,8 +28,8 @@
 namespace tb::fs {
 namespace {
 
-// Header and first bytes of a subfile in one read: one page of the usual file system.
-constexpr int32_t kSubfileHeadBytes = 4096;
+// Header and first bytes of a subfile in one read: at most one page of the usual file system.
+constexpr int32_t kSubfileHeadBytes = 4096 - kSubfileHeaderSize;
 
 // Makes sure the OS file is open (it is opened lazily and may have been closed after a failed
 // seek). Caller holds the lock.
@@ -229,8 +229,8 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags, 
   // The bytes are not cleared first: the read fills them, or fails.
   const int64_t left = int64_t(c->header.size) - offset;
   const bool withHead = !c->writable && (flags & SF_READ_ONLY) && left > kSubfileHeaderSize && headBytes > 0;
-  int32_t read = withHead ? int32_t(std::min<int64_t>(kSubfileHeaderSize + std::min(headBytes, kSubfileHeadBytes - kSubfileHeaderSize), left))
-                          : kSubfileHeaderSize;
+  const int32_t wanted = kSubfileHeaderSize + std::min(headBytes, kSubfileHeadBytes);
+  int32_t read = withHead ? int32_t(std::min<int64_t>(wanted, left)) : kSubfileHeaderSize;
   auto raw = std::make_unique_for_overwrite<uint8_t[]>(size_t(read));
   uint16_t err = FS_INVALID;
   if (withHead) err = ReadAt(*c->storage, offset, raw.get(), read);
@@ -485,7 +485,7 @@ uint16_t ContainerClose(Container* c) {
 }
 
 Subfile* SubfileOpen(Container* c, std::string_view name, int flags) {
-  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags, kSubfileHeadBytes - kSubfileHeaderSize); });
+  return Guard<Subfile*>(nullptr, [&] { return SubfileOpenImpl(c, name, flags, kSubfileHeadBytes); });
 }
 
 Subfile* SubfileOpenWithHead(Container* c, std::string_view name, int flags, int32_t headBytes) {

@@ -300,7 +300,8 @@ TEST_F(SmallTitle, AHeadOfTheCallersSizeComesWithTheHeader) {
     int32_t firstRead;  // bytes read from the start
     int extraReads;     // reads past the one that opened the subfile
   };
-  for (const Case& k : {Case{100, 100, 0}, Case{100, 101, 1}, Case{0, 1, 1}, Case{1 << 20, 4087, 0}, Case{1 << 20, 4088, 1}}) {
+  const Case cases[] = {{100, 100, 0}, {100, 101, 1}, {0, 1, 1}, {1 << 20, 4087, 0}, {1 << 20, 4088, 1}};
+  for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.head) + " " + std::to_string(k.firstRead));
     int before = reads;
     SubfilePtr s(SubfileOpenWithHead(c.get(), "|BIG", SF_READ_ONLY, k.head));
