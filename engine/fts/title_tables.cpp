@@ -9,6 +9,21 @@
 namespace tb::fts {
 namespace {
 
+// A source that reads the title's internal files and holds none of its records: all the
+// operator table needs.
+TitleTableSource TitleFiles(Title& title) {
+  TitleTableSource source;
+  fs::Container* container = title.container.get();
+  source.readFile = [container](const std::string& name) -> std::optional<std::vector<uint8_t>> {
+    if (!fs::SubfileExists(container, name)) return std::nullopt;
+    std::string bytes;
+    // A file that exists but cannot be read comes back empty, which its loader rejects.
+    if (!fs::SubfileReadAll(container, name, bytes, 1 << 20)) return std::vector<uint8_t>{};
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  return source;
+}
+
 struct BreakersPart : TitlePart {
   std::unique_ptr<WordBreakerTable> table;
 };
@@ -53,17 +68,9 @@ void RegisterFtsTitleTables() {
 }
 
 TitleTableSource TitleTables(Title& title) {
-  TitleTableSource source;
-  for (uint32_t n = 0; const SystemRecord* r = title.system.find(SYSREC_BREAKER, n); ++n)
-    source.breakerRecords.emplace_back(r->text());
-  fs::Container* container = title.container.get();
-  source.readFile = [container](const std::string& name) -> std::optional<std::vector<uint8_t>> {
-    if (!fs::SubfileExists(container, name)) return std::nullopt;
-    std::string bytes;
-    // A file that exists but cannot be read comes back empty, which its loader rejects.
-    if (!fs::SubfileReadAll(container, name, bytes, 1 << 20)) return std::vector<uint8_t>{};
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  };
+  TitleTableSource source = TitleFiles(title);
+  for (const SystemRecord& r : title.system.records())
+    if (r.type == SYSREC_BREAKER) source.breakerRecords.emplace_back(r.text());
   return source;
 }
 
@@ -86,7 +93,7 @@ const OpTable* TitleOperators(Title* title) {
   Title* t = CheckTitle(title);
   if (!t) return nullptr;
   if (auto* part = t->part<OperatorsPart>(TitleSlot::Operators)) return &part->table;
-  auto loaded = LoadTitleOpTable(TitleTables(*t));
+  auto loaded = LoadTitleOpTable(TitleFiles(*t));
   if (!loaded) return nullptr;
   auto part = std::make_unique<OperatorsPart>();
   part->table = std::move(loaded.value());
