@@ -593,8 +593,7 @@ void IndexFile::trimCache(size_t limit) {
 }
 
 const uint8_t* IndexFile::internalPage(uint32_t page) const {
-  auto it = std::lower_bound(internalPages_.begin(), internalPages_.end(), page,
-                             [](const KeptPage& k, uint32_t p) { return k.page < p; });
+  auto it = std::ranges::lower_bound(internalPages_, page, {}, &KeptPage::page);
   return it != internalPages_.end() && it->page == page ? it->bytes.get() : nullptr;
 }
 
@@ -610,8 +609,7 @@ Status IndexFile::readInternalPage(uint32_t page, const uint8_t** bytes) {
   if (Status s = file_->readAt(kIndexHeaderSize + uint64_t(page) * kIndexPageSize, {kept.get(), kIndexPageSize}); !s)
     return s;
   *bytes = kept.get();
-  auto at = std::lower_bound(internalPages_.begin(), internalPages_.end(), page,
-                             [](const KeptPage& k, uint32_t p) { return k.page < p; });
+  auto at = std::ranges::lower_bound(internalPages_, page, {}, &KeptPage::page);
   internalPages_.insert(at, KeptPage{page, std::move(kept)});
   cacheBytes_ += kIndexPageSize;
   return Status::success();
