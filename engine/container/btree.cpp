@@ -64,15 +64,15 @@ uint16_t CopyEntry(const Btree& t, const PageSlot& leaf, size_t i, std::string* 
   return FS_OK;
 }
 
-// Finds the first entry of a leaf whose key is >= key. A parsed page's keys rise strictly, so
-// the search halves: a title's directory page holds a hundred names and every internal file
-// opened looks one up.
+// Finds the first entry of a leaf whose key is >= key (cut by CallerKey). A parsed page's keys
+// rise strictly, so the search halves: a title's directory page holds a hundred names and every
+// internal file opened looks one up.
 size_t LowerBoundInLeaf(const Btree& t, const PageSlot& leaf, std::string_view key, int* cmp) {
   size_t lo = 0, hi = leaf.count();
   int atHi = 1;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int c = CompareKeys(t.keyType, t.tables, key, EntryKey(t, leaf, mid));
+    int c = CompareStoredKeys(t.keyType, t.tables, key, EntryKey(t, leaf, mid));
     if (c <= 0) {
       hi = mid;
       atHi = c;
@@ -84,12 +84,13 @@ size_t LowerBoundInLeaf(const Btree& t, const PageSlot& leaf, std::string_view k
   return lo;
 }
 
-// The first entry of an index page whose key is above `key` (count() when none is).
+// The first entry of an index page whose key (cut by CallerKey) is above `key` (count() when
+// none is).
 size_t UpperBoundInIndex(const Btree& t, const PageSlot& slot, std::string_view key) {
   size_t lo = 0, hi = slot.count();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    if (CompareKeys(t.keyType, t.tables, key, EntryKey(t, slot, mid)) < 0)
+    if (CompareStoredKeys(t.keyType, t.tables, key, EntryKey(t, slot, mid)) < 0)
       hi = mid;
     else
       lo = mid + 1;
@@ -129,7 +130,7 @@ uint16_t Step(Btree& t, BtPosition from, int64_t delta, int32_t* moved, BtPositi
     if (uint16_t err = FetchLeaf(t, link, &leaf)) return err;
     if (leaf->count() > 0 && edge_direction == direction) {
       std::string_view near = EntryKey(t, *leaf, forward ? 0u : leaf->count() - 1u);
-      int order = CompareKeys(t.keyType, t.tables, near, edge);
+      int order = CompareStoredKeys(t.keyType, t.tables, near, edge);
       if (forward ? order <= 0 : order >= 0) return FS_INVALID;
     }
     return FS_OK;
@@ -223,7 +224,7 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
     int32_t ks = StoredKeySize(t.keyType, slot.data, at, end);
     if (ks < 0) return false;
     const std::string_view key = StoredKey(t.keyType, slot.data, at, ks);
-    if (i > 0 && CompareKeys(t.keyType, t.tables, previous, key) >= 0) return false;
+    if (i > 0 && CompareStoredKeys(t.keyType, t.tables, previous, key) >= 0) return false;
     previous = key;
     int32_t rs = !slot.leaf                   ? 2
                  : t.fixedRecordSize >= 0 ? t.fixedRecordSize

@@ -45,14 +45,6 @@ const CharMapTable::Ligature* FindLigature(const CharMapTable* t, uint8_t c) {
   return nullptr;
 }
 
-int CompareZ(std::string_view a, std::string_view b) {
-  for (size_t i = 0;; ++i) {
-    uint8_t x = ByteAt(a, i), y = ByteAt(b, i);
-    if (x != y) return int(x) - int(y);
-    if (x == 0) return 0;
-  }
-}
-
 int CompareL(std::string_view a, std::string_view b) {
   ByteCursor ca(reinterpret_cast<const uint8_t*>(a.data()), a.size());
   ByteCursor cb(reinterpret_cast<const uint8_t*>(b.data()), b.size());
@@ -252,8 +244,13 @@ int CompareKeys(char key_type, const CharMapTableList* tables, std::string_view 
     a = a.substr(0, a.find('\0'));
     b = b.substr(0, b.find('\0'));
   }
+  return CompareStoredKeys(key_type, tables, a, b);
+}
+
+int CompareStoredKeys(char key_type, const CharMapTableList* tables, std::string_view a, std::string_view b) {
   switch (key_type) {
-    case 'z': return CompareZ(a, b);
+    // Unsigned bytes, a proper prefix first: the order of the stored keys with their terminators.
+    case 'z': return a.compare(b);
     case 'L': return CompareL(a, b);
     case 'S': return CompareS(a, b);
     case 'i': return CompareI(tables, a, b);

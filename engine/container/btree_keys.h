@@ -37,5 +37,8 @@ std::string_view StoredKey(char key_type, std::span<const uint8_t> page, size_t 
 // Orders key `a` against key `b` (negative, zero, positive). Keys are characters without the
 // terminator (a string key ends at its first NUL), or 4 little-endian bytes for L.
 int CompareKeys(char key_type, const CharMapTableList* tables, std::string_view a, std::string_view b);
+// CompareKeys for keys that hold no NUL: stored keys, and a caller's key once CallerKey has cut
+// it. A page's search and its order check compare dozens of them.
+int CompareStoredKeys(char key_type, const CharMapTableList* tables, std::string_view a, std::string_view b);
 
 }  // namespace tb::fs
