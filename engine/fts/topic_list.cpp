@@ -63,18 +63,29 @@ bool Resolve(TopicList& l) {
   return true;
 }
 
-// The list as a bit set: its group, or a group of capacity = topic count made from its hits.
-std::optional<TopicGroup> AsGroup(TopicList& l) {
-  if (!Resolve(l)) return std::nullopt;
-  if (l.group) return *l.group;
-  if (!l.hits) return std::nullopt;
+// The list as a bit set: its own group, or one of capacity = topic count made in `made` from
+// its hits; null when neither can be had.
+const TopicGroup* GroupOf(TopicList& l, std::optional<TopicGroup>& made) {
+  if (!Resolve(l)) return nullptr;
+  if (l.group) return &*l.group;
+  if (!l.hits) return nullptr;
   auto g = MakeTopicGroup(l.titleTopics);
-  if (!g.ok()) return std::nullopt;
+  if (!g.ok()) return nullptr;
   std::vector<uint8_t> bits = std::move(g->bits);
-  if (!fts::HitListToGroup(l.hits, bits)) return std::nullopt;
+  if (!fts::HitListToGroup(l.hits, bits)) return nullptr;
   g->bits = std::move(bits);
   NormaliseGroup(*g);
-  return std::move(g).value();
+  made = std::move(g).value();
+  return &*made;
+}
+
+// A copy, for a caller that cannot hold on to the list.
+std::optional<TopicGroup> AsGroup(TopicList& l) {
+  std::optional<TopicGroup> made;
+  const TopicGroup* g = GroupOf(l, made);
+  if (!g) return std::nullopt;
+  if (made) return made;
+  return *g;
 }
 
 TopicList* NewList() { return new (std::nothrow) TopicList; }
@@ -188,12 +199,11 @@ TopicList* QueryRun(Title* title, uint16_t flags, std::string_view text, TopicLi
     if (!request.index || !request.breakers || !request.operators)
       return Fail(QUERY_ERR_NOT_AVAILABLE, "no index, breaker table or operator table");
 
-    std::optional<TopicGroup> limitGroup;
+    std::optional<TopicGroup> madeLimit;
     if (limit) {
       if (!Valid(limit)) return Fail(fts::ERR_BAD_ARGUMENT, "the limit is no topic list");
-      limitGroup = AsGroup(*limit);
-      if (!limitGroup) return Fail(fts::ERR_BAD_ARGUMENT, "the limit's group cannot be read");
-      request.limit = &*limitGroup;
+      request.limit = GroupOf(*limit, madeLimit);
+      if (!request.limit) return Fail(fts::ERR_BAD_ARGUMENT, "the limit's group cannot be read");
     }
     request.text = text;
     request.flags = flags;
@@ -225,8 +235,9 @@ int32_t TopicListItem(TopicList* list, int32_t n) {
 
 TopicList* TopicListCombine(int operation, TopicList* a, TopicList* b) {
   if (operation < 0 || operation > 2 || !Valid(a) || !Valid(b)) return nullptr;
-  auto ga = AsGroup(*a);
-  auto gb = AsGroup(*b);
+  std::optional<TopicGroup> madeA, madeB;
+  const TopicGroup* ga = GroupOf(*a, madeA);
+  const TopicGroup* gb = GroupOf(*b, madeB);
   if (!ga || !gb) return nullptr;
   Result<TopicGroup> r = TopicGroup{};
   if (operation == 0) {

@@ -26,15 +26,22 @@ Status Allocate(std::vector<uint8_t>& bits, uint64_t n) {
   return Status::success();
 }
 
-// Eight bytes to a count: without a population-count instruction in the target, each count
-// is a library call.
+// The ones of eight bytes, counted in place: without a population-count instruction in the
+// target, std::popcount is a library call for every word.
+uint32_t Ones(uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555u;
+  w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return uint32_t((w * 0x0101010101010101u) >> 56);
+}
+
 uint32_t CountBits(const std::vector<uint8_t>& bits) {
   uint32_t n = 0;
   size_t i = 0;
   for (; i + 8 <= bits.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, bits.data() + i, 8);
-    n += uint32_t(std::popcount(w));
+    n += Ones(w);
   }
   for (; i < bits.size(); ++i) n += uint32_t(std::popcount(bits[i]));
   return n;

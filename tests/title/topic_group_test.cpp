@@ -57,6 +57,13 @@ TEST(GroupFile, RangeKindSetsFirstToLast) {
   EXPECT_EQ(g->topics().back(), 40u);
 }
 
+// Every `step`-th topic below `below`, starting at `from`.
+Topics Every(uint32_t from, uint32_t step, uint32_t below) {
+  Topics t;
+  for (uint32_t i = from; i < below; i += step) t.push_back(i);
+  return t;
+}
+
 TEST(GroupFile, WriterRoundTrips) {
   struct Case {
     Topics topics;
@@ -67,6 +74,8 @@ TEST(GroupFile, WriterRoundTrips) {
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1, 10, 21},
       {{11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 2, 10, 21},
       {{0, 7, 8, 63, 64}, 2, 9, 100},
+      {Every(1, 3, 300), 2, 10, 300},  // several words of mixed bytes: the count takes them whole
+      {Every(0, 1, 200), 2, 10, 200},
       {{3, 17, 18}, 2, 8, 0},
       {{5}, 2, 7, 0},
       {{}, 2, 10, 21},
