@@ -28,9 +28,19 @@ Result<CharTable> LoadTitleCharTable(const TitleTableSource& source) {
 }
 
 Result<OpTable> LoadTitleOpTable(const TitleTableSource& source) {
+  OpTable own;
+  auto table = LoadTitleOpTable(source, own);
+  if (!table) return table.status();
+  return **table;
+}
+
+Result<const OpTable*> LoadTitleOpTable(const TitleTableSource& source, OpTable& own) {
   auto bytes = source.readFile ? source.readFile("|MVOPTAB") : std::nullopt;
-  if (!bytes) return DefaultOpTable();
-  return LoadOpTable(*bytes);
+  if (!bytes) return &DefaultOpTable();
+  auto loaded = LoadOpTable(*bytes);
+  if (!loaded) return loaded.status();
+  own = std::move(loaded.value());
+  return &own;
 }
 
 Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSource& source) {

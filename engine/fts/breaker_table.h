@@ -51,6 +51,9 @@ struct TitleTableSource {
 Result<CharTable> LoadTitleCharTable(const TitleTableSource& source);
 // "|MVOPTAB" when present, else the default operator table.
 Result<OpTable> LoadTitleOpTable(const TitleTableSource& source);
+// The same without a copy of the default table: `own` when the title has a table of its own
+// (loaded into it), else the default table itself.
+Result<const OpTable*> LoadTitleOpTable(const TitleTableSource& source, OpTable& own);
 // Every record 12 of the title; a failure leaves no table.
 Result<std::unique_ptr<WordBreakerTable>> LoadBreakerTable(const TitleTableSource& source);
 

@@ -28,7 +28,8 @@ struct BreakersPart : TitlePart {
   std::unique_ptr<WordBreakerTable> table;
 };
 struct OperatorsPart : TitlePart {
-  OpTable table;
+  OpTable own;                     // a table of the title's own
+  const OpTable* table = nullptr;  // `own`, or the default table most titles use
 };
 
 intptr_t BreakersInfo(Title& title, int32_t, void*) {
@@ -92,12 +93,11 @@ WordBreakerTable* TitleWordBreakersForChange(Title* title) {
 const OpTable* TitleOperators(Title* title) {
   Title* t = CheckTitle(title);
   if (!t) return nullptr;
-  if (auto* part = t->part<OperatorsPart>(TitleSlot::Operators)) return &part->table;
-  auto loaded = LoadTitleOpTable(TitleFiles(*t));
-  if (!loaded) return nullptr;
+  if (auto* part = t->part<OperatorsPart>(TitleSlot::Operators)) return part->table;
   auto part = std::make_unique<OperatorsPart>();
-  part->table = std::move(loaded.value());
-  const OpTable* table = &part->table;
+  auto loaded = LoadTitleOpTable(TitleFiles(*t), part->own);
+  if (!loaded) return nullptr;
+  const OpTable* table = part->table = *loaded;
   t->setPart(TitleSlot::Operators, std::move(part));
   return table;
 }
