@@ -205,7 +205,7 @@ static Subfile* SubfileOpenImpl(Container* c, std::string_view name, int flags, 
       SetFsError(FS_INVALID);
       return nullptr;
     }
-    std::vector<uint8_t> record;
+    std::vector<uint8_t>& record = c->directoryRecord;
     BtPosition pos;
     uint16_t err = BtLookup(c->directory, name, &pos, &record, 0);
     if (err) {

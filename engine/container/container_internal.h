@@ -51,6 +51,9 @@ struct Container {
   // Recursive because opening a subfile looks its name up through the directory, which reads.
   std::recursive_mutex mutex;
   Btree* directory = nullptr;
+  // A directory record as a lookup copies it out (under `mutex`): kept, so that opening a
+  // subfile does not allocate for its four bytes every time.
+  std::vector<uint8_t> directoryRecord;
   bool writable = false;
 };
 
