@@ -181,13 +181,21 @@ class Evaluator {
     o.budget = params_.maxRecords ? &budget_ : nullptr;
     o.keepOnly = keepOnly;
     o.topicsOnly = topicsOnly;
-    // A wildcard or range matches several entries: their topics are joined in one pass.
-    std::vector<Postings> parts;
+    // A wildcard or range matches several entries: their topics are joined in one pass. Most
+    // terms match one entry, which is kept as it comes.
+    Postings first;
+    std::vector<Postings> more;
     Status s = index_.lookup(n.term, o, [&](std::string_view, uint32_t, Postings&& p) -> Status {
-      if (!p.empty()) parts.push_back(std::move(p));
+      if (p.empty()) return Status::success();
+      if (more.empty() && first.empty()) {
+        first = std::move(p);
+        return Status::success();
+      }
+      if (more.empty()) more.push_back(std::move(first));
+      more.push_back(std::move(p));
       return Status::success();
     });
-    out = CombineOrAll(std::move(parts));
+    out = more.empty() ? std::move(first) : CombineOrAll(std::move(more));
     return s;
   }
 
@@ -410,6 +418,8 @@ Postings CombinePhrase(const std::vector<Postings>& parts) {
   return out;
 }
 
+constexpr size_t kInsertionSortHits = 16;
+
 void RankHits(Postings& hits, bool byWeight) {
   std::vector<TopicHit>& h = hits.hits;
   if (byWeight) {
@@ -422,6 +432,16 @@ void RankHits(Postings& hits, bool byWeight) {
   auto key = [byWeight](const TopicHit& t) -> uint32_t { return byWeight ? t.score : t.count; };
   uint32_t top = 0;
   for (const TopicHit& t : h) top = std::max(top, key(t));
+  // A few hits are ordered in place: a merge sort would allocate its buffer for them.
+  if (h.size() <= kInsertionSortHits) {
+    for (size_t i = 1; i < h.size(); ++i) {
+      const TopicHit t = h[i];
+      size_t j = i;
+      for (; j > 0 && key(h[j - 1]) < key(t); --j) h[j] = h[j - 1];
+      h[j] = t;
+    }
+    return;
+  }
   // Keys are small counts or 16-bit scores, so a counting sort orders long lists in linear
   // time; it is stable, so equal keys keep ascending topic order.
   if (h.size() < 64 || top > 4 * h.size() + 65536) {

@@ -619,29 +619,35 @@ const IndexFile::CachedTerm* IndexFile::cachedTerm(const TermQuery& q, const Dec
                                                    CachedTerm* scratch) {
   // Everything the decoded lists depend on: the question and how weights are scaled.
   const uint16_t wordWeight = options.weights ? options.wordWeight : 0;
-  std::string key;
-  key.reserve(q.term.size() + q.upper.size() + 9);
-  key += char(int(q.kind));
-  key += char(options.weights ? 1 : 0);
-  key.append(reinterpret_cast<const char*>(&wordWeight), sizeof wordWeight);
-  key.append(reinterpret_cast<const char*>(&q.field), sizeof q.field);
-  key += q.term;
-  key += '\0';
-  key += q.upper;
+  // Built on the stack when it fits, as most do: the key is made for every term asked.
+  std::array<char, 64> small;
+  std::string large;
+  const size_t size = 2 + sizeof wordWeight + sizeof q.field + q.term.size() + 1 + q.upper.size();
+  char* out = size <= small.size() ? small.data() : (large.resize(size), large.data());
+  const std::string_view key(out, size);
+  *out++ = char(int(q.kind));
+  *out++ = char(options.weights ? 1 : 0);
+  out = std::copy_n(reinterpret_cast<const char*>(&wordWeight), sizeof wordWeight, out);
+  out = std::copy_n(reinterpret_cast<const char*>(&q.field), sizeof q.field, out);
+  out = std::copy(q.term.begin(), q.term.end(), out);
+  *out++ = '\0';
+  std::copy(q.upper.begin(), q.upper.end(), out);
   if (auto it = cacheIndex_.find(key); it != cacheIndex_.end()) {
     cache_.splice(cache_.begin(), cache_, it->second);
     return &cache_.front();
   }
-  // The first time, the caller reads only what it needs; the names of such terms are bounded
-  // by forgetting them all now and then.
+  // The first time, the caller reads only what it needs. Such terms are remembered by the
+  // hash of their key (two that share one only mean a term is kept on its first reading) and
+  // bounded by forgetting them all now and then.
+  const size_t hash = KeyHash{}(key);
   if (askedOnce_.size() >= kMaxAskedOnce) askedOnce_.clear();
-  if (askedOnce_.insert(key).second) return nullptr;
-  askedOnce_.erase(key);
+  if (askedOnce_.insert(hash).second) return nullptr;
+  askedOnce_.erase(hash);
   DecodeOptions whole;
   whole.weights = options.weights;
   whole.wordWeight = options.wordWeight;
   CachedTerm term;
-  term.key = std::move(key);
+  term.key = std::string(key);
   size_t bytes = sizeof(CachedTerm) + term.key.size() * 2 + 64;
   Status s;
   try {
@@ -750,21 +756,29 @@ Status IndexFile::lookupDirect(const TermQuery& q, const DecodeOptions& options,
   bool named = false;
   if (Status s = descend(key, keyField, first, &leaf, &found, &span, &named); !s) return s;
   if (!found) return Status::success();
-  auto fieldOk = [&](uint32_t f) { return !fields || f == q.field; };
-  Decider decide = [&](std::string_view term, uint32_t field) -> Action {
-    switch (q.kind) {
+  // What the decider reads, behind one reference: a capture that small is held inside the
+  // function object rather than allocated for every lookup.
+  const struct {
+    const TermQuery& q;
+    bool fields;
+    uint32_t keyField;
+    const std::string& key;
+    bool fieldOk(uint32_t f) const { return !fields || f == q.field; }
+  } on{q, fields, keyField, key};
+  Decider decide = [&on](std::string_view term, uint32_t field) -> Action {
+    switch (on.q.kind) {
       case TermQuery::Kind::Plain: {
-        int c = CompareKey(term, fields ? field : 0, q.term, keyField);
+        int c = CompareKey(term, on.fields ? field : 0, on.q.term, on.keyField);
         return c < 0 ? Action::Skip : c == 0 ? Action::ReadLast : Action::Stop;
       }
       case TermQuery::Kind::Wildcard:
-        if (term.compare(key) < 0) return Action::Skip;
-        if (!term.starts_with(key)) return Action::Stop;
-        return WildcardMatch(q.term, term) && fieldOk(field) ? Action::Read : Action::Skip;
+        if (term.compare(on.key) < 0) return Action::Skip;
+        if (!term.starts_with(on.key)) return Action::Stop;
+        return WildcardMatch(on.q.term, term) && on.fieldOk(field) ? Action::Read : Action::Skip;
       case TermQuery::Kind::Range:
-        if (term.compare(q.term) < 0) return Action::Skip;
-        if (term.compare(q.upper) > 0) return Action::Stop;
-        return fieldOk(field) ? Action::Read : Action::Skip;
+        if (term.compare(on.q.term) < 0) return Action::Skip;
+        if (term.compare(on.q.upper) > 0) return Action::Stop;
+        return on.fieldOk(field) ? Action::Read : Action::Skip;
     }
     return Action::Stop;
   };

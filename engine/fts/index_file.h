@@ -215,8 +215,13 @@ class IndexFile {
   size_t cacheLimit_ = kDefaultTermCacheBytes;
   size_t cacheBytes_ = 0;
   CacheList cache_;
-  std::unordered_map<std::string, CacheList::iterator> cacheIndex_;
-  std::unordered_set<std::string> askedOnce_;  // terms read once and not kept yet
+  // Looked up with a key built on the stack.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, CacheList::iterator, KeyHash, std::equal_to<>> cacheIndex_;
+  std::unordered_set<size_t> askedOnce_;  // key hashes of terms read once and not kept yet
   // Internal pages kept from earlier descents, by page number: a descent looks up one per
   // level, and a title has a few of them.
   struct KeptPage {

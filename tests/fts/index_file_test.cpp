@@ -222,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"no_occurrence_data", 8, 0x00, false, 0, 0, 50, 80, 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Longer than the term cache builds its keys on the stack for.
+constexpr const char* kLongTerm = "xanthochroidxanthochroidxanthochroidxanthochroidxanthochroidxanthochroid";
+constexpr const char* kLongTerm2 = "xanthochroidxanthochroidxanthochroidxanthochroidxanthochroidxanthochroids";
+
 // A small fixed index for the lookup cases.
 std::unique_ptr<fts::IndexFile> LookupFixture(size_t maxLeaf) {
   Corpus c;
@@ -240,6 +244,8 @@ std::unique_ptr<fts::IndexFile> LookupFixture(size_t maxLeaf) {
   add(2, "1866", 2);
   add(3, "grant", 0);
   add(3, "zulu", 0);
+  add(3, kLongTerm, 0);
+  add(2, kLongTerm2, 0);
   builder::IndexWriterOptions o;
   o.maxLeafEntries = maxLeaf;
   o.maxInternalEntries = 2;
@@ -286,6 +292,35 @@ TEST(IndexLookup, PlainWildcardRangeAndField) {
       EXPECT_TRUE(s.ok());
       EXPECT_EQ(got, c.entries) << c.term << " field " << c.field << " maxLeaf " << maxLeaf;
     }
+  }
+}
+
+// A term is read for what the query needs the first time, kept whole the second, and answered
+// from the cache after that: every time the same, whatever the length of its key.
+TEST(IndexLookup, TermsAreKeptOnTheirSecondReading) {
+  auto index = LookupFixture(1);
+  ASSERT_TRUE(index);
+  const std::pair<const char*, std::vector<uint32_t>> terms[] = {
+      {"grant", {0, 3}}, {kLongTerm, {3}}, {kLongTerm2, {2}}};
+  for (const auto& [term, want] : terms) {
+    SCOPED_TRACE(term);
+    fts::TermQuery q{fts::TermQuery::Kind::Plain, term, "", 0};
+    std::vector<std::vector<uint32_t>> readings;
+    std::vector<size_t> kept;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<uint32_t> topics;
+      ASSERT_TRUE(index->lookup(q, {}, [&](std::string_view, uint32_t, fts::Postings&& p) {
+        for (const auto& h : p.hits) topics.push_back(h.topic);
+        return Status::success();
+      }).ok());
+      readings.push_back(topics);
+      kept.push_back(index->termCacheBytes());
+    }
+    EXPECT_EQ(readings[0], want);
+    EXPECT_EQ(readings[1], readings[0]);
+    EXPECT_EQ(readings[2], readings[0]);
+    EXPECT_LT(kept[0], kept[1]);  // kept on the second reading
+    EXPECT_EQ(kept[2], kept[1]);  // and found there on the third
   }
 }
 
