@@ -198,7 +198,11 @@ std::string_view CallerKey(const Btree& t, std::string_view key) {
 
 std::string_view EntryKey(const Btree& t, const PageSlot& slot, size_t i, int32_t* key_size) {
   size_t at = slot.offsets[i];
-  int32_t ks = StoredKeySize(t.keyType, slot.data, at, slot.offsets[i + 1]);
+  // A parsed entry is its key and then its record, so where records have one size the key's
+  // is what is left: a search probing a page needs no look for the key's end.
+  const int32_t record = slot.leaf ? t.fixedRecordSize : 2;
+  int32_t ks = record >= 0 ? int32_t(slot.offsets[i + 1] - at) - record
+                           : StoredKeySize(t.keyType, slot.data, at, slot.offsets[i + 1]);
   if (key_size) *key_size = ks;
   return StoredKey(t.keyType, slot.data, at, ks);
 }
