@@ -196,11 +196,15 @@ std::string_view CallerKey(const Btree& t, std::string_view key) {
   return t.keyType == 'L' ? key : key.substr(0, key.find('\0'));
 }
 
+// The size of every record on the page (an index page's are child numbers), or -1 when a
+// leaf's records vary.
+static int32_t RecordSizeOf(const Btree& t, const PageSlot& slot) { return slot.leaf ? t.fixedRecordSize : 2; }
+
 std::string_view EntryKey(const Btree& t, const PageSlot& slot, size_t i, int32_t* key_size) {
   size_t at = slot.offsets[i];
   // A parsed entry is its key and then its record, so where records have one size the key's
   // is what is left: a search probing a page needs no look for the key's end.
-  const int32_t record = slot.leaf ? t.fixedRecordSize : 2;
+  const int32_t record = RecordSizeOf(t, slot);
   int32_t ks = record >= 0 ? int32_t(slot.offsets[i + 1] - at) - record
                            : StoredKeySize(t.keyType, slot.data, at, slot.offsets[i + 1]);
   if (key_size) *key_size = ks;
@@ -230,9 +234,8 @@ bool ParsePage(const Btree& t, PageSlot& slot) {
     const std::string_view key = StoredKey(t.keyType, slot.data, at, ks);
     if (i > 0 && CompareStoredKeys(t.keyType, t.tables, previous, key) >= 0) return false;
     previous = key;
-    int32_t rs = !slot.leaf                   ? 2
-                 : t.fixedRecordSize >= 0 ? t.fixedRecordSize
-                                            : StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
+    int32_t rs = RecordSizeOf(t, slot);
+    if (rs < 0) rs = StoredRecordSize(t.fields, slot.data, at + size_t(ks), end);
     if (rs < 0 || at + size_t(ks) + size_t(rs) > end) return false;
     at += size_t(ks) + size_t(rs);
   }

@@ -43,7 +43,7 @@ uint32_t CountBits(const std::vector<uint8_t>& bits) {
     std::memcpy(&w, bits.data() + i, 8);
     n += Ones(w);
   }
-  for (; i < bits.size(); ++i) n += uint32_t(std::popcount(bits[i]));
+  for (; i < bits.size(); ++i) n += Ones(bits[i]);
   return n;
 }
 
